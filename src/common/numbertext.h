@@ -1,0 +1,31 @@
+#ifndef GKCONVERT_COMMON_NUMBERTEXT_H
+#define GKCONVERT_COMMON_NUMBERTEXT_H
+
+#include <string>
+
+// The text form of a double used wherever a number is shown, written or sent.
+//
+// The digits are the shortest that read back as exactly the same double (the nearest
+// such string when there are several). With E the power of ten of the first digit:
+// for -4 <= E < 16 they are written positionally with at least one fractional digit
+// ("117.0", "0.0001"); otherwise as a mantissa, "e", a sign and an exponent of at least
+// two digits ("5e-06", "1.5e+16"). Negative values, -0.0 included, start with "-".
+// NaN and infinities come out as "nan", "inf" and "-inf".
+std::string shortestDecimal(double value);
+
+// Writes shortestDecimal(value) at first and returns one past its last character.
+// The buffer needs room for shortestDecimalMaxLength characters; nothing is allocated.
+constexpr int shortestDecimalMaxLength = 32;
+char *writeShortestDecimal(char *first, double value);
+
+// value rounded to six decimal places: the double's exact value is rounded to the
+// nearest multiple of 0.000001, halfway cases to the even last digit, and the result is
+// the double nearest that decimal. It equals what a correctly rounding "%.6f" read back
+// gives. NaN and infinities are returned unchanged.
+double roundTo6(double value);
+
+// roundTo6 by formatting with six fractional digits and reading the text back; the
+// reference that the fast path of roundTo6 is held against.
+double roundTo6ByText(double value);
+
+#endif

@@ -1,0 +1,286 @@
+#include "lists.h"
+
+#include "common/numbertext.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextCodec>
+
+#include <limits>
+
+namespace {
+
+#ifdef Q_OS_WIN
+const char lineTerminator[] = "\r\n";
+#else
+const char lineTerminator[] = "\n";
+#endif
+
+QString codecName(const QTextCodec *codec)
+{
+    return QString::fromLatin1(codec->name());
+}
+
+// The digit value of the code point at text[i], advancing i past it; -1 when it is not
+// a decimal digit. Digits outside the BMP arrive as surrogate pairs.
+int takeDigit(QStringView text, qsizetype &i)
+{
+    const QChar c = text[i];
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+        ++i;
+        return c.unicode() - '0';
+    }
+    uint ucs4 = c.unicode();
+    qsizetype width = 1;
+    if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        ucs4 = QChar::surrogateToUcs4(c, text[i + 1]);
+        width = 2;
+    }
+    if (QChar::category(ucs4) != QChar::Number_DecimalDigit)
+        return -1;
+    i += width;
+    return QChar::digitValue(ucs4);
+}
+
+}  // namespace
+
+bool decodeListBytes(const QByteArray &bytes, QStringList *lines, QString *errorOut)
+{
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    QTextCodec::ConverterState state;
+    const QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) {
+        if (errorOut)
+            *errorOut = QStringLiteral("文件内容不是系统默认编码（%1）的文本").arg(codecName(codec));
+        return false;
+    }
+    *lines = splitListText(text);
+    return true;
+}
+
+ListReadResult readListFile(const QString &path)
+{
+    ListReadResult result;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.error = QStringLiteral("文件不存在");
+        return result;
+    }
+    if (info.isDir()) {
+        result.error = QStringLiteral("所选路径是文件夹，不是文件");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.error() == QFileDevice::PermissionsError
+                           ? QStringLiteral("没有读取权限")
+                           : QStringLiteral("无法打开文件（%1）").arg(file.errorString());
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.error = QStringLiteral("读取文件出错（%1）").arg(file.errorString());
+        return result;
+    }
+    file.close();
+    result.ok = decodeListBytes(bytes, &result.lines, &result.error);
+    return result;
+}
+
+QStringList splitListText(QStringView text)
+{
+    QStringList lines;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            lines.append(text.mid(start, i - start).toString());
+            if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < size)
+        lines.append(text.mid(start).toString());
+    return lines;
+}
+
+QStringList normaliseEditedText(const QString &text)
+{
+    const QString placeholder = QStringLiteral("0 0");
+    QStringList lines;
+    const QVector<QStringRef> pieces = text.splitRef(QLatin1Char('\n'));
+    lines.reserve(pieces.size());
+    for (const QStringRef &piece : pieces) {
+        if (piece.isEmpty() || !piece.trimmed().contains(QLatin1Char(' ')))
+            lines.append(placeholder);
+        else
+            lines.append(piece.toString());
+    }
+    return lines;
+}
+
+IntegerParse parseInteger(QStringView text)
+{
+    IntegerParse result;
+    qsizetype i = 0;
+    qsizetype end = text.size();
+    while (i < end && text[i].isSpace())
+        ++i;
+    while (end > i && text[end - 1].isSpace())
+        --end;
+    text = text.left(end);
+
+    bool negative = false;
+    if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {
+        negative = text[i] == QLatin1Char('-');
+        ++i;
+    }
+    if (i == end)
+        return result;
+
+    // The magnitude may reach 2^63 for the most negative value.
+    const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    std::uint64_t magnitude = 0;
+    bool overflow = false;
+    while (i < end) {
+        const int digit = takeDigit(text, i);
+        if (digit < 0)
+            return result;
+        if (!overflow) {
+            if (magnitude > (limit - std::uint64_t(digit)) / 10)
+                overflow = true;
+            else
+                magnitude = magnitude * 10 + std::uint64_t(digit);
+        }
+    }
+    if (overflow) {
+        result.error = IntegerError::OutOfRange;
+        return result;
+    }
+    result.value = negative ? std::int64_t(0 - magnitude) : std::int64_t(magnitude);
+    result.error = IntegerError::None;
+    return result;
+}
+
+ParsedLine parseGridLine(QStringView line)
+{
+    ParsedLine result;
+    if (line.isEmpty()) {
+        result.error = LineError::Empty;
+        return result;
+    }
+    const qsizetype firstSpace = line.indexOf(QLatin1Char(' '));
+    if (firstSpace < 0) {
+        result.error = LineError::NoSpace;
+        return result;
+    }
+    qsizetype secondSpace = line.indexOf(QLatin1Char(' '), firstSpace + 1);
+    if (secondSpace < 0)
+        secondSpace = line.size();
+
+    const IntegerParse x = parseInteger(line.left(firstSpace));
+    if (x.error != IntegerError::None) {
+        result.error = x.error == IntegerError::OutOfRange ? LineError::XOutOfRange : LineError::BadX;
+        return result;
+    }
+    const IntegerParse y = parseInteger(line.mid(firstSpace + 1, secondSpace - firstSpace - 1));
+    if (y.error != IntegerError::None) {
+        result.error = y.error == IntegerError::OutOfRange ? LineError::YOutOfRange : LineError::BadY;
+        return result;
+    }
+    result.point = GridPoint{x.value, y.value};
+    return result;
+}
+
+QString lineErrorText(LineError error)
+{
+    switch (error) {
+    case LineError::None:
+        break;
+    case LineError::Empty:
+        return QStringLiteral("空行");
+    case LineError::NoSpace:
+        return QStringLiteral("缺少空格分隔的纵坐标");
+    case LineError::BadX:
+        return QStringLiteral("横坐标不是整数");
+    case LineError::BadY:
+        return QStringLiteral("纵坐标不是整数");
+    case LineError::XOutOfRange:
+        return QStringLiteral("横坐标数值过大");
+    case LineError::YOutOfRange:
+        return QStringLiteral("纵坐标数值过大");
+    }
+    return QString();
+}
+
+QString rejectedResultLine()
+{
+    return QStringLiteral("格式错误");
+}
+
+char *writeResultLine(char *out, const GeoPoint &g)
+{
+    out = writeShortestDecimal(out, roundTo6(g.lon));
+    *out++ = ' ';
+    return writeShortestDecimal(out, roundTo6(g.lat));
+}
+
+QString formatResultLine(const GeoPoint &g)
+{
+    char buffer[resultLineMaxLength];
+    const char *end = writeResultLine(buffer, g);
+    return QString::fromLatin1(buffer, int(end - buffer));
+}
+
+QString resultFileName(const QDateTime &t)
+{
+    const QDate d = t.date();
+    const QTime c = t.time();
+    return QString::asprintf("Output%04d%02d%02d %02d%02d%02d.txt", d.year(), d.month(), d.day(), c.hour(),
+                             c.minute(), c.second());
+}
+
+QByteArray encodeResultLines(const QStringList &lines)
+{
+    qsizetype total = 0;
+    for (const QString &line : lines)
+        total += line.size() + 2;
+    QString text;
+    text.reserve(int(total));
+    const QLatin1String terminator(lineTerminator);
+    for (const QString &line : lines) {
+        text += line;
+        text += terminator;
+    }
+    return QTextCodec::codecForLocale()->fromUnicode(text);
+}
+
+WriteResult writeResultBytes(const QString &name, const QByteArray &content)
+{
+    WriteResult result;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.error = QStringLiteral("无法创建文件（%1）").arg(file.errorString());
+        return result;
+    }
+    if (file.write(content) != content.size()) {
+        result.error = QStringLiteral("写入失败（%1）").arg(file.errorString());
+        file.cancelWriting();
+        return result;
+    }
+    if (!file.commit()) {
+        result.error = QStringLiteral("保存失败（%1）").arg(file.errorString());
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+WriteResult writeResultFile(const QString &name, const QStringList &lines)
+{
+    return writeResultBytes(name, encodeResultLines(lines));
+}

@@ -1,0 +1,176 @@
+#include "lookup.h"
+
+#include "common/numbertext.h"
+
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTextCodec>
+#include <QTimer>
+#include <QUrl>
+
+#include <cmath>
+
+namespace {
+
+QString numberText(double value)
+{
+    return QString::fromStdString(shortestDecimal(value));
+}
+
+bool isValidUtf8(const QByteArray &bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+LookupResult badReply()
+{
+    LookupResult result;
+    result.failure = LookupFailure::BadReply;
+    return result;
+}
+
+// Errors below 100 are those of the connection itself; HTTP error statuses come as
+// content and server errors, and their bodies are read like any other.
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return error != QNetworkReply::NoError && int(error) < 100;
+}
+
+}  // namespace
+
+QString lookupUrl(const QString &base, double lat, double lon)
+{
+    return base + QStringLiteral("/regeocoding?l=") + numberText(lat) + QLatin1Char(',') + numberText(lon)
+           + QStringLiteral("&type=010");
+}
+
+LookupResult parsePlaceReply(const QByteArray &body)
+{
+    if (!isValidUtf8(body))
+        return badReply();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return badReply();
+    const QJsonValue list = document.object().value(QLatin1String("addrList"));
+    if (!list.isArray() || list.toArray().isEmpty())
+        return badReply();
+    const QJsonValue first = list.toArray().first();
+    if (!first.isObject())
+        return badReply();
+    const QJsonObject entry = first.toObject();
+    const QJsonValue admName = entry.value(QLatin1String("admName"));
+    const QJsonValue name = entry.value(QLatin1String("name"));
+    const QJsonValue distance = entry.value(QLatin1String("distance"));
+    if (!admName.isString() || !name.isString())
+        return badReply();
+
+    LookupResult result;
+    if (distance.isString()) {
+        result.place.distance = distance.toString();
+    } else if (distance.isDouble()) {
+        const double metres = distance.toDouble();
+        if (!std::isfinite(metres))
+            return badReply();
+        // Integers are exact in a double up to 2^53; beyond that plain decimal would
+        // show digits the reply never held.
+        if (std::trunc(metres) == metres && std::fabs(metres) < 9007199254740992.0)
+            result.place.distance = QString::number(qint64(metres));
+        else
+            result.place.distance = numberText(metres);
+    } else {
+        return badReply();
+    }
+    result.place.position = admName.toString() + name.toString();
+    return result;
+}
+
+LookupResult lookupNearestPlace(const QString &base, double lat, double lon)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(lookupUrl(base, lat, lon)));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    QNetworkReply *reply = manager.get(request);
+    QByteArray body;
+    bool tooLarge = false;
+    bool timedOut = false;
+
+    // The window must stay painted but take no input while it waits, and no second
+    // conversion may start: a local loop that leaves user input queued does both on
+    // the one GUI thread.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        body += reply->read(maxReplyBytes + 1 - body.size());
+        if (body.size() > maxReplyBytes) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(lookupTimeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
+
+    if (!tooLarge && !timedOut)
+        body += reply->read(maxReplyBytes + 1 - body.size());
+    const QNetworkReply::NetworkError error = reply->error();
+    delete reply;
+
+    LookupResult result;
+    if (tooLarge || body.size() > maxReplyBytes) {
+        result.failure = LookupFailure::TooLarge;
+    } else if (timedOut) {
+        result.failure = LookupFailure::Timeout;
+    } else if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError) {
+        result.failure = LookupFailure::Unreachable;
+    } else if (error == QNetworkReply::TimeoutError) {
+        result.failure = LookupFailure::Timeout;
+    } else if (isTransportError(error) || error == QNetworkReply::ProtocolFailure) {
+        result.failure = LookupFailure::ConnectionLost;
+    } else {
+        result = parsePlaceReply(body);
+    }
+    return result;
+}
+
+QString placeMessage(const NearestPlace &place)
+{
+    if (place.position.isEmpty())
+        return QStringLiteral("未找到位置点");
+    return QStringLiteral("最近位置: ") + place.position + QStringLiteral("  距离该点约") + place.distance
+           + QStringLiteral("米");
+}
+
+QString lookupStatusText(const LookupResult &result)
+{
+    switch (result.failure) {
+    case LookupFailure::None:
+        return placeMessage(result.place);
+    case LookupFailure::Unreachable:
+        return QStringLiteral("位置查询失败：无法连接服务");
+    case LookupFailure::Timeout:
+        return QStringLiteral("位置查询失败：服务无应答");
+    case LookupFailure::ConnectionLost:
+        return QStringLiteral("位置查询失败：连接中断");
+    case LookupFailure::TooLarge:
+        return QStringLiteral("位置查询失败：应答过大");
+    case LookupFailure::BadReply:
+        break;
+    }
+    return QStringLiteral("位置查询失败：应答无法识别");
+}

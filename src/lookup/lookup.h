@@ -1,0 +1,61 @@
+#ifndef GKCONVERT_LOOKUP_LOOKUP_H
+#define GKCONVERT_LOOKUP_LOOKUP_H
+
+#include <QByteArray>
+#include <QString>
+
+// The nearest named place to a point, as a reverse-geocoding service reports it.
+struct NearestPlace {
+    QString position;  // "admName" followed directly by "name"
+    QString distance;  // "distance" as text, in metres
+};
+
+enum class LookupFailure {
+    None,
+    Unreachable,     // no connection could be made
+    Timeout,         // no complete reply within lookupTimeoutMs
+    ConnectionLost,  // the connection broke before the reply was complete
+    TooLarge,        // the body exceeded maxReplyBytes
+    BadReply,        // the body is not the expected UTF-8 JSON
+};
+
+struct LookupResult {
+    LookupFailure failure = LookupFailure::None;
+    NearestPlace place;  // valid when failure is None
+};
+
+// The whole request, connect to last byte, ends after this long.
+constexpr int lookupTimeoutMs = 5000;
+// A body longer than this is not read further.
+constexpr int maxReplyBytes = 1024 * 1024;
+
+// The address of the service, fixed at build time.
+QString serviceBase();
+
+// base + "/regeocoding?l=" + lat + "," + lon + "&type=010", both numbers by
+// shortestDecimal, latitude first, nothing escaped.
+QString lookupUrl(const QString &base, double lat, double lon);
+
+// Reads a reply body: UTF-8 JSON whose "addrList"[0] holds the strings "admName" and
+// "name" and a "distance" that is a number or a string. A string distance is kept as
+// it is, an integral number is written in plain decimal, any other number by
+// shortestDecimal. Anything else gives BadReply.
+LookupResult parsePlaceReply(const QByteArray &body);
+
+// Sends one plain-HTTP GET of lookupUrl(base, lat, lon) and reads the body, whatever
+// the status code. Blocks the calling thread until the reply is read or the time-out
+// ends it; events other than user input (painting, sockets) are still handled.
+// Redirects are not followed.
+LookupResult lookupNearestPlace(const QString &base, double lat, double lon);
+
+// lookupNearestPlace against serviceBase().
+LookupResult lookupNearestPlace(double lat, double lon);
+
+// "最近位置: " + position + "  距离该点约" + distance + "米", or "未找到位置点" when the
+// position is empty.
+QString placeMessage(const NearestPlace &place);
+
+// The status-bar text of a lookup: placeMessage, or why the lookup failed.
+QString lookupStatusText(const LookupResult &result);
+
+#endif

@@ -1,0 +1,14 @@
+#include "lookup.h"
+
+// Kept apart from the rest of the lookup so that a program picks its service address by
+// the unit it links; the window links the build's address, the tests one of their own.
+
+QString serviceBase()
+{
+    return QStringLiteral(LOOKUP_SERVICE_BASE);
+}
+
+LookupResult lookupNearestPlace(double lat, double lon)
+{
+    return lookupNearestPlace(serviceBase(), lat, lon);
+}
