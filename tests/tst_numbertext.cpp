@@ -1,0 +1,124 @@
+#include "common/numbertext.h"
+
+#include <QtTest>
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+class TestNumberText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shortestDecimal_data();
+    void shortestDecimal();
+    void shortestDecimalRoundTrips();
+    void roundTo6_data();
+    void roundTo6();
+    void roundTo6MatchesTextRounding();
+};
+
+void TestNumberText::shortestDecimal_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("integral") << 117.0 << "117.0";
+    QTest::newRow("zero") << 0.0 << "0.0";
+    QTest::newRow("negative zero") << -0.0 << "-0.0";
+    QTest::newRow("six decimals") << 120.420391 << "120.420391";
+    QTest::newRow("negative") << -2.5 << "-2.5";
+    QTest::newRow("5e-06 exponent form") << 0.000005 << "5e-06";
+    QTest::newRow("1e-05 exponent form") << 1e-05 << "1e-05";
+    QTest::newRow("0.0001 positional") << 0.0001 << "0.0001";
+    QTest::newRow("0.00012 positional") << 0.00012 << "0.00012";
+    QTest::newRow("1e16 exponent form") << 1e16 << "1e+16";
+    QTest::newRow("1.5e16 mantissa point") << 1.5e16 << "1.5e+16";
+    QTest::newRow("largest positional") << 9999999999999998.0 << "9999999999999998.0";
+    QTest::newRow("1e15 + 0.5") << 1e15 + 0.5 << "1000000000000000.5";
+    QTest::newRow("123.456") << 123.456 << "123.456";
+    QTest::newRow("1e-300") << 1e-300 << "1e-300";
+    QTest::newRow("DBL_MAX") << DBL_MAX << "1.7976931348623157e+308";
+    QTest::newRow("DBL_MIN") << DBL_MIN << "2.2250738585072014e-308";
+    QTest::newRow("smallest denormal") << std::numeric_limits<double>::denorm_min() << "5e-324";
+    QTest::newRow("negative denormal") << -4.94e-322 << "-4.94e-322";
+    QTest::newRow("three-digit exponent sign") << -1.2345678901234568e+17 << "-1.2345678901234568e+17";
+    QTest::newRow("nan") << std::nan("") << "nan";
+    QTest::newRow("infinity") << -HUGE_VAL << "-inf";
+}
+
+void TestNumberText::shortestDecimal()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(::shortestDecimal(value)), text);
+}
+
+// Whatever the layout, the text must read back as the very same double.
+void TestNumberText::shortestDecimalRoundTrips()
+{
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        std::uint64_t bits = random();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        const std::string text = ::shortestDecimal(value);
+        double back = 0;
+        std::from_chars(text.data(), text.data() + text.size(), back);
+        QVERIFY2(std::memcmp(&back, &value, sizeof value) == 0, text.c_str());
+    }
+}
+
+void TestNumberText::roundTo6_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("rounded");
+
+    // k/128 are exact halfway cases: they go to the even sixth digit.
+    QTest::newRow("tie down to even") << 0.0078125 << 0.007812;
+    QTest::newRow("tie up to even") << 0.0234375 << 0.023438;
+    QTest::newRow("negative tie") << -0.0390625 << -0.039062;
+    // The product with 10^6 rounds to an exact half, the exact value lies above it.
+    QTest::newRow("not a tie above") << 120.6593385 << 120.659339;
+    QTest::newRow("not a tie below") << 16.9401095 << 16.940109;
+    QTest::newRow("sample longitude") << 120.42039060875399 << 120.420391;
+    QTest::newRow("sample latitude") << 33.221934158969795 << 33.221934;
+    QTest::newRow("small negative to -0") << -1e-9 << -0.0;
+    QTest::newRow("beyond the fast range") << 12345678901.2345675 << 12345678901.234568;
+    QTest::newRow("huge") << 1e300 << 1e300;
+}
+
+void TestNumberText::roundTo6()
+{
+    QFETCH(double, value);
+    QFETCH(double, rounded);
+    const double got = ::roundTo6(value);
+    QCOMPARE(got, rounded);
+    QCOMPARE(std::signbit(got), std::signbit(rounded));
+}
+
+// The FMA fast path must agree with correctly rounded text to the bit, near halfway
+// cases above all.
+void TestNumberText::roundTo6MatchesTextRounding()
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> degrees(-400.0, 400.0);
+    std::uniform_int_distribution<std::int64_t> micro(-200000000, 200000000);
+    for (int i = 0; i < 300000; ++i) {
+        const double tie = (double(micro(random)) + 0.5) / 1e6;
+        for (double value : {degrees(random), tie, std::nextafter(tie, 0.0), std::nextafter(tie, 1e9),
+                             std::ldexp(degrees(random), -20), degrees(random) * 1e7}) {
+            const double fast = ::roundTo6(value);
+            const double text = roundTo6ByText(value);
+            QVERIFY2(std::memcmp(&fast, &text, sizeof fast) == 0, ::shortestDecimal(value).c_str());
+        }
+    }
+}
+
+QTEST_APPLESS_MAIN(TestNumberText)
+#include "tst_numbertext.moc"
