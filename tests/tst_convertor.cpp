@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,7 @@ private slots:
     void zoneKind();
     void convertGridPoint_data();
     void convertGridPoint();
+    void batchMatchesSinglePointToTheBit();
 };
 
 void TestConvertor::samplePoints_data()
@@ -144,6 +147,27 @@ void TestConvertor::convertGridPoint()
     QCOMPARE(int(c.kind), kind);
     QCOMPARE(roundTo6(c.point.lon), lon);
     QCOMPARE(roundTo6(c.point.lat), lat);
+}
+
+// The batch path rewrites two sines by identities and interleaves points; neither may
+// change a single bit of any result.
+void TestConvertor::batchMatchesSinglePointToTheBit()
+{
+    std::mt19937_64 random(2024);
+    std::uniform_int_distribution<std::int64_t> zone(10, 48);
+    std::uniform_int_distribution<std::int64_t> offset(-400000, 400000);
+    std::uniform_int_distribution<std::int64_t> northing(-1000000, 9000000);
+    const int count = 1000003;  // not a multiple of the interleave width
+    std::vector<GridPoint> points(count);
+    for (GridPoint &p : points)
+        p = GridPoint{zone(random) * 1000000 + 500000 + offset(random), northing(random)};
+    std::vector<GridConversion> batch(count);
+    convertGridPoints(points.data(), batch.data(), count);
+    for (int i = 0; i < count; ++i) {
+        const GridConversion single = ::convertGridPoint(points[i]);
+        if (single.kind != batch[i].kind || std::memcmp(&single.point, &batch[i].point, sizeof(GeoPoint)) != 0)
+            QFAIL(qPrintable(QStringLiteral("x %1 y %2").arg(points[i].x).arg(points[i].y)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestConvertor)

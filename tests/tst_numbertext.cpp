@@ -19,6 +19,7 @@ private slots:
     void roundTo6_data();
     void roundTo6();
     void roundTo6MatchesTextRounding();
+    void writeRoundedTo6MatchesComposition();
 };
 
 void TestNumberText::shortestDecimal_data()
@@ -117,6 +118,34 @@ void TestNumberText::roundTo6MatchesTextRounding()
             const double text = roundTo6ByText(value);
             QVERIFY2(std::memcmp(&fast, &text, sizeof fast) == 0, ::shortestDecimal(value).c_str());
         }
+    }
+}
+
+// The direct six-decimal writer must give exactly shortestDecimal(roundTo6(v)).
+void TestNumberText::writeRoundedTo6MatchesComposition()
+{
+    std::mt19937_64 random(13);
+    std::uniform_real_distribution<double> degrees(-200.0, 200.0);
+    std::uniform_int_distribution<int> exponent(-30, 40);
+    const double corners[] = {0.0, -0.0, 1e-4, 9.9e-5, 9.5e-5, -0.00015, 0.0000005, 120.0, 117.0000004, -33.9999996,
+                              1e9, 3.999999999e9, 4e9, 1e15, 1e20, std::nan(""), HUGE_VAL};
+    auto check = [](double value) {
+        char buffer[shortestDecimalMaxLength];
+        const std::string direct(buffer, writeRoundedTo6(buffer, value));
+        const std::string composed = ::shortestDecimal(::roundTo6(value));
+        if (direct != composed)
+            QTest::qFail(qPrintable(QStringLiteral("%1: %2 != %3").arg(QString::fromStdString(::shortestDecimal(value)),
+                                                                      QString::fromStdString(direct),
+                                                                      QString::fromStdString(composed))),
+                         __FILE__, __LINE__);
+        return direct == composed;
+    };
+    for (double value : corners)
+        QVERIFY(check(value));
+    for (int i = 0; i < 300000; ++i) {
+        QVERIFY(check(degrees(random)));
+        QVERIFY(check(std::ldexp(degrees(random), exponent(random))));
+        QVERIFY(check(std::round(degrees(random) * 1e6) / 1e6));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 char *writeShortestDecimal(char *first, double value)
@@ -94,27 +95,69 @@ double roundTo6ByText(double value)
     return rounded;
 }
 
-double roundTo6(double value)
-{
-    // Scaled values below 2^52 keep a fraction that the split below can see exactly.
-    constexpr double fastLimit = 4.0e9;
-    constexpr double scale = 1e6;
-    if (!(std::fabs(value) < fastLimit))
-        return roundTo6ByText(value);
+namespace {
 
-    // value * 10^6 exactly equals product + error: the FMA recovers the rounding error
-    // of the multiplication, so ties are decided on the exact value, not on the rounded
-    // product.
+// Below this magnitude a value times 10^6 keeps a fraction that the FMA split can see.
+constexpr double fastLimit = 4.0e9;
+constexpr double scale = 1e6;
+
+// value * 10^6 rounded to the nearest integer, halfway cases to even, decided on the
+// exact product: the FMA recovers the rounding error of the multiplication, so a
+// product that rounded onto an exact half is not mistaken for a tie. |value| must be
+// below fastLimit.
+double scaledUnits(double value)
+{
     const double product = value * scale;
     const double error = std::fma(value, scale, -product);
     double units = std::nearbyint(product);
-    const double fraction = product - units;
-    if (std::fabs(fraction) == 0.5 && error != 0.0) {
-        // nearbyint broke a tie that is not a tie in the exact value.
+    if (std::fabs(product - units) == 0.5 && error != 0.0)
         units = error > 0.0 ? product + 0.5 : product - 0.5;
-    }
+    return units;
+}
+
+}  // namespace
+
+double roundTo6(double value)
+{
+    if (!(std::fabs(value) < fastLimit))
+        return roundTo6ByText(value);
     // units is an integer below 2^53 and 10^6 is exact, so the correctly rounded
     // quotient is the double nearest the six-decimal value. copysign keeps the sign of
     // small negatives that round to zero, as the text path does ("-0.000000").
-    return std::copysign(units / scale, value);
+    return std::copysign(scaledUnits(value) / scale, value);
+}
+
+char *writeRoundedTo6(char *first, double value)
+{
+    // From 10^-4 up the shortest form is positional; below, it takes an exponent.
+    if (!(std::fabs(value) < fastLimit) || std::fabs(value) < 1e-4)
+        return writeShortestDecimal(first, roundTo6(value));
+    const double units = scaledUnits(value);
+    std::uint64_t magnitude = std::uint64_t(std::fabs(units));
+    if (magnitude < 100)  // rounds below 10^-4
+        return writeShortestDecimal(first, roundTo6(value));
+
+    char digits[24];
+    char *end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    const int count = int(end - digits);  // at least 3
+    // Six fractional digits, less the trailing zeros, but at least one.
+    int fractional = 6;
+    while (fractional > 1 && digits[count - 7 + fractional] == '0')
+        --fractional;
+
+    char *out = first;
+    if (units < 0)
+        *out++ = '-';
+    if (count > 6) {
+        std::memcpy(out, digits, size_t(count - 6));
+        out += count - 6;
+    } else {
+        *out++ = '0';
+    }
+    *out++ = '.';
+    for (int i = 0; i < fractional; ++i) {
+        const int index = count - 6 + i;
+        *out++ = index >= 0 ? digits[index] : '0';
+    }
+    return out;
 }

@@ -24,6 +24,11 @@ char *writeShortestDecimal(char *first, double value);
 // gives. NaN and infinities are returned unchanged.
 double roundTo6(double value);
 
+// Writes shortestDecimal(roundTo6(value)) at first and returns one past its end, without
+// the detour through a double in the common case: a multiple of 10^-6 with at most 15
+// significant digits is its own shortest form.
+char *writeRoundedTo6(char *first, double value);
+
 // roundTo6 by formatting with six fractional digits and reading the text back; the
 // reference that the fast path of roundTo6 is held against.
 double roundTo6ByText(double value);

@@ -1,11 +1,15 @@
 #include "convertor.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The footpoint latitude is iterated from the meridian arc of the Krasovsky ellipsoid
 // (X = a(1-e^2)(A*B - c2/2 sin 2B + c4/4 sin 4B - c6/6 sin 6B)); latitude and longitude
 // follow the usual inverse Gauss-Krueger series in t = tan Bf and eta^2 = e'^2 cos^2 Bf.
 // The series is evaluated term by term as written so its last digits are reproducible.
+// The printed tables of this method give c6 as 2.081e-07; the series of the ellipsoid
+// gives 35/512 e^6 + 315/2048 e^8 = 2.081e-08, which is used here (the larger value
+// moves latitudes by up to 0.2 m).
 
 namespace {
 
@@ -41,19 +45,37 @@ inline double footpointStep(double L, double phi)
     return L + (c2 * std::sin(2 * phi) / 2 - c4 * std::sin(4 * phi) / 4 + c6 * std::sin(6 * phi) / 6) / arcA;
 }
 
-}  // namespace
+// footpointStep with sin 4phi = 2 sin 2phi cos 2phi and sin 6phi = sin 2phi (3 - 4 sin^2 2phi):
+// one sine and cosine instead of three sines. The two sines it replaces are scaled by
+// c4/4 and c6/6, which puts their rounding differences far below the last bit of phi;
+// the tests hold both forms to the same bits on many points.
+inline double footpointStepByIdentity(double L, double phi)
+{
+    const double s2 = std::sin(2 * phi);
+    const double k2 = std::cos(2 * phi);
+    const double s4 = 2 * s2 * k2;
+    const double s6 = s2 * (3 - 4 * s2 * s2);
+    return L + (c2 * s2 / 2 - c4 * s4 / 4 + c6 * s6 / 6) / arcA;
+}
 
-GeoPoint GetLatLon2(std::int64_t B, std::int64_t C, bool IsSix)
+struct ZoneFrame {
+    double K;  // central meridian, degrees
+    double y;  // easting offset from the central meridian, m
+    double L;  // first latitude estimate, rad
+};
+
+inline ZoneFrame zoneFrame(std::int64_t B, std::int64_t C, bool IsSix)
 {
     const std::int64_t D = C / zoneFactor;
     const double K = IsSix ? 6.0 * D - 3.0 : 3.0 * D;
     const double y = static_cast<double>(C - D * zoneFactor) - falseEasting;
-
     const double L = static_cast<double>(B) / arcDivisor;
-    double Bf = L;  // successively M, N, O, P, Q and R
-    for (int step = 0; step < footpointSteps; ++step)
-        Bf = footpointStep(L, Bf);
+    return {K, y, L};
+}
 
+// Longitude and latitude from the footpoint latitude Bf.
+inline GeoPoint series(double Bf, double y, double K)
+{
     const double sinBf = std::sin(Bf);
     const double cosBf = std::cos(Bf);
     const double S = std::tan(Bf);
@@ -84,6 +106,17 @@ GeoPoint GetLatLon2(std::int64_t B, std::int64_t C, bool IsSix)
     return {Lon, Lat};
 }
 
+}  // namespace
+
+GeoPoint GetLatLon2(std::int64_t B, std::int64_t C, bool IsSix)
+{
+    const ZoneFrame f = zoneFrame(B, C, IsSix);
+    double Bf = f.L;  // successively M, N, O, P, Q and R
+    for (int step = 0; step < footpointSteps; ++step)
+        Bf = footpointStep(f.L, Bf);
+    return series(Bf, f.y, f.K);
+}
+
 std::int64_t zoneNumberOf(std::int64_t x)
 {
     return x / zoneFactor;
@@ -111,4 +144,29 @@ GridConversion convertGridPoint(const GridPoint &p)
         break;
     }
     return {GeoPoint{0.0, 0.0}, ZoneKind::Outside};
+}
+
+void convertGridPoints(const GridPoint *points, GridConversion *out, int count)
+{
+    // Four independent chains keep the pipeline busy while each waits on its sines.
+    constexpr int width = 4;
+    for (int first = 0; first < count; first += width) {
+        const int n = std::min(width, count - first);
+        ZoneFrame frame[width];
+        double Bf[width];
+        for (int j = 0; j < n; ++j) {
+            const GridPoint &p = points[first + j];
+            out[first + j].kind = zoneKindOf(p.x);
+            frame[j] = zoneFrame(p.y, p.x, out[first + j].kind == ZoneKind::SixDegree);
+            Bf[j] = frame[j].L;
+        }
+        for (int step = 0; step < footpointSteps; ++step) {
+            for (int j = 0; j < n; ++j)
+                Bf[j] = footpointStepByIdentity(frame[j].L, Bf[j]);
+        }
+        for (int j = 0; j < n; ++j) {
+            GridConversion &c = out[first + j];
+            c.point = c.kind == ZoneKind::Outside ? GeoPoint{0.0, 0.0} : series(Bf[j], frame[j].y, frame[j].K);
+        }
+    }
 }

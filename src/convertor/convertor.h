@@ -46,4 +46,9 @@ struct GridConversion {
 // when the zone number fits neither range.
 GridConversion convertGridPoint(const GridPoint &p);
 
+// Converts points[0, count) into out[0, count), each exactly as convertGridPoint does,
+// to the last bit, but several points side by side, so that the latency-bound chains of
+// their footpoint iterations overlap. For large batches.
+void convertGridPoints(const GridPoint *points, GridConversion *out, int count);
+
 #endif

@@ -1,6 +1,7 @@
 #include "lists.h"
 
 #include "common/numbertext.h"
+#include "convertor/convertor.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,6 +9,8 @@
 #include <QSaveFile>
 #include <QTextCodec>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -46,23 +49,57 @@ int takeDigit(QStringView text, qsizetype &i)
 
 }  // namespace
 
-bool decodeListBytes(const QByteArray &bytes, QStringList *lines, QString *errorOut)
+namespace {
+
+bool isAscii(const char *data, qsizetype size)
 {
-    QTextCodec *codec = QTextCodec::codecForLocale();
-    QTextCodec::ConverterState state;
-    const QString text = codec->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars > 0 || state.remainingChars > 0) {
-        if (errorOut)
-            *errorOut = QStringLiteral("文件内容不是系统默认编码（%1）的文本").arg(codecName(codec));
-        return false;
+    // Eight bytes at a time: lists are nearly always plain ASCII, and this decides it
+    // at memory speed.
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
     }
-    *lines = splitListText(text);
+    for (; i < size; ++i) {
+        if (data[i] & 0x80)
+            return false;
+    }
     return true;
 }
 
-ListReadResult readListFile(const QString &path)
+}  // namespace
+
+ListTextResult decodeListBytes(const char *data, qsizetype size, bool atStart)
 {
-    ListReadResult result;
+    ListTextResult result;
+    QTextCodec *codec = QTextCodec::codecForLocale();
+    // Every locale encoding the tool can meet agrees with ASCII on ASCII bytes.
+    if (codec->mibEnum() != 1013 && codec->mibEnum() != 1014 && isAscii(data, size)) {
+        result.text = QString::fromLatin1(data, int(size));
+        result.ok = true;
+        return result;
+    }
+    QTextCodec::ConverterState state(atStart ? QTextCodec::DefaultConversion : QTextCodec::IgnoreHeader);
+    result.text = codec->toUnicode(data, int(size), &state);
+    if (state.invalidChars > 0 || state.remainingChars > 0) {
+        result.text.clear();
+        result.error = QStringLiteral("文件内容不是系统默认编码（%1）的文本").arg(codecName(codec));
+        return result;
+    }
+    result.ok = true;
+    return result;
+}
+
+ListTextResult decodeListBytes(const QByteArray &bytes)
+{
+    return decodeListBytes(bytes.constData(), bytes.size(), true);
+}
+
+ListBytesResult readListBytes(const QString &path)
+{
+    ListBytesResult result;
     const QFileInfo info(path);
     if (!info.exists()) {
         result.error = QStringLiteral("文件不存在");
@@ -79,32 +116,74 @@ ListReadResult readListFile(const QString &path)
                            : QStringLiteral("无法打开文件（%1）").arg(file.errorString());
         return result;
     }
-    const QByteArray bytes = file.readAll();
+    result.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
+        result.bytes.clear();
         result.error = QStringLiteral("读取文件出错（%1）").arg(file.errorString());
         return result;
     }
-    file.close();
-    result.ok = decodeListBytes(bytes, &result.lines, &result.error);
+    result.ok = true;
     return result;
 }
 
-QStringList splitListText(QStringView text)
+ListTextResult readListText(const QString &path)
 {
-    QStringList lines;
+    const ListBytesResult read = readListBytes(path);
+    if (!read.ok) {
+        ListTextResult failed;
+        failed.error = read.error;
+        return failed;
+    }
+    return decodeListBytes(read.bytes);
+}
+
+ListReadResult readListFile(const QString &path)
+{
+    const ListTextResult read = readListText(path);
+    ListReadResult result;
+    result.ok = read.ok;
+    result.error = read.error;
+    if (read.ok)
+        result.lines = splitListText(read.text);
+    return result;
+}
+
+namespace {
+
+// Calls take(start, length) for every line of text, split at LF, CR LF and CR.
+template<typename Take>
+void forEachLine(QStringView text, Take take)
+{
     const qsizetype size = text.size();
+    const QChar *data = text.data();
     qsizetype start = 0;
     for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            lines.append(text.mid(start, i - start).toString());
-            if (c == QLatin1Char('\r') && i + 1 < size && text[i + 1] == QLatin1Char('\n'))
+        const ushort c = data[i].unicode();
+        if (c == '\n' || c == '\r') {
+            take(start, i - start);
+            if (c == '\r' && i + 1 < size && data[i + 1] == QLatin1Char('\n'))
                 ++i;
             start = i + 1;
         }
     }
     if (start < size)
-        lines.append(text.mid(start).toString());
+        take(start, size - start);
+}
+
+}  // namespace
+
+QStringList splitListText(QStringView text)
+{
+    QStringList lines;
+    forEachLine(text, [&](qsizetype start, qsizetype length) { lines.append(text.mid(start, length).toString()); });
+    return lines;
+}
+
+QVector<QStringView> splitListViews(QStringView text)
+{
+    QVector<QStringView> lines;
+    lines.reserve(int(text.size() / 16));
+    forEachLine(text, [&](qsizetype start, qsizetype length) { lines.append(text.mid(start, length)); });
     return lines;
 }
 
@@ -144,18 +223,18 @@ IntegerParse parseInteger(QStringView text)
 
     // The magnitude may reach 2^63 for the most negative value.
     const std::uint64_t limit = negative ? std::uint64_t(1) << 63 : std::uint64_t(std::numeric_limits<std::int64_t>::max());
+    const std::uint64_t limitTens = limit / 10;
+    const int limitUnits = int(limit % 10);
     std::uint64_t magnitude = 0;
     bool overflow = false;
     while (i < end) {
         const int digit = takeDigit(text, i);
         if (digit < 0)
             return result;
-        if (!overflow) {
-            if (magnitude > (limit - std::uint64_t(digit)) / 10)
-                overflow = true;
-            else
-                magnitude = magnitude * 10 + std::uint64_t(digit);
-        }
+        if (magnitude > limitTens || (magnitude == limitTens && digit > limitUnits))
+            overflow = true;
+        else if (!overflow)
+            magnitude = magnitude * 10 + std::uint64_t(digit);
     }
     if (overflow) {
         result.error = IntegerError::OutOfRange;
@@ -224,9 +303,9 @@ QString rejectedResultLine()
 
 char *writeResultLine(char *out, const GeoPoint &g)
 {
-    out = writeShortestDecimal(out, roundTo6(g.lon));
+    out = writeRoundedTo6(out, g.lon);
     *out++ = ' ';
-    return writeShortestDecimal(out, roundTo6(g.lat));
+    return writeRoundedTo6(out, g.lat);
 }
 
 QString formatResultLine(const GeoPoint &g)
@@ -236,12 +315,90 @@ QString formatResultLine(const GeoPoint &g)
     return QString::fromLatin1(buffer, int(end - buffer));
 }
 
+void convertListViews(const QStringView *lines, int count, ResultSink &sink)
+{
+    // Large enough for the conversion to overlap points, small enough to stay in cache.
+    constexpr int group = 64;
+    GridPoint points[group];
+    GridConversion conversions[group];
+    LineError errors[group];
+    char buffer[resultLineMaxLength];
+    for (int first = 0; first < count; first += group) {
+        const int n = std::min(group, count - first);
+        int valid = 0;
+        for (int j = 0; j < n; ++j) {
+            const ParsedLine parsed = parseGridLine(lines[first + j]);
+            errors[j] = parsed.error;
+            if (parsed.error == LineError::None)
+                points[valid++] = parsed.point;
+        }
+        convertGridPoints(points, conversions, valid);
+        int next = 0;
+        for (int j = 0; j < n; ++j) {
+            if (errors[j] != LineError::None) {
+                sink.rejected(first + j, errors[j]);
+                continue;
+            }
+            const char *end = writeResultLine(buffer, conversions[next++].point);
+            sink.converted(first + j, buffer, int(end - buffer));
+        }
+    }
+}
+
+namespace {
+
+class ListSink : public ResultSink
+{
+public:
+    explicit ListSink(BatchResult *batch) : batch(batch) {}
+    void converted(int, const char *text, int length) override
+    {
+        batch->results.append(QString::fromLatin1(text, length));
+    }
+    void rejected(int index, LineError error) override
+    {
+        batch->rejected.append(Rejection{index + 1, error});
+        batch->results.append(rejectedLine);
+    }
+
+private:
+    BatchResult *batch;
+    const QString rejectedLine = rejectedResultLine();
+};
+
+}  // namespace
+
+BatchResult convertListLines(const QStringList &lines, int begin, int end)
+{
+    QVector<QStringView> views;
+    views.reserve(end - begin);
+    for (int i = begin; i < end; ++i)
+        views.append(lines[i]);
+    BatchResult batch;
+    batch.results.reserve(end - begin);
+    ListSink sink(&batch);
+    convertListViews(views.constData(), views.size(), sink);
+    for (Rejection &r : batch.rejected)
+        r.lineNumber += begin;
+    return batch;
+}
+
+BatchResult convertListLines(const QStringList &lines)
+{
+    return convertListLines(lines, 0, lines.size());
+}
+
 QString resultFileName(const QDateTime &t)
 {
     const QDate d = t.date();
     const QTime c = t.time();
     return QString::asprintf("Output%04d%02d%02d %02d%02d%02d.txt", d.year(), d.month(), d.day(), c.hour(),
                              c.minute(), c.second());
+}
+
+const char *resultLineTerminator()
+{
+    return lineTerminator;
 }
 
 QByteArray encodeResultLines(const QStringList &lines)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVector>
 
 #include <cstdint>
 
@@ -27,12 +28,34 @@ struct ListReadResult {
 // and the reason; a readable empty file gives ok true and no lines.
 ListReadResult readListFile(const QString &path);
 
-// Decodes raw bytes of a list file as readListFile does; errorOut gets the reason when
-// the bytes are not text in the default encoding.
-bool decodeListBytes(const QByteArray &bytes, QStringList *lines, QString *errorOut);
+struct ListTextResult {
+    bool ok = false;
+    QString text;   // the whole decoded file, when ok
+    QString error;  // the reason, in Chinese, when not ok
+};
+
+struct ListBytesResult {
+    bool ok = false;
+    QByteArray bytes;  // the whole file, when ok
+    QString error;     // the reason, in Chinese, when not ok
+};
+
+// The first step of readListFile: the file's bytes, with the same failures.
+ListBytesResult readListBytes(const QString &path);
+
+// The first two steps of readListFile: the file's whole text, decoded, not yet split.
+ListTextResult readListText(const QString &path);
+
+// Decodes raw bytes of a list file in the system's default text encoding; invalid
+// bytes make it fail with the reason. A byte-order mark is dropped only atStart, so a
+// file may be decoded in pieces cut after a line feed.
+ListTextResult decodeListBytes(const char *data, qsizetype size, bool atStart);
+ListTextResult decodeListBytes(const QByteArray &bytes);
 
 // Splits text into lines at LF, CR LF and CR, as readListFile does.
 QStringList splitListText(QStringView text);
+// The same lines as views into text, which must outlive them.
+QVector<QStringView> splitListViews(QStringView text);
 
 // The edit-mode source of a batch run. text is the plain text of the list box (its
 // paragraphs joined by LF). Every LF-separated piece yields one line: an empty piece,
@@ -92,6 +115,38 @@ char *writeResultLine(char *out, const GeoPoint &g);
 // The result line of g, for example "120.420391 33.221934".
 QString formatResultLine(const GeoPoint &g);
 
+struct Rejection {
+    int lineNumber;  // 1-based within the list
+    LineError error;
+};
+
+struct BatchResult {
+    QStringList results;          // one line per source line, in order
+    QVector<Rejection> rejected;  // in line order
+};
+
+// Receives the outcome of every line of a batch conversion, in line order.
+class ResultSink
+{
+public:
+    virtual ~ResultSink() = default;
+    // The result line of lines[index], ASCII, without terminator.
+    virtual void converted(int index, const char *text, int length) = 0;
+    // lines[index] was rejected by parseGridLine.
+    virtual void rejected(int index, LineError error) = 0;
+};
+
+// Converts lines[0, count) in order: parseGridLine, the conversion of convertGridPoint
+// and formatResultLine for each line, or a rejection. Points are converted several at
+// a time, with the same results to the last bit.
+void convertListViews(const QStringView *lines, int count, ResultSink &sink);
+
+// Converts lines[begin, end): each line yields its result line, or
+// rejectedResultLine() when parseGridLine rejects it, so every result keeps the line
+// number of its source. A point outside both zone ranges gives "0.0 0.0".
+BatchResult convertListLines(const QStringList &lines, int begin, int end);
+BatchResult convertListLines(const QStringList &lines);
+
 // "Output" + yyyyMMdd + " " + HHmmss + ".txt" for the local time t.
 QString resultFileName(const QDateTime &t);
 
@@ -99,6 +154,9 @@ struct WriteResult {
     bool ok = false;
     QString error;  // the reason, in Chinese, when not ok
 };
+
+// The line terminator of result files: CR LF on Windows, LF elsewhere.
+const char *resultLineTerminator();
 
 // The bytes of a result file: every line followed by the platform's line terminator,
 // in the system's default text encoding.

@@ -58,14 +58,14 @@ void appendParagraphs(QTextEdit *edit, const QString &text)
     document->setUndoRedoEnabled(undo);
 }
 
-QString lineNumberList(const QList<int> &numbers)
+QString lineNumberList(const QVector<Rejection> &rejected)
 {
     constexpr int shown = 10;
     QStringList parts;
-    for (int i = 0; i < numbers.size() && i < shown; ++i)
-        parts << QString::number(numbers[i]);
+    for (int i = 0; i < rejected.size() && i < shown; ++i)
+        parts << QString::number(rejected[i].lineNumber);
     QString text = parts.join(QStringLiteral("、"));
-    if (numbers.size() > shown)
+    if (rejected.size() > shown)
         text += QStringLiteral("、…");
     return text;
 }
@@ -184,20 +184,8 @@ void MainWindow::batchConvert()
                                                              : QStringList();
     const QStringList &source = ui->editCheckBox->isChecked() ? edited : datalist;
 
-    QStringList results;
-    results.reserve(source.size());
-    QList<int> rejected;
-    int lineNumber = 0;
-    for (const QString &line : source) {
-        ++lineNumber;
-        const ParsedLine parsed = parseGridLine(line);
-        if (parsed.error != LineError::None) {
-            rejected.append(lineNumber);
-            results.append(rejectedResultLine());
-            continue;
-        }
-        results.append(formatResultLine(convertGridPoint(parsed.point).point));
-    }
+    const BatchResult batch = convertListLines(source);
+    const QStringList &results = batch.results;
     if (!results.isEmpty())
         ui->lonlatResult->setPlainText(results.join(QLatin1Char('\n')));
 
@@ -209,9 +197,9 @@ void MainWindow::batchConvert()
                                                        written.error));
     }
 
-    if (!rejected.isEmpty()) {
+    if (!batch.rejected.isEmpty()) {
         warn(tr("有 %1 行格式错误，未能转换，结果中以“格式错误”占位。\n行号：%2")
-                 .arg(rejected.size())
-                 .arg(lineNumberList(rejected)));
+                 .arg(batch.rejected.size())
+                 .arg(lineNumberList(batch.rejected)));
     }
 }
