@@ -80,6 +80,7 @@ private:
     char *out;
 };
 
+// The converted bytes of one run of whole lines.
 struct Piece {
     Chunk chunk;
     int lineCount = 0;
@@ -87,36 +88,63 @@ struct Piece {
     QString error;
 };
 
-// Decodes, splits and converts one piece of a file that starts at a line start.
-void convertPiece(const char *data, qsizetype size, bool atStart, const QByteArray &rejectedLine, Piece *piece)
+// Converts data[0, size), which starts at a line start, in blocks cut after line
+// feeds. Small blocks keep the decoded text and its line views in memory that is
+// reused, where one large block would fault in fresh pages for all of it. When out is
+// set, each block's bytes are written there at once instead of being kept.
+void convertPiece(const char *data, qsizetype size, bool atFileStart, const QByteArray &rejectedLine, std::FILE *out,
+                  Piece *piece)
 {
-    const ListTextResult text = decodeListBytes(data, size, atStart);
-    if (!text.ok) {
-        piece->ok = false;
-        piece->error = text.error;
-        return;
+    constexpr qsizetype blockBytes = 256 * 1024;
+    qsizetype start = 0;
+    while (start < size) {
+        qsizetype end = std::min(size, start + blockBytes);
+        if (end < size) {
+            const void *lf = std::memchr(data + end, '\n', size_t(size - end));
+            end = lf ? static_cast<const char *>(lf) - data + 1 : size;
+        }
+        const ListTextResult text = decodeListBytes(data + start, end - start, atFileStart && start == 0);
+        if (!text.ok) {
+            piece->ok = false;
+            piece->error = text.error;
+            return;
+        }
+        const QVector<QStringView> lines = splitListViews(text.text);
+        Chunk block;
+        {
+            ByteSink sink(&block, lines.size(), rejectedLine);
+            convertListViews(lines.constData(), lines.size(), sink);
+        }
+        for (Rejection r : block.rejected) {
+            r.lineNumber += piece->lineCount;
+            piece->chunk.rejected.append(r);
+        }
+        piece->lineCount += lines.size();
+        if (out)
+            std::fwrite(block.bytes.constData(), 1, size_t(block.bytes.size()), out);
+        else
+            piece->chunk.bytes += block.bytes;
+        start = end;
     }
-    const QVector<QStringView> lines = splitListViews(text.text);
-    piece->lineCount = lines.size();
-    ByteSink sink(&piece->chunk, lines.size(), rejectedLine);
-    convertListViews(lines.constData(), lines.size(), sink);
 }
 
 // Converts a whole file, cut into one piece per core after line feeds, so that
-// decoding and splitting run in parallel as well as the conversion.
-Piece convertOnAllCores(const QByteArray &bytes)
+// decoding and splitting run in parallel as well as the conversion. With out set, the
+// first piece goes there as it is converted and the rest follow in order.
+Piece convertOnAllCores(const char *data, qsizetype size, std::FILE *out)
 {
     const QByteArray rejectedLine = QTextCodec::codecForLocale()->fromUnicode(rejectedResultLine());
-    const qsizetype size = bytes.size();
     const int workers = size < parallelThreshold ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
 
     std::vector<qsizetype> starts{0};
     for (int w = 1; w < workers; ++w) {
-        const int cut = bytes.indexOf('\n', int(size * w / workers));
-        if (cut < 0)
+        const qsizetype from = size * w / workers;
+        const void *lf = std::memchr(data + from, '\n', size_t(size - from));
+        if (!lf)
             break;
-        if (cut + 1 > starts.back())
-            starts.push_back(cut + 1);
+        const qsizetype cut = static_cast<const char *>(lf) - data + 1;
+        if (cut > starts.back() && cut < size)
+            starts.push_back(cut);
     }
     starts.push_back(size);
 
@@ -125,10 +153,10 @@ Piece convertOnAllCores(const QByteArray &bytes)
     std::vector<std::thread> threads;
     for (size_t p = 1; p < count; ++p) {
         threads.emplace_back([&, p] {
-            convertPiece(bytes.constData() + starts[p], starts[p + 1] - starts[p], false, rejectedLine, &pieces[p]);
+            convertPiece(data + starts[p], starts[p + 1] - starts[p], false, rejectedLine, nullptr, &pieces[p]);
         });
     }
-    convertPiece(bytes.constData(), starts[1], true, rejectedLine, &pieces[0]);
+    convertPiece(data, starts[1], true, rejectedLine, out, &pieces[0]);
     for (std::thread &t : threads)
         t.join();
 
@@ -143,25 +171,44 @@ Piece convertOnAllCores(const QByteArray &bytes)
             r.lineNumber += all.lineCount;
             all.chunk.rejected.append(r);
         }
-        all.chunk.bytes += pieces[p].chunk.bytes;
+        if (out)
+            std::fwrite(pieces[p].chunk.bytes.constData(), 1, size_t(pieces[p].chunk.bytes.size()), out);
+        else
+            all.chunk.bytes += pieces[p].chunk.bytes;
         all.lineCount += pieces[p].lineCount;
     }
     return all;
 }
 
-ListBytesResult readInput(const QString &name)
+// Converts one input, a file name or "-" for standard input. Files are mapped rather
+// than copied into memory.
+Piece convertInput(const QString &name, std::FILE *out)
 {
-    if (name != QLatin1String("-"))
-        return readListBytes(name);
-    ListBytesResult result;
-    QFile in;
-    if (!in.open(stdin, QIODevice::ReadOnly)) {
-        result.error = in.errorString();
-        return result;
+    Piece failed;
+    failed.ok = false;
+    QFile file;
+    if (name == QLatin1String("-")) {
+        if (!file.open(stdin, QIODevice::ReadOnly)) {
+            failed.error = file.errorString();
+            return failed;
+        }
+        const QByteArray bytes = file.readAll();
+        return convertOnAllCores(bytes.constData(), bytes.size(), out);
     }
-    result.bytes = in.readAll();
-    result.ok = true;
-    return result;
+    file.setFileName(name);
+    if (!openListFile(file, &failed.error))
+        return failed;
+    const qint64 size = file.size();
+    if (size > 0) {
+        if (const uchar *mapped = file.map(0, size))
+            return convertOnAllCores(reinterpret_cast<const char *>(mapped), size, out);
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        failed.error = file.errorString();
+        return failed;
+    }
+    return convertOnAllCores(bytes.constData(), bytes.size(), out);
 }
 
 }  // namespace
@@ -200,10 +247,9 @@ int main(int argc, char *argv[])
     QByteArray fileContent;
     for (const QString &input : inputs) {
         const QString shownName = input == QLatin1String("-") ? QStringLiteral("<标准输入>") : input;
-        const ListBytesResult read = readInput(input);
-        const Piece converted = read.ok ? convertOnAllCores(read.bytes) : Piece();
-        if (!read.ok || !converted.ok) {
-            printError(QStringLiteral("%1: 无法读取文件：%2").arg(shownName, read.ok ? converted.error : read.error));
+        const Piece converted = convertInput(input, outputName.isEmpty() ? stdout : nullptr);
+        if (!converted.ok) {
+            printError(QStringLiteral("%1: 无法读取文件：%2").arg(shownName, converted.error));
             status = 2;
             continue;
         }
@@ -211,11 +257,9 @@ int main(int argc, char *argv[])
             printError(QStringLiteral("%1:%2: %3").arg(shownName).arg(r.lineNumber).arg(lineErrorText(r.error)));
         if (!converted.chunk.rejected.isEmpty() && status == 0)
             status = 1;
-
-        if (!outputName.isEmpty()) {
+        if (!outputName.isEmpty())
             fileContent += converted.chunk.bytes;
-        } else if (std::fwrite(converted.chunk.bytes.constData(), 1, size_t(converted.chunk.bytes.size()), stdout)
-                   != size_t(converted.chunk.bytes.size())) {
+        if (std::ferror(stdout)) {
             printError(QStringLiteral("gkconvert-cli: 写入标准输出失败"));
             return 2;
         }

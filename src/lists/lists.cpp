@@ -97,25 +97,32 @@ ListTextResult decodeListBytes(const QByteArray &bytes)
     return decodeListBytes(bytes.constData(), bytes.size(), true);
 }
 
+bool openListFile(QFile &file, QString *error)
+{
+    const QFileInfo info(file.fileName());
+    if (!info.exists()) {
+        *error = QStringLiteral("文件不存在");
+        return false;
+    }
+    if (info.isDir()) {
+        *error = QStringLiteral("所选路径是文件夹，不是文件");
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.error() == QFileDevice::PermissionsError
+                     ? QStringLiteral("没有读取权限")
+                     : QStringLiteral("无法打开文件（%1）").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
 ListBytesResult readListBytes(const QString &path)
 {
     ListBytesResult result;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        result.error = QStringLiteral("文件不存在");
-        return result;
-    }
-    if (info.isDir()) {
-        result.error = QStringLiteral("所选路径是文件夹，不是文件");
-        return result;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.error() == QFileDevice::PermissionsError
-                           ? QStringLiteral("没有读取权限")
-                           : QStringLiteral("无法打开文件（%1）").arg(file.errorString());
+    if (!openListFile(file, &result.error))
         return result;
-    }
     result.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.bytes.clear();

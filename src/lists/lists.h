@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class QDateTime;
+class QFile;
 
 // Texts of the batch conversion: list files and edited text in, result lines and the
 // result file out. Free functions without state; nothing here knows of widgets.
@@ -39,6 +40,10 @@ struct ListBytesResult {
     QByteArray bytes;  // the whole file, when ok
     QString error;     // the reason, in Chinese, when not ok
 };
+
+// Opens file (named already) for reading, with the failures and reasons of
+// readListFile.
+bool openListFile(QFile &file, QString *error);
 
 // The first step of readListFile: the file's bytes, with the same failures.
 ListBytesResult readListBytes(const QString &path);
