@@ -1,0 +1,113 @@
+// Drives the real window offscreen: loads a list file through the file dialog and runs
+// the batch conversion with the result file, and prints how long each took and the
+// peak memory of the process.
+// Usage: window_bench LINES [--line-by-line]
+//   --line-by-line also times the naive way of filling the list box, one append per
+//   line, for comparison.
+
+#include "ui/mainwindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+void writeList(const QString &path, int lines)
+{
+    std::mt19937_64 random(42);
+    std::uniform_int_distribution<int> zone(25, 45);
+    std::uniform_int_distribution<int> offset(-150000, 150000);
+    std::uniform_int_distribution<int> northing(2000000, 5900000);
+    QByteArray bytes;
+    bytes.reserve(lines * 17);
+    for (int i = 0; i < lines; ++i) {
+        bytes += QByteArray::number(zone(random) * 1000000 + 500000 + offset(random)) + ' '
+                 + QByteArray::number(northing(random)) + '\n';
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void acceptNextFileDialog(const QString &path)
+{
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, path] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(path);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+    timer->start(1);
+}
+
+double peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const bool lineByLine = argc > 2 && QByteArray(argv[2]) == "--line-by-line";
+
+    QTemporaryDir work;
+    QDir::setCurrent(work.path());
+    const QString list = work.filePath("list.txt");
+    writeList(list, lines);
+
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    std::FILE *quiet = std::freopen("/dev/null", "w", stdout);  // the per-file line
+    Q_UNUSED(quiet);
+
+    QElapsedTimer timer;
+    acceptNextFileDialog(list);
+    timer.start();
+    window.findChild<QPushButton *>("addfileBtn")->click();
+    const qint64 loadMs = timer.elapsed();
+
+    window.findChild<QCheckBox *>("generateCheckBox")->setChecked(true);
+    timer.restart();
+    window.findChild<QPushButton *>("convertBtn")->click();
+    const qint64 convertMs = timer.elapsed();
+
+    const int shown = window.findChild<QTextBrowser *>("lonlatResult")->document()->blockCount();
+    std::fprintf(stderr, "%8d lines: load %6lld ms, convert %6lld ms, peak %6.0f MiB, %d result lines\n", lines, loadMs,
+                 convertMs, peakMiB(), shown);
+
+    if (lineByLine) {
+        QTextEdit baseline;
+        QFile file(list);
+        file.open(QIODevice::ReadOnly);
+        const QList<QByteArray> raw = file.readAll().split('\n');
+        timer.restart();
+        for (const QByteArray &line : raw)
+            baseline.append(QString::fromLatin1(line));
+        std::fprintf(stderr, "%8d lines: one QTextEdit::append per line %lld ms\n", lines, timer.elapsed());
+    }
+    return 0;
+}
