@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <sys/socket.h>
 
@@ -22,7 +23,8 @@ public:
     enum class Behaviour {
         Reply,       // sends the reply bytes and closes
         Silent,      // accepts, reads, never answers
-        ResetHalfway // sends half the reply bytes, then resets the connection
+        ResetHalfway, // sends half the reply bytes, then resets the connection
+        Delayed       // sends the reply bytes after delayMs
     };
 
     explicit HttpStub(quint16 port = 0)
@@ -46,6 +48,7 @@ public:
         reply = bytes;
     }
     void setBehaviour(Behaviour b) { behaviour = b; }
+    int delayMs = 300;
 
     // Request lines received so far ("GET /path HTTP/1.1").
     QList<QByteArray> requestLines;
@@ -75,6 +78,12 @@ private:
             socket->disconnectFromHost();
             break;
         case Behaviour::Silent:
+            break;
+        case Behaviour::Delayed:
+            QTimer::singleShot(delayMs, socket, [this, socket] {
+                socket->write(reply);
+                socket->disconnectFromHost();
+            });
             break;
         case Behaviour::ResetHalfway: {
             socket->write(reply.left(reply.size() / 2));

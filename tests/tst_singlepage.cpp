@@ -209,5 +209,23 @@ void TestSinglePage::lookupFailureStillShowsCoordinates()
     QVERIFY(result().startsWith("经度：120.42039"));
 }
 
+void TestSinglePage::coordinatesAppearAfterTheReply()
+{
+    convert("40538402", "3678624");
+    stub->setBehaviour(HttpStub::Behaviour::Delayed);
+    stub->delayMs = 400;
+    QString shownWhileWaiting = "<not looked at>";
+    int requestsWhileWaiting = -1;
+    QTimer::singleShot(150, [&] {
+        shownWhileWaiting = result();
+        requestsWhileWaiting = stub->requestLines.size();
+    });
+    convert("40539189", "3677506");
+    QCOMPARE(requestsWhileWaiting, 2);
+    QVERIFY2(shownWhileWaiting.isEmpty(), qPrintable(shownWhileWaiting));
+    QVERIFY(result().startsWith("经度：120.42039"));
+    QCOMPARE(status(), QString("最近位置: 江苏省盐城市大丰区  距离该点约1234米"));
+}
+
 QTEST_MAIN(TestSinglePage)
 #include "tst_singlepage.moc"

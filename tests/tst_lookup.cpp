@@ -1,0 +1,159 @@
+#include "httpstub.h"
+
+#include "common/numbertext.h"
+#include "convertor/convertor.h"
+#include "lookup/lookup.h"
+
+#include <QtTest>
+
+namespace {
+
+QByteArray place(const QByteArray &admName, const QByteArray &name, const QByteArray &distance)
+{
+    return R"({"status":"OK","addrList":[{"admName":)" + admName + R"(,"name":)" + name + R"(,"distance":)" + distance
+           + "}]}";
+}
+
+}  // namespace
+
+class TestLookup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void requestLine();
+    void messages_data();
+    void messages();
+    void failures_data();
+    void failures();
+    void connectionRefused();
+    void silentServerTimesOut();
+    void resetInMidReply();
+    void redirectNotFollowed();
+};
+
+void TestLookup::requestLine()
+{
+    HttpStub stub;
+    stub.setJson(place(R"("")", R"("")", "0"));
+    const GeoPoint g = GetLatLon2(3677506, 40539189, false);
+    lookupNearestPlace(stub.base(), g.lat, g.lon);
+    QCOMPARE(stub.requestLines.size(), 1);
+    const QByteArray expected = "GET /regeocoding?l=" + QByteArray::fromStdString(shortestDecimal(g.lat)) + ","
+                                + QByteArray::fromStdString(shortestDecimal(g.lon)) + "&type=010 HTTP/1.1";
+    QCOMPARE(stub.requestLines[0], expected);
+    QVERIFY(stub.requestLines[0].startsWith("GET /regeocoding?l=33.2219"));
+    QVERIFY(stub.requestLines[0].contains(",120.4203"));
+
+    // Exponent forms go out unescaped as well.
+    lookupNearestPlace(stub.base(), 5e-06, -0.0);
+    QCOMPARE(stub.requestLines[1], QByteArray("GET /regeocoding?l=5e-06,-0.0&type=010 HTTP/1.1"));
+}
+
+void TestLookup::messages_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("position and integer distance")
+        << place(R"("江苏省盐城市")", R"("大丰区")", "123") << "最近位置: 江苏省盐城市大丰区  距离该点约123米";
+    QTest::newRow("fractional distance") << place(R"("A")", R"("B")", "123.5") << "最近位置: AB  距离该点约123.5米";
+    QTest::newRow("string distance kept") << place(R"("A")", R"("B")", R"("120")") << "最近位置: AB  距离该点约120米";
+    QTest::newRow("admName empty") << place(R"("")", R"("大丰区")", "5") << "最近位置: 大丰区  距离该点约5米";
+    QTest::newRow("both empty, any distance") << place(R"("")", R"("")", "987") << "未找到位置点";
+    QTest::newRow("other members ignored")
+        << QByteArray(R"({"addrList":[{"admName":"A","name":"B","distance":1,"x":[1,2]},{"bad":true}],"more":null})")
+        << "最近位置: AB  距离该点约1米";
+}
+
+void TestLookup::messages()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, status);
+    QCOMPARE(lookupStatusText(parsePlaceReply(reply)), status);
+
+    // The same through a real server, with a status code and a declared character set
+    // that the reading must not heed.
+    HttpStub stub;
+    stub.setRaw("HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json; charset=GBK\r\n"
+                "Content-Length: " + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
+    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), status);
+}
+
+void TestLookup::failures_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("status");
+    const QString unrecognised = "位置查询失败：应答无法识别";
+    QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << unrecognised;
+    QTest::newRow("empty body") << QByteArray() << unrecognised;
+    QTest::newRow("truncated JSON") << place(R"("A")", R"("B")", "1").chopped(3) << unrecognised;
+    QTest::newRow("invalid UTF-8") << place("\"\xC4\xE3\"", R"("B")", "1") << unrecognised;
+    QTest::newRow("JSON array at top") << QByteArray("[1,2]") << unrecognised;
+    QTest::newRow("addrList missing") << QByteArray(R"({"status":"OK"})") << unrecognised;
+    QTest::newRow("addrList empty") << QByteArray(R"({"addrList":[]})") << unrecognised;
+    QTest::newRow("addrList an object") << QByteArray(R"({"addrList":{"admName":"A"}})") << unrecognised;
+    QTest::newRow("element not an object") << QByteArray(R"({"addrList":["A"]})") << unrecognised;
+    QTest::newRow("admName a number") << place("1", R"("B")", "1") << unrecognised;
+    QTest::newRow("name missing") << QByteArray(R"({"addrList":[{"admName":"A","distance":1}]})") << unrecognised;
+    QTest::newRow("distance a boolean") << place(R"("A")", R"("B")", "true") << unrecognised;
+    QTest::newRow("distance missing") << QByteArray(R"({"addrList":[{"admName":"A","name":"B"}]})") << unrecognised;
+    QTest::newRow("2 MiB body") << place(R"("A")", '"' + QByteArray(2 * 1024 * 1024, 'x') + '"', "1")
+                                << "位置查询失败：应答过大";
+}
+
+void TestLookup::failures()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, status);
+    HttpStub stub;
+    stub.setJson(reply);
+    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), status);
+    // The next lookup works as usual.
+    stub.setJson(place(R"("A")", R"("B")", "1"));
+    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), QString("最近位置: AB  距离该点约1米"));
+}
+
+void TestLookup::connectionRefused()
+{
+    QString base;
+    {
+        HttpStub closed;
+        base = closed.base();
+    }
+    QCOMPARE(lookupStatusText(lookupNearestPlace(base, 33.2, 120.4)), QString("位置查询失败：无法连接服务"));
+}
+
+void TestLookup::silentServerTimesOut()
+{
+    HttpStub stub;
+    stub.setBehaviour(HttpStub::Behaviour::Silent);
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), QString("位置查询失败：服务无应答"));
+    QVERIFY2(timer.elapsed() >= lookupTimeoutMs - 100 && timer.elapsed() < lookupTimeoutMs + 1500,
+             qPrintable(QString::number(timer.elapsed())));
+    stub.setJson(place(R"("A")", R"("B")", "1"));
+    QCOMPARE(lookupNearestPlace(stub.base(), 33.2, 120.4).failure, LookupFailure::None);
+}
+
+void TestLookup::resetInMidReply()
+{
+    HttpStub stub;
+    stub.setJson(place(R"("江苏省盐城市")", R"("大丰区")", "123"));
+    stub.setBehaviour(HttpStub::Behaviour::ResetHalfway);
+    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), QString("位置查询失败：连接中断"));
+    stub.setBehaviour(HttpStub::Behaviour::Reply);
+    QCOMPARE(lookupNearestPlace(stub.base(), 33.2, 120.4).failure, LookupFailure::None);
+}
+
+void TestLookup::redirectNotFollowed()
+{
+    HttpStub stub;
+    stub.setRaw("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), QString("位置查询失败：应答无法识别"));
+    QTest::qWait(100);
+    QCOMPARE(stub.requestLines.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestLookup)
+#include "tst_lookup.moc"
