@@ -36,6 +36,7 @@ private slots:
     void rejectedInput_data();
     void rejectedInput();
     void lookupFailureStillShowsCoordinates();
+    void coordinatesAppearAfterTheReply();
 
 private:
     void convert(const QString &x, const QString &y);
