@@ -13,6 +13,7 @@ if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
     ./build/regeo-service --port "$port" </dev/null >/dev/null 2>build/regeo-service.log &
     service_pid=$!
     trap '[ -n "$service_pid" ] && kill "$service_pid" 2>/dev/null; wait' EXIT
+    trap 'exit 143' TERM INT HUP
 fi
 
 status=0

@@ -11,6 +11,8 @@ packages=(
     libcpp-httplib-dev libgeographiclib-dev
     fonts-wqy-microhei
     xvfb xauth
+    clang libclang-rt-14-dev
+    desktop-file-utils dpkg-dev file
 )
 
 missing=()

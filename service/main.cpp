@@ -36,7 +36,7 @@ std::string defaultPlacesFile()
         self[n] = '\0';
         std::string dir(self);
         dir.erase(dir.rfind('/'));
-        const std::string installed = dir + "/../share/gkconvert/places.tsv";
+        const std::string installed = dir + "/" REGEO_INSTALLED_PLACES;
         if (::access(installed.c_str(), R_OK) == 0)
             return installed;
     }
