@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan and UBSan on) and runs each for a
+# bounded time from the seed corpus in fuzz/corpus. Anything found is left as
+# build-fuzz/crash-* and makes the run fail.
+# Usage: fuzz/run.sh [SECONDS-PER-TARGET]   (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGKCONVERT_FUZZ=ON \
+    -DGKCONVERT_BUILD_TESTS=OFF -DGKCONVERT_BUILD_BENCH=OFF >/dev/null
+targets=(grid_line edited_text list_file place_reply service_query)
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
+
+failed=0
+for t in "${targets[@]}"; do
+    work=build-fuzz/corpus-$t
+    mkdir -p "$work"
+    echo "== fuzz_$t for ${seconds}s"
+    if ! (cd build-fuzz && QT_QPA_PLATFORM=offscreen "./fuzz/fuzz_$t" -max_total_time="$seconds" -max_len=4096 \
+            -print_final_stats=0 "corpus-$t" "../fuzz/corpus/$t" 2>"fuzz-$t.log"); then
+        echo "fuzz_$t found a fault:"
+        tail -40 "build-fuzz/fuzz-$t.log"
+        failed=1
+    else
+        grep -E "^Done|^#[0-9]+.*DONE" "build-fuzz/fuzz-$t.log" | tail -1
+    fi
+done
+exit $failed
