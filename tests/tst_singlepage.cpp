@@ -214,10 +214,10 @@ void TestSinglePage::coordinatesAppearAfterTheReply()
 {
     convert("40538402", "3678624");
     stub->setBehaviour(HttpStub::Behaviour::Delayed);
-    stub->delayMs = 400;
+    stub->delayMs = 1500;
     QString shownWhileWaiting = "<not looked at>";
     int requestsWhileWaiting = -1;
-    QTimer::singleShot(150, [&] {
+    QTimer::singleShot(750, [&] {
         shownWhileWaiting = result();
         requestsWhileWaiting = stub->requestLines.size();
     });
