@@ -3,6 +3,7 @@
 #include "common/numbertext.h"
 #include "convertor/convertor.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,13 @@
 #include <limits>
 
 namespace {
+
+// Everything the user reads passes through the translation lookup, under the window's
+// context, like the window's own texts.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
 
 #ifdef Q_OS_WIN
 const char lineTerminator[] = "\r\n";
@@ -85,7 +93,7 @@ ListTextResult decodeListBytes(const char *data, qsizetype size, bool atStart)
     result.text = codec->toUnicode(data, int(size), &state);
     if (state.invalidChars > 0 || state.remainingChars > 0) {
         result.text.clear();
-        result.error = QStringLiteral("文件内容不是系统默认编码（%1）的文本").arg(codecName(codec));
+        result.error = tr("文件内容不是系统默认编码（%1）的文本").arg(codecName(codec));
         return result;
     }
     result.ok = true;
@@ -101,17 +109,17 @@ bool openListFile(QFile &file, QString *error)
 {
     const QFileInfo info(file.fileName());
     if (!info.exists()) {
-        *error = QStringLiteral("文件不存在");
+        *error = tr("文件不存在");
         return false;
     }
     if (info.isDir()) {
-        *error = QStringLiteral("所选路径是文件夹，不是文件");
+        *error = tr("所选路径是文件夹，不是文件");
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.error() == QFileDevice::PermissionsError
-                     ? QStringLiteral("没有读取权限")
-                     : QStringLiteral("无法打开文件（%1）").arg(file.errorString());
+                     ? tr("没有读取权限")
+                     : tr("无法打开文件（%1）").arg(file.errorString());
         return false;
     }
     return true;
@@ -126,7 +134,7 @@ ListBytesResult readListBytes(const QString &path)
     result.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.bytes.clear();
-        result.error = QStringLiteral("读取文件出错（%1）").arg(file.errorString());
+        result.error = tr("读取文件出错（%1）").arg(file.errorString());
         return result;
     }
     result.ok = true;
@@ -288,24 +296,24 @@ QString lineErrorText(LineError error)
     case LineError::None:
         break;
     case LineError::Empty:
-        return QStringLiteral("空行");
+        return tr("空行");
     case LineError::NoSpace:
-        return QStringLiteral("缺少空格分隔的纵坐标");
+        return tr("缺少空格分隔的纵坐标");
     case LineError::BadX:
-        return QStringLiteral("横坐标不是整数");
+        return tr("横坐标不是整数");
     case LineError::BadY:
-        return QStringLiteral("纵坐标不是整数");
+        return tr("纵坐标不是整数");
     case LineError::XOutOfRange:
-        return QStringLiteral("横坐标数值过大");
+        return tr("横坐标数值过大");
     case LineError::YOutOfRange:
-        return QStringLiteral("纵坐标数值过大");
+        return tr("纵坐标数值过大");
     }
     return QString();
 }
 
 QString rejectedResultLine()
 {
-    return QStringLiteral("格式错误");
+    return tr("格式错误");
 }
 
 char *writeResultLine(char *out, const GeoPoint &g)
@@ -428,16 +436,16 @@ WriteResult writeResultBytes(const QString &name, const QByteArray &content)
     WriteResult result;
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("无法创建文件（%1）").arg(file.errorString());
+        result.error = tr("无法创建文件（%1）").arg(file.errorString());
         return result;
     }
     if (file.write(content) != content.size()) {
-        result.error = QStringLiteral("写入失败（%1）").arg(file.errorString());
+        result.error = tr("写入失败（%1）").arg(file.errorString());
         file.cancelWriting();
         return result;
     }
     if (!file.commit()) {
-        result.error = QStringLiteral("保存失败（%1）").arg(file.errorString());
+        result.error = tr("保存失败（%1）").arg(file.errorString());
         return result;
     }
     result.ok = true;

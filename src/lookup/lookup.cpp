@@ -2,6 +2,7 @@
 
 #include "common/numbertext.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +17,13 @@
 #include <cmath>
 
 namespace {
+
+// Everything the user reads passes through the translation lookup, under the window's
+// context, like the window's own texts.
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
 
 QString numberText(double value)
 {
@@ -152,9 +160,9 @@ LookupResult lookupNearestPlace(const QString &base, double lat, double lon)
 QString placeMessage(const NearestPlace &place)
 {
     if (place.position.isEmpty())
-        return QStringLiteral("未找到位置点");
-    return QStringLiteral("最近位置: ") + place.position + QStringLiteral("  距离该点约") + place.distance
-           + QStringLiteral("米");
+        return tr("未找到位置点");
+    return tr("最近位置: ") + place.position + tr("  距离该点约") + place.distance
+           + tr("米");
 }
 
 QString lookupStatusText(const LookupResult &result)
@@ -163,15 +171,15 @@ QString lookupStatusText(const LookupResult &result)
     case LookupFailure::None:
         return placeMessage(result.place);
     case LookupFailure::Unreachable:
-        return QStringLiteral("位置查询失败：无法连接服务");
+        return tr("位置查询失败：无法连接服务");
     case LookupFailure::Timeout:
-        return QStringLiteral("位置查询失败：服务无应答");
+        return tr("位置查询失败：服务无应答");
     case LookupFailure::ConnectionLost:
-        return QStringLiteral("位置查询失败：连接中断");
+        return tr("位置查询失败：连接中断");
     case LookupFailure::TooLarge:
-        return QStringLiteral("位置查询失败：应答过大");
+        return tr("位置查询失败：应答过大");
     case LookupFailure::BadReply:
         break;
     }
-    return QStringLiteral("位置查询失败：应答无法识别");
+    return tr("位置查询失败：应答无法识别");
 }
