@@ -107,8 +107,8 @@ void MainWindow::singleConvert()
         return;
     }
 
-    const GridPoint point{x.value, y.value};
-    switch (zoneKindOf(point.x)) {
+    const GridConversion converted = convertGridPoint(GridPoint{x.value, y.value});
+    switch (converted.kind) {
     case ZoneKind::ThreeDegree:
         ui->divideComboBox->setCurrentIndex(0);
         break;
@@ -120,7 +120,7 @@ void MainWindow::singleConvert()
         break;
     }
 
-    const GeoPoint g = convertGridPoint(point).point;
+    const GeoPoint &g = converted.point;
     ui->textBrowser->clear();
     {
         WaitCursor wait;
