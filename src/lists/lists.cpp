@@ -55,10 +55,6 @@ int takeDigit(QStringView text, qsizetype &i)
     return QChar::digitValue(ucs4);
 }
 
-}  // namespace
-
-namespace {
-
 bool isAscii(const char *data, qsizetype size)
 {
     // Eight bytes at a time: lists are nearly always plain ASCII, and this decides it
