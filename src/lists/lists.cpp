@@ -379,24 +379,17 @@ private:
 
 }  // namespace
 
-BatchResult convertListLines(const QStringList &lines, int begin, int end)
-{
-    QVector<QStringView> views;
-    views.reserve(end - begin);
-    for (int i = begin; i < end; ++i)
-        views.append(lines[i]);
-    BatchResult batch;
-    batch.results.reserve(end - begin);
-    ListSink sink(&batch);
-    convertListViews(views.constData(), views.size(), sink);
-    for (Rejection &r : batch.rejected)
-        r.lineNumber += begin;
-    return batch;
-}
-
 BatchResult convertListLines(const QStringList &lines)
 {
-    return convertListLines(lines, 0, lines.size());
+    QVector<QStringView> views;
+    views.reserve(lines.size());
+    for (const QString &line : lines)
+        views.append(line);
+    BatchResult batch;
+    batch.results.reserve(lines.size());
+    ListSink sink(&batch);
+    convertListViews(views.constData(), views.size(), sink);
+    return batch;
 }
 
 QString resultFileName(const QDateTime &t)

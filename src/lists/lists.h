@@ -146,10 +146,9 @@ public:
 // a time, with the same results to the last bit.
 void convertListViews(const QStringView *lines, int count, ResultSink &sink);
 
-// Converts lines[begin, end): each line yields its result line, or
-// rejectedResultLine() when parseGridLine rejects it, so every result keeps the line
-// number of its source. A point outside both zone ranges gives "0.0 0.0".
-BatchResult convertListLines(const QStringList &lines, int begin, int end);
+// Converts every line: each yields its result line, or rejectedResultLine() when
+// parseGridLine rejects it, so every result keeps the line number of its source. A
+// point outside both zone ranges gives "0.0 0.0".
 BatchResult convertListLines(const QStringList &lines);
 
 // "Output" + yyyyMMdd + " " + HHmmss + ".txt" for the local time t.
