@@ -11,6 +11,9 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo 
 targets=(grid_line edited_text list_file place_reply service_query)
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
+# Full stacks on allocation, so that the suppressions match whole call chains.
+export ASAN_OPTIONS=fast_unwind_on_malloc=0
+export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
 failed=0
 for t in "${targets[@]}"; do
     work=build-fuzz/corpus-$t

@@ -60,6 +60,11 @@ void TestLookup::messages_data()
     QTest::newRow("string distance kept") << place(R"("A")", R"("B")", R"("120")") << "最近位置: AB  距离该点约120米";
     QTest::newRow("admName empty") << place(R"("")", R"("大丰区")", "5") << "最近位置: 大丰区  距离该点约5米";
     QTest::newRow("both empty, any distance") << place(R"("")", R"("")", "987") << "未找到位置点";
+    // Found by fuzzing: Qt's reader keeps the last of duplicate keys (and leaks the
+    // earlier value when it is a container, hence the suppression in lsan.supp).
+    QTest::newRow("duplicate key, last wins")
+        << QByteArray(R"({"addrList":[{"admName":"A","name":"B","distance":{"addrList":[{"x":""}]},"distance":"7"}]})")
+        << "最近位置: AB  距离该点约7米";
     QTest::newRow("other members ignored")
         << QByteArray(R"({"addrList":[{"admName":"A","name":"B","distance":1,"x":[1,2]},{"bad":true}],"more":null})")
         << "最近位置: AB  距离该点约1米";
