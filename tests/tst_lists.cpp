@@ -1,3 +1,4 @@
+#include "convertor/convertor.h"
 #include "lists/lists.h"
 
 #include <QtTest>
@@ -173,6 +174,7 @@ void TestLists::convertListLines()
                                "117.0 0.0", "0.0 0.0", "格式错误", "格式错误", batch.results.value(7)};
     QCOMPARE(batch.results, expected);
     QVERIFY(batch.results[7].startsWith("105.0 "));
+    QCOMPARE(formatResultLine(GetLatLon2(0, 39500000, false)), QString("117.0 0.0"));
     QCOMPARE(batch.rejected.size(), 2);
     QCOMPARE(batch.rejected[0].lineNumber, 6);
     QCOMPARE(int(batch.rejected[0].error), int(LineError::NoSpace));

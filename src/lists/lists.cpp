@@ -79,8 +79,11 @@ ListTextResult decodeListBytes(const char *data, qsizetype size, bool atStart)
 {
     ListTextResult result;
     QTextCodec *codec = QTextCodec::codecForLocale();
-    // Every locale encoding the tool can meet agrees with ASCII on ASCII bytes.
-    if (codec->mibEnum() != 1013 && codec->mibEnum() != 1014 && isAscii(data, size)) {
+    // Every locale encoding but UTF-16 agrees with ASCII on ASCII bytes.
+    constexpr int utf16BigEndian = 1013;
+    constexpr int utf16LittleEndian = 1014;
+    const int mib = codec->mibEnum();
+    if (mib != utf16BigEndian && mib != utf16LittleEndian && isAscii(data, size)) {
         result.text = QString::fromLatin1(data, int(size));
         result.ok = true;
         return result;
@@ -121,41 +124,24 @@ bool openListFile(QFile &file, QString *error)
     return true;
 }
 
-ListBytesResult readListBytes(const QString &path)
+ListReadResult readListFile(const QString &path)
 {
-    ListBytesResult result;
+    ListReadResult result;
     QFile file(path);
     if (!openListFile(file, &result.error))
         return result;
-    result.bytes = file.readAll();
+    const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        result.bytes.clear();
         result.error = tr("读取文件出错（%1）").arg(file.errorString());
         return result;
     }
-    result.ok = true;
-    return result;
-}
-
-ListTextResult readListText(const QString &path)
-{
-    const ListBytesResult read = readListBytes(path);
-    if (!read.ok) {
-        ListTextResult failed;
-        failed.error = read.error;
-        return failed;
+    const ListTextResult text = decodeListBytes(bytes);
+    if (!text.ok) {
+        result.error = text.error;
+        return result;
     }
-    return decodeListBytes(read.bytes);
-}
-
-ListReadResult readListFile(const QString &path)
-{
-    const ListTextResult read = readListText(path);
-    ListReadResult result;
-    result.ok = read.ok;
-    result.error = read.error;
-    if (read.ok)
-        result.lines = splitListText(read.text);
+    result.lines = splitListText(text.text);
+    result.ok = true;
     return result;
 }
 
@@ -222,7 +208,6 @@ IntegerParse parseInteger(QStringView text)
         ++i;
     while (end > i && text[end - 1].isSpace())
         --end;
-    text = text.left(end);
 
     bool negative = false;
     if (i < end && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) {

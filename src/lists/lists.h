@@ -35,21 +35,9 @@ struct ListTextResult {
     QString error;  // the reason, in Chinese, when not ok
 };
 
-struct ListBytesResult {
-    bool ok = false;
-    QByteArray bytes;  // the whole file, when ok
-    QString error;     // the reason, in Chinese, when not ok
-};
-
 // Opens file (named already) for reading, with the failures and reasons of
 // readListFile.
 bool openListFile(QFile &file, QString *error);
-
-// The first step of readListFile: the file's bytes, with the same failures.
-ListBytesResult readListBytes(const QString &path);
-
-// The first two steps of readListFile: the file's whole text, decoded, not yet split.
-ListTextResult readListText(const QString &path);
 
 // Decodes raw bytes of a list file in the system's default text encoding; invalid
 // bytes make it fail with the reason. A byte-order mark is dropped only atStart, so a
