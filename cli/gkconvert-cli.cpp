@@ -1,279 +1,335 @@
 // gkconvert-cli: the batch conversion of the window for scripts and machines without a
-// display, built from the same list functions. Large lists are converted on every core.
+// display. Inputs are read in blocks of whole lines and converted on every core by the
+// same pipeline as the window's; this file holds the options, the files and the threads.
 
 #include "lists/lists.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTextCodec>
 
-#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <getopt.h>
+#include <unistd.h>
 
 namespace {
 
 const char usage[] =
-    "Usage: gkconvert-cli [-o FILE] [FILE...]\n"
+    "Usage: gkconvert-cli [-o FILE] [--] [FILE...]\n"
     "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
     "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
     "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals.\n"
+    "\n"
     "Reads each FILE in turn, or standard input when there is none or for \"-\", and\n"
-    "writes one result line per input line to standard output, or to FILE with -o.\n"
-    "A line that cannot be read gives the result line \"格式错误\" and a message on\n"
-    "standard error; a zone number outside 13-23 and 25-45 gives \"0.0 0.0\".\n"
+    "writes one result line per input line to standard output.\n"
+    "  -o FILE, --output=FILE  write to FILE instead; it is replaced only when the whole\n"
+    "                          run succeeds, and keeps its permissions. A FILE that is\n"
+    "                          a device or FIFO is written as it is. \"-o -\" is standard\n"
+    "                          output; an empty FILE and a second -o are errors.\n"
+    "  --                      ends the options: later arguments are files.\n"
+    "  -h, --help              shows this text.\n"
+    "\n"
+    "A line that cannot be read (not two integers, not text in the system's encoding,\n"
+    "longer than 4096 bytes, or a point on no ellipsoid) gives the result line \"格式错误\"\n"
+    "and a message \"FILE:LINE: reason\" on standard error, for the first 100 such lines;\n"
+    "a count follows. A zone number outside 13-23 and 25-45 gives \"0.0 0.0\".\n"
+    "A file that cannot be opened is skipped; a file that fails while it is read ends\n"
+    "the run.\n"
     "Exit status: 0 all lines converted, 1 some lines rejected, 2 a file could not be\n"
     "read or the output could not be written.\n";
 
-// Below this many bytes (about 20,000 lines) a second thread costs more than it saves.
-constexpr int parallelThreshold = 340000;
+constexpr int maxNamedRejections = ResultCollector::maxRecorded;
 
-void printError(const QString &text)
-{
-    const QByteArray bytes = (text + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-}
-
-struct Chunk {
-    QByteArray bytes;
-    QVector<Rejection> rejected;
-};
-
-// Builds the result-file bytes of a list, as encodeResultLines would give them for the
-// window's result lines, without a string per line.
-class ByteSink : public ResultSink
+// Messages go out in large writes: a run with millions of bad lines must not spend its
+// time in one system call per message.
+class Messages
 {
 public:
-    ByteSink(Chunk *chunk, int lineCount, const QByteArray &rejectedLine)
-        : chunk(chunk), rejectedLine(rejectedLine), terminator(resultLineTerminator()),
-          terminatorLength(int(std::strlen(terminator)))
+    ~Messages() { flush(); }
+    void line(const QString &text)
     {
-        const int room = std::max(int(resultLineMaxLength), rejectedLine.size()) + terminatorLength;
-        chunk->bytes.resize(lineCount * room);
-        out = chunk->bytes.data();
+        buffer += (text + QLatin1Char('\n')).toLocal8Bit();
+        if (buffer.size() > 64 * 1024)
+            flush();
     }
-    ~ByteSink() override { chunk->bytes.truncate(int(out - chunk->bytes.constData())); }
-
-    void converted(int, const char *text, int length) override { append(text, length); }
-    void rejected(int index, LineError error) override
+    void flush()
     {
-        chunk->rejected.append(Rejection{index + 1, error});
-        append(rejectedLine.constData(), rejectedLine.size());
+        qsizetype done = 0;
+        while (done < buffer.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, buffer.constData() + done, size_t(buffer.size() - done));
+            if (n <= 0)
+                break;  // nowhere left to say it
+            done += n;
+        }
+        buffer.clear();
     }
 
 private:
-    void append(const char *text, int length)
+    QByteArray buffer;
+};
+
+// Standard output, written in whole blocks.
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+using BlockConverter = std::function<void(const ListBlock &, DecodedBlock *, ResultCollector *)>;
+
+// Converts the blocks of one input on several threads, handing the results back in
+// input order. Each worker owns one block at a time, so memory is a few blocks.
+class Pipeline
+{
+public:
+    Pipeline(int workers, BlockConverter convert) : lanes(std::size_t(workers)), convert(std::move(convert))
     {
-        std::memcpy(out, text, size_t(length));
-        out += length;
-        std::memcpy(out, terminator, size_t(terminatorLength));
-        out += terminatorLength;
+        for (Lane &lane : lanes)
+            threads.emplace_back([this, &lane] { work(lane); });
+    }
+    ~Pipeline()
+    {
+        for (Lane &lane : lanes) {
+            std::lock_guard<std::mutex> lock(lane.mutex);
+            lane.quit = true;
+            lane.wake.notify_all();
+        }
+        for (std::thread &t : threads)
+            t.join();
     }
 
-    Chunk *chunk;
-    const QByteArray &rejectedLine;
-    const char *terminator;
-    int terminatorLength;
-    char *out;
-};
-
-// The converted bytes of one run of whole lines.
-struct Piece {
-    Chunk chunk;
-    int lineCount = 0;
-    bool ok = true;
-    QString error;
-};
-
-// Converts data[0, size), which starts at a line start, in blocks cut after line
-// feeds. Small blocks keep the decoded text and its line views in memory that is
-// reused, where one large block would fault in fresh pages for all of it. When out is
-// set, each block's bytes are written there at once instead of being kept.
-void convertPiece(const char *data, qsizetype size, bool atFileStart, const QByteArray &rejectedLine, std::FILE *out,
-                  Piece *piece)
-{
-    constexpr qsizetype blockBytes = 256 * 1024;
-    qsizetype start = 0;
-    while (start < size) {
-        qsizetype end = std::min(size, start + blockBytes);
-        if (end < size) {
-            const void *lf = std::memchr(data + end, '\n', size_t(size - end));
-            end = lf ? static_cast<const char *>(lf) - data + 1 : size;
+    // Reads reader to its end; each block's result goes to take in order. Stops early
+    // when take returns false.
+    void run(ListReader &reader, const std::function<bool(ResultCollector &)> &take)
+    {
+        std::size_t next = 0;    // the lane that gets the next block
+        std::size_t oldest = 0;  // the lane whose result is due first
+        std::size_t busy = 0;
+        bool stopped = false;
+        ListBlock block;
+        while (!stopped) {
+            if (busy == lanes.size()) {
+                stopped = !take(wait(lanes[oldest]));
+                oldest = (oldest + 1) % lanes.size();
+                --busy;
+                continue;
+            }
+            if (!reader.next(&block))
+                break;
+            Lane &lane = lanes[next];
+            {
+                std::lock_guard<std::mutex> lock(lane.mutex);
+                lane.block.bytes.swap(block.bytes);
+                lane.block.offset = block.offset;
+                lane.block.skippedLine = block.skippedLine;
+                lane.hasWork = true;
+                lane.done = false;
+            }
+            lane.wake.notify_all();
+            next = (next + 1) % lanes.size();
+            ++busy;
         }
-        const ListTextResult text = decodeListBytes(data + start, end - start, atFileStart && start == 0);
-        if (!text.ok) {
-            piece->ok = false;
-            piece->error = text.error;
-            return;
+        for (; busy > 0; --busy) {
+            ResultCollector &result = wait(lanes[oldest]);
+            if (!stopped)
+                stopped = !take(result);
+            oldest = (oldest + 1) % lanes.size();
         }
-        const QVector<QStringView> lines = splitListViews(text.text);
-        Chunk block;
-        {
-            ByteSink sink(&block, lines.size(), rejectedLine);
-            convertListViews(lines.constData(), lines.size(), sink);
-        }
-        for (Rejection r : block.rejected) {
-            r.lineNumber += piece->lineCount;
-            piece->chunk.rejected.append(r);
-        }
-        piece->lineCount += lines.size();
-        if (out)
-            std::fwrite(block.bytes.constData(), 1, size_t(block.bytes.size()), out);
-        else
-            piece->chunk.bytes += block.bytes;
-        start = end;
     }
-}
 
-// Converts a whole file, cut into one piece per core after line feeds, so that
-// decoding and splitting run in parallel as well as the conversion. With out set, the
-// first piece goes there as it is converted and the rest follow in order.
-Piece convertOnAllCores(const char *data, qsizetype size, std::FILE *out)
-{
-    const QByteArray rejectedLine = QTextCodec::codecForLocale()->fromUnicode(rejectedResultLine());
-    const int workers = size < parallelThreshold ? 1 : int(std::max(1u, std::thread::hardware_concurrency()));
+private:
+    struct Lane {
+        std::mutex mutex;
+        std::condition_variable wake;
+        ListBlock block;
+        DecodedBlock decoded;
+        ResultCollector result{ResultCollector::Bytes};
+        bool hasWork = false;
+        bool done = false;
+        bool quit = false;
+    };
 
-    std::vector<qsizetype> starts{0};
-    for (int w = 1; w < workers; ++w) {
-        const qsizetype from = size * w / workers;
-        const void *lf = std::memchr(data + from, '\n', size_t(size - from));
-        if (!lf)
-            break;
-        const qsizetype cut = static_cast<const char *>(lf) - data + 1;
-        if (cut > starts.back() && cut < size)
-            starts.push_back(cut);
+    void work(Lane &lane)
+    {
+        std::unique_lock<std::mutex> lock(lane.mutex);
+        for (;;) {
+            lane.wake.wait(lock, [&] { return lane.hasWork || lane.quit; });
+            if (lane.quit)
+                return;
+            lock.unlock();
+            lane.result.clear();
+            convert(lane.block, &lane.decoded, &lane.result);
+            lock.lock();
+            lane.hasWork = false;
+            lane.done = true;
+            lane.wake.notify_all();
+        }
     }
-    starts.push_back(size);
 
-    const size_t count = starts.size() - 1;
-    std::vector<Piece> pieces(count);
+    ResultCollector &wait(Lane &lane)
+    {
+        std::unique_lock<std::mutex> lock(lane.mutex);
+        lane.wake.wait(lock, [&] { return lane.done; });
+        lane.done = false;
+        return lane.result;
+    }
+
+    std::vector<Lane> lanes;
+    BlockConverter convert;
     std::vector<std::thread> threads;
-    for (size_t p = 1; p < count; ++p) {
-        threads.emplace_back([&, p] {
-            convertPiece(data + starts[p], starts[p + 1] - starts[p], false, rejectedLine, nullptr, &pieces[p]);
-        });
-    }
-    convertPiece(data, starts[1], true, rejectedLine, out, &pieces[0]);
-    for (std::thread &t : threads)
-        t.join();
+};
 
-    Piece all = std::move(pieces[0]);
-    for (size_t p = 1; p < count && all.ok; ++p) {
-        if (!pieces[p].ok) {
-            all.ok = false;
-            all.error = pieces[p].error;
-            break;
-        }
-        for (Rejection r : pieces[p].chunk.rejected) {
-            r.lineNumber += all.lineCount;
-            all.chunk.rejected.append(r);
-        }
-        if (out)
-            std::fwrite(pieces[p].chunk.bytes.constData(), 1, size_t(pieces[p].chunk.bytes.size()), out);
-        else
-            all.chunk.bytes += pieces[p].chunk.bytes;
-        all.lineCount += pieces[p].lineCount;
-    }
-    return all;
-}
-
-// Converts one input, a file name or "-" for standard input. Files are mapped rather
-// than copied into memory.
-Piece convertInput(const QString &name, std::FILE *out)
+// Standard descriptors that were closed at start are opened on /dev/null, so that no
+// file opened later takes their number; the flags remember which they were.
+bool reopenIfClosed(int fd, int flags)
 {
-    Piece failed;
-    failed.ok = false;
-    QFile file;
-    if (name == QLatin1String("-")) {
-        if (!file.open(stdin, QIODevice::ReadOnly)) {
-            failed.error = file.errorString();
-            return failed;
-        }
-        const QByteArray bytes = file.readAll();
-        return convertOnAllCores(bytes.constData(), bytes.size(), out);
+    if (::fcntl(fd, F_GETFD) >= 0)
+        return false;
+    const int opened = ::open("/dev/null", flags);
+    if (opened >= 0 && opened != fd) {
+        ::dup2(opened, fd);
+        ::close(opened);
     }
-    file.setFileName(name);
-    if (!openListFile(file, &failed.error))
-        return failed;
-    const qint64 size = file.size();
-    if (size > 0) {
-        if (const uchar *mapped = file.map(0, size))
-            return convertOnAllCores(reinterpret_cast<const char *>(mapped), size, out);
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        failed.error = file.errorString();
-        return failed;
-    }
-    return convertOnAllCores(bytes.constData(), bytes.size(), out);
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+    const bool stdinClosed = reopenIfClosed(STDIN_FILENO, O_RDONLY);
+    const bool stdoutClosed = reopenIfClosed(STDOUT_FILENO, O_WRONLY);
+    reopenIfClosed(STDERR_FILENO, O_WRONLY);
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
+    Messages messages;
 
     QString outputName;
-    QStringList inputs;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args[i];
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+    bool toFile = false;
+    static const option longOptions[] = {
+        {"output", required_argument, nullptr, 'o'},
+        {"help", no_argument, nullptr, 'h'},
+        {nullptr, 0, nullptr, 0},
+    };
+    int option;
+    while ((option = ::getopt_long(argc, argv, "+o:h", longOptions, nullptr)) != -1) {
+        switch (option) {
+        case 'h':
             std::fputs(usage, stdout);
             return 0;
-        }
-        if (arg == QLatin1String("-o")) {
-            if (i + 1 >= args.size()) {
-                std::fputs(usage, stderr);
+        case 'o':
+            if (toFile || outputName == QLatin1String("-")) {
+                messages.line(QStringLiteral("gkconvert-cli: -o 只能指定一次"));
                 return 2;
             }
-            outputName = args[++i];
-        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
-            printError(QStringLiteral("gkconvert-cli: 未知选项 %1").arg(arg));
+            outputName = QFile::decodeName(optarg);
+            toFile = outputName != QLatin1String("-");
+            break;
+        default:
             std::fputs(usage, stderr);
             return 2;
-        } else {
-            inputs << arg;
         }
     }
+    QStringList inputs;
+    for (int i = optind; i < argc; ++i)
+        inputs << QFile::decodeName(argv[i]);
     if (inputs.isEmpty())
         inputs << QStringLiteral("-");
 
+    ResultFileWriter file;
+    if (toFile && !file.open(outputName)) {
+        messages.line(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, file.error()));
+        return 2;
+    }
+    if (!toFile && stdoutClosed) {
+        messages.line(QStringLiteral("gkconvert-cli: 标准输出已关闭"));
+        return 2;
+    }
+
     int status = 0;
-    QByteArray fileContent;
+    qint64 rejectedTotal = 0;
+    bool outputFailed = false;
+    int outputError = 0;
+    const int workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    Pipeline pipeline(workers, convertListBlock);
+
     for (const QString &input : inputs) {
-        const QString shownName = input == QLatin1String("-") ? QStringLiteral("<标准输入>") : input;
-        const Piece converted = convertInput(input, outputName.isEmpty() ? stdout : nullptr);
-        if (!converted.ok) {
-            printError(QStringLiteral("%1: 无法读取文件：%2").arg(shownName, converted.error));
+        const bool isStdin = input == QLatin1String("-");
+        const QString shownName = isStdin ? QStringLiteral("<标准输入>") : input;
+        ListReader reader;
+        const bool opened = isStdin ? (!stdinClosed && reader.openStandardInput())
+                                    : reader.open(input, ListReader::Accept::AnyInput);
+        if (!opened) {
+            messages.line(QStringLiteral("%1: 无法读取文件：%2")
+                              .arg(shownName, stdinClosed && isStdin ? QStringLiteral("标准输入已关闭") : reader.error()));
             status = 2;
             continue;
         }
-        for (const Rejection &r : converted.chunk.rejected)
-            printError(QStringLiteral("%1:%2: %3").arg(shownName).arg(r.lineNumber).arg(lineErrorText(r.error)));
-        if (!converted.chunk.rejected.isEmpty() && status == 0)
-            status = 1;
-        if (!outputName.isEmpty())
-            fileContent += converted.chunk.bytes;
-        if (std::ferror(stdout)) {
-            printError(QStringLiteral("gkconvert-cli: 写入标准输出失败"));
-            return 2;
+
+        qint64 linesBefore = 0;
+        pipeline.run(reader, [&](ResultCollector &result) {
+            for (const Rejection &r : result.rejections) {
+                if (rejectedTotal + (&r - result.rejections.constData()) >= maxNamedRejections)
+                    break;
+                QString text = QStringLiteral("%1:%2: %3").arg(shownName).arg(linesBefore + r.lineNumber).arg(lineErrorText(r.error));
+                if (r.error == LineError::NotText)
+                    text += QStringLiteral("（字节偏移 %1）").arg(r.offset);
+                messages.line(text);
+            }
+            rejectedTotal += result.rejectedCount;
+            linesBefore += result.lineCount;
+            const bool written = toFile ? file.write(result.bytes)
+                                        : writeAll(STDOUT_FILENO, result.bytes.constData(), result.bytes.size());
+            outputFailed = !written;
+            outputError = errno;
+            return written;
+        });
+        messages.flush();
+        if (outputFailed)
+            break;
+        if (reader.failed()) {
+            // Lines after a failed file would no longer match their inputs: stop here.
+            messages.line(QStringLiteral("%1: 无法读取文件：%2").arg(shownName, reader.error()));
+            status = 2;
+            break;
         }
     }
 
-    if (!outputName.isEmpty()) {
-        const WriteResult written = writeResultBytes(outputName, fileContent);
-        if (!written.ok) {
-            printError(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, written.error));
+    if (rejectedTotal > 0 && status == 0)
+        status = 1;
+    if (rejectedTotal > maxNamedRejections)
+        messages.line(QStringLiteral("gkconvert-cli: 共 %1 行格式错误，以上列出前 %2 行").arg(rejectedTotal).arg(maxNamedRejections));
+
+    if (outputFailed) {
+        if (toFile)
+            messages.line(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, file.error()));
+        else
+            messages.line(QStringLiteral("gkconvert-cli: 写入标准输出失败：%1").arg(fileErrorText(outputError)));
+        return 2;
+    }
+    if (toFile) {
+        if (status == 2) {
+            file.cancel();
+            messages.line(QStringLiteral("%1: 未写入：有输入无法读取，原有文件保持不变").arg(outputName));
+        } else if (!file.commit()) {
+            messages.line(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, file.error()));
             return 2;
         }
-    } else if (std::fflush(stdout) != 0) {
-        printError(QStringLiteral("gkconvert-cli: 写入标准输出失败"));
-        return 2;
     }
     return status;
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# End-to-end checks of gkconvert-cli: output lines, messages and exit statuses.
-# Usage: cli_test.sh PATH-TO-gkconvert-cli DATA-DIR
+# End-to-end checks of gkconvert-cli: output lines, messages and exit statuses, bad and
+# endless inputs, and what becomes of an earlier result file.
+# Usage: cli_test.sh PATH-TO-gkconvert-cli DATA-DIR PATH-TO-stream_gen
 set -u
-cli=$1
+cli=$(readlink -f "$1")
 data=$2
+gen=$(readlink -f "$3")
 work=$(mktemp -d)
 trap 'umount "$work/full" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
@@ -46,28 +48,113 @@ check "unreadable file: one message" 1 "$(grep -c "missing.txt" "$work/err")"
 check "-o writes the same lines, each terminated" "$samples"$'\n格式错误\n0.0 0.0\nend' "$(cat "$work/result.txt"; echo end)"
 check "-o: exit status" 1 "$rc"
 
-"$cli" -o "$work/no/such/dir/result.txt" "$data/hint-samples.txt" 2>/dev/null; rc=$?
+"$cli" -o "$work/no/such/dir/result.txt" "$data/hint-samples.txt" 2>"$work/err"; rc=$?
 check "-o into a missing folder: exit status" 2 "$rc"
+check "-o into a missing folder: the reason in Chinese" 1 "$(grep -c '文件夹不存在' "$work/err")"
 
 "$cli" --help >"$work/help"; rc=$?
 check "--help: exit status" 0 "$rc"
-check "--help names -o" 1 "$(grep -c -- '-o FILE' "$work/help")"
+check "--help names -o and --" 2 "$(grep -cE -- '^  -o FILE|^  --  ' "$work/help")"
 
-# Large enough for the parallel path: line numbers of rejected lines must still be those
-# of the whole file.
-awk 'BEGIN { for (i = 1; i <= 60000; i++) print (i == 45001 ? "bad" : (40000000 + 500000 + i) " " (3000000 + i)) }' > "$work/big.txt"
+# Options as other filters take them.
+out=$(printf '40539189 3677506\n' | "$cli" -o - 2>/dev/null)
+check "-o - is standard output" "120.420391 33.221934" "$out"
+"$cli" -o '' "$data/hint-samples.txt" 2>"$work/err"; rc=$?
+check "-o '': exit status" 2 "$rc"
+check "-o '': says why" 1 "$(grep -c '文件名为空' "$work/err")"
+"$cli" -o "$work/a" -o "$work/b" "$data/hint-samples.txt" 2>/dev/null; rc=$?
+check "a second -o: exit status" 2 "$rc"
+check "a second -o writes nothing" "" "$(ls "$work/a" "$work/b" 2>/dev/null)"
+cp "$data/hint-samples.txt" "$work/-o"
+out=$(cd "$work" && "$cli" -- -o 2>/dev/null)
+check "-- ends the options" "$samples" "$out"
+printf '40539189 3677506\n' | "$cli" >&- 2>"$work/err"; rc=$?
+check "closed standard output: exit status" 2 "$rc"
+check "closed standard output: says so" 1 "$(grep -c '标准输出已关闭' "$work/err")"
+"$cli" <&- >/dev/null 2>"$work/err"; rc=$?
+check "closed standard input: exit status" 2 "$rc"
+check "closed standard input: says so" 1 "$(grep -c '标准输入已关闭' "$work/err")"
+
+# An earlier result is kept whenever the run does not complete.
+echo "earlier result" > "$work/prev.txt"
+chmod 640 "$work/prev.txt"
+"$cli" -o "$work/prev.txt" "$work/nosuch.txt" 2>/dev/null; rc=$?
+check "missing input with -o: exit status" 2 "$rc"
+check "missing input with -o: earlier file kept" "earlier result" "$(cat "$work/prev.txt")"
+"$cli" -o "$work/prev.txt" "$data/hint-samples.txt"; rc=$?
+check "complete run replaces it" "$samples" "$(cat "$work/prev.txt")"
+check "and keeps its permissions" 640 "$(stat -c %a "$work/prev.txt")"
+
+# Devices are written, never replaced.
+"$cli" -o /dev/null "$data/hint-samples.txt"; rc=$?
+check "-o /dev/null: exit status" 0 "$rc"
+check "-o /dev/null: still a device" "character special file" "$(stat -c %F /dev/null)"
+out=$("$cli" -o /dev/stdout "$data/hint-samples.txt")
+check "-o /dev/stdout goes to standard output" "$samples" "$out"
+if [ "$(id -u)" = 0 ] && mknod "$work/null" c 1 3 2>/dev/null; then
+    "$cli" -o "$work/null" "$data/hint-samples.txt"; rc=$?
+    check "-o onto a device node: exit status" 0 "$rc"
+    check "-o onto a device node: still a device" "character special file" "$(stat -c %F "$work/null")"
+else
+    echo "SKIP device node (mknod needs root)"
+fi
+
+# Lines that are not text, or far too long, or no point of the ellipsoid, keep their
+# place; messages name them with the byte offset.
+printf '40539189 3677506\n4053\xff 1\n40500000 99999999\n40539000 10000000\n%5000s\n40538402 3678624\n' x \
+    > "$work/bad.txt"
+out=$("$cli" "$work/bad.txt" 2>"$work/err"); rc=$?
+check "bad lines keep their place" $'120.420391 33.221934\n格式错误\n格式错误\n格式错误\n格式错误\n120.411996 33.232042' "$out"
+check "bad lines: exit status" 1 "$rc"
+check "not text: line and byte offset" 1 "$(grep -c "bad.txt:2: 不是系统默认编码（UTF-8）的文本（字节偏移 21）" "$work/err")"
+check "northing beyond the quadrant" 1 "$(grep -c 'bad.txt:3: 纵坐标超出子午线象限' "$work/err")"
+check "result beyond the ellipsoid" 1 "$(grep -c 'bad.txt:4: 换算结果超出经纬度范围' "$work/err")"
+check "line too long" 1 "$(grep -c 'bad.txt:5: 行过长' "$work/err")"
+
+# Many bad lines: the first 100 named, then the count; not one message per line.
+"$gen" repeat "" 1000000 | "$cli" >"$work/empty.out" 2>"$work/err"; rc=$?
+check "a million empty lines: one result each" 1000000 "$(wc -l < "$work/empty.out")"
+check "a million empty lines: 100 messages and a count" 101 "$(wc -l < "$work/err")"
+check "a million empty lines: the count" 1 "$(grep -c '共 1000000 行格式错误' "$work/err")"
+
+# Large enough for several blocks and threads: line numbers are those of the whole file.
+awk 'BEGIN { for (i = 1; i <= 300000; i++) print (i == 245001 ? "bad" : (40000000 + 500000 + i % 100000) " " (3000000 + i)) }' > "$work/big.txt"
 "$cli" "$work/big.txt" >"$work/big.out" 2>"$work/err"; rc=$?
-check "large list: one result per line" 60000 "$(wc -l < "$work/big.out")"
-check "large list: rejected line number" "$work/big.txt:45001: 缺少空格分隔的纵坐标" "$(cat "$work/err")"
-check "large list: rejected line in place" "格式错误" "$(sed -n 45001p "$work/big.out")"
-check "large list: same as small pieces" "$(head -45000 "$work/big.txt" | "$cli" | tail -1)" "$(sed -n 45000p "$work/big.out")"
+check "large list: one result per line" 300000 "$(wc -l < "$work/big.out")"
+check "large list: rejected line number" "$work/big.txt:245001: 缺少空格分隔的纵坐标" "$(cat "$work/err")"
+check "large list: rejected line in place" "格式错误" "$(sed -n 245001p "$work/big.out")"
+check "large list: same as small pieces" "$(sed -n 245000p "$work/big.txt" | "$cli")" "$(sed -n 245000p "$work/big.out")"
+
+# A file rewritten while it is read: a message and exit 2, never a signal. The reader
+# of the output holds the run still (a full pipe) until the file is cut short.
+"$gen" repeat "40539189 3677506" 3000000 > "$work/changing.txt"
+"$cli" "$work/changing.txt" 2>"$work/err" | { head -c 1 >/dev/null; truncate -s 1000 "$work/changing.txt"; cat >/dev/null; }
+rc=${PIPESTATUS[0]}
+check "input cut short while read: exit status" 2 "$rc"
+check "input cut short while read: says so" 1 "$(grep -c 'changing.txt: 无法读取文件：文件在读取过程中被改动' "$work/err")"
+echo "earlier result" > "$work/kept.txt"
+"$cli" -o "$work/kept.txt" "$data/hint-samples.txt" - < "$work" 2>"$work/err"; rc=$?
+check "input failing while read, with -o: exit status" 2 "$rc"
+check "input failing while read, with -o: earlier file kept" "earlier result" "$(cat "$work/kept.txt")"
+
+# Past 2 GiB and 4 GiB through a pipe, with lines of 64 MiB and one of 1.1 GiB: every
+# line accounted for, the offsets exact, memory a few blocks.
+"$gen" huge | "$cli" 2>"$work/err" >"$work/huge.out"; rc=$?
+check "past 4 GiB: exit status" 1 "$rc"
+check "past 4 GiB: one result per line" 143 "$(wc -l < "$work/huge.out")"
+check "past 4 GiB: lines in order" $'120.420391 33.221934\n格式错误' "$(head -2 "$work/huge.out")"
+check "past 4 GiB: the last lines" $'格式错误\n120.411996 33.232042\n格式错误' "$(tail -3 "$work/huge.out")"
+offset=$(( 70 * (17 + (64 << 20) + 1) ))
+check "past 4 GiB: the byte offset" 1 "$(grep -c "<标准输入>:141: 不是系统默认编码（UTF-8）的文本（字节偏移 $offset）" "$work/err")"
+check "past 4 GiB: the endless line" 1 "$(grep -c '<标准输入>:143: 行过长' "$work/err")"
 
 # A full disk must fail the run and leave the earlier result file as it was.
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k none "$work/full" 2>/dev/null; then
     echo "earlier result" > "$work/full/result.txt"
-    "$cli" -o "$work/full/result.txt" "$work/big.txt" 2>/dev/null; rc=$?
+    "$cli" -o "$work/full/result.txt" "$work/big.txt" 2>"$work/err"; rc=$?
     check "full disk: exit status" 2 "$rc"
     check "full disk: earlier file untouched" "earlier result" "$(cat "$work/full/result.txt")"
+    check "full disk: the reason in Chinese" 1 "$(grep -c '磁盘空间不足' "$work/err")"
     umount "$work/full"
 else
     echo "SKIP full disk (needs root and tmpfs)"

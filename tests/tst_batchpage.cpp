@@ -1,5 +1,7 @@
 #include "modalhelper.h"
 
+#include "lists/lists.h"
+
 #include "ui/customWidget.h"
 #include "ui/mainwindow.h"
 
@@ -9,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -16,12 +19,22 @@
 #include <QTextEdit>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 const QByteArray samples = "40537842 3693672\n40539189 3677506\n40538402 3678624\n";
 const QStringList sampleResults{"120.406617 33.367734", "120.420391 33.221934", "120.411996 33.232042"};
+
+// More lines than the window converts in one go.
+QByteArray largeList(int lines)
+{
+    QByteArray bytes;
+    for (int i = 0; i < lines; ++i)
+        bytes += QByteArray::number(40500000 + i % 100000) + ' ' + QByteArray::number(3000000 + i) + '\n';
+    return bytes;
+}
 
 // Captures what the process writes to standard output while it lives.
 class StdoutCapture
@@ -81,6 +94,11 @@ private slots:
     void manyRejectedLinesAreCut();
     void unreadableFileChangesNothing_data();
     void unreadableFileChangesNothing();
+    void badBytesCostTheirLineOnly();
+    void dialogOpensFolders();
+    void largeListLoadsWithProgress();
+    void cancelledLoadLeavesThePage();
+    void cancelledConversionLeavesThePage();
     void resultFileThatCannotBeWritten();
     void linesShowAsPlainText();
     void hintDialogs();
@@ -144,11 +162,7 @@ QString TestBatchPage::fixture(const QString &name, const QByteArray &bytes)
 
 void TestBatchPage::load(const QString &path)
 {
-    onNextModal<QFileDialog>([path](QFileDialog *dialog) {
-        // Typed as a user would: selectFile leaves a focused name field as it is.
-        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(path);
-        static_cast<QDialog *>(dialog)->accept();
-    });
+    chooseInNextFileDialog(path);
     QTest::mouseClick(widget<QPushButton>("addfileBtn"), Qt::LeftButton);
 }
 
@@ -322,20 +336,22 @@ void TestBatchPage::manyRejectedLinesAreCut()
 void TestBatchPage::unreadableFileChangesNothing_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing.txt" << QByteArray() << "文件不存在";
-    QTest::newRow("not UTF-8") << "gbk.txt" << QByteArray("\xC4\xE3\xBA\xC3 1\n") << "编码";
+    QTest::newRow("missing") << "missing.txt" << "文件不存在";
+    QTest::newRow("a folder") << "folder" << "文件夹";
+    // Reading a FIFO would wait for a writer for good; it is refused before it is opened.
+    QTest::newRow("a FIFO") << "list.fifo" << "不是普通文件";
 }
 
 void TestBatchPage::unreadableFileChangesNothing()
 {
     QFETCH(QString, name);
-    QFETCH(QByteArray, bytes);
     QFETCH(QString, reason);
     const QString good = fixture("list.txt", samples);
     load(good);
-    const QString bad = bytes.isEmpty() ? work->filePath(name) : fixture(name, bytes);
+    const QString bad = work->filePath(name);
+    QDir(work->path()).mkdir("folder");
+    ::mkfifo(QFile::encodeName(work->filePath("list.fifo")).constData(), 0600);
     SeenBox box;
     closeNextMessageBox(&box);
     load(bad);
@@ -348,20 +364,112 @@ void TestBatchPage::unreadableFileChangesNothing()
     QCOMPARE(results(), sampleResults);
 }
 
+// A line that is not text in the system's encoding keeps its place as a line that
+// converts to 格式错误; the rest of the file loads.
+void TestBatchPage::badBytesCostTheirLineOnly()
+{
+    SeenBox box;
+    closeNextMessageBox(&box);
+    load(fixture("gbk.txt", "40537842 3693672\n4053\xC4\xE3 3677506\n40538402 3678624\n"));
+    QVERIFY(box.shown);
+    QVERIFY2(box.text.contains("第 2 行") && box.text.contains("字节偏移 21"), qPrintable(box.text));
+    const QStringList lines = listBox();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QString("40537842 3693672"));
+    QCOMPARE(lines[2], QString("40538402 3678624"));
+    closeNextMessageBox(&box);
+    convert();
+    QCOMPARE(results(), QStringList({sampleResults[0], "格式错误", sampleResults[2]}));
+    QVERIFY2(box.text.contains("1 行") && box.text.contains("行号：2"), qPrintable(box.text));
+}
+
+// Folders are listed and open in the dialog; only a file is taken as the choice.
+void TestBatchPage::dialogOpensFolders()
+{
+    QVERIFY(QDir(work->path()).mkdir("sub"));
+    fixture("sub/list.txt", samples);
+    bool listsFolders = false;
+    QString openedFolder;
+    onNextModal<QFileDialog>([&](QFileDialog *dialog) {
+        listsFolders = dialog->filter() & QDir::AllDirs;
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        name->setText(work->filePath("sub"));
+        static_cast<QDialog *>(dialog)->accept();  // opens the folder
+        openedFolder = dialog->directory().absolutePath();
+        name->setText("list.txt");
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    QTest::mouseClick(widget<QPushButton>("addfileBtn"), Qt::LeftButton);
+    QVERIFY(listsFolders);
+    QCOMPARE(openedFolder, QDir(work->filePath("sub")).absolutePath());
+    QCOMPARE(listBox().size(), 3);
+    QCOMPARE(pathLabel(), "文本路径：" + work->filePath("sub/list.txt"));
+}
+
+void TestBatchPage::largeListLoadsWithProgress()
+{
+    bool progressShown = false;
+    onNextModal<QProgressDialog>([&](QProgressDialog *) { progressShown = true; });
+    load(fixture("large.txt", largeList(250000)));
+    QVERIFY(progressShown);
+    QCOMPARE(listBox().size(), 250000);
+    QCOMPARE(listBox().last(), QString("40549999 3249999"));
+}
+
+void TestBatchPage::cancelledLoadLeavesThePage()
+{
+    const QString small = fixture("list.txt", samples);
+    load(small);
+    bool cancelled = false;
+    cancelNextProgress(&cancelled);
+    load(fixture("large.txt", largeList(450000)));
+    QVERIFY(cancelled);
+    QCOMPARE(listBox(), QStringList({"40537842 3693672", "40539189 3677506", "40538402 3678624"}));
+    QCOMPARE(pathLabel(), "文本路径：" + small);
+    convert();  // the list in step with the box
+    QCOMPARE(results(), sampleResults);
+}
+
+void TestBatchPage::cancelledConversionLeavesThePage()
+{
+    load(fixture("list.txt", samples));
+    convert();
+    load(fixture("large.txt", largeList(250000)));
+    widget<QCheckBox>("generateCheckBox")->setChecked(true);
+    bool cancelled = false;
+    cancelNextProgress(&cancelled);
+    convert();
+    QVERIFY(cancelled);
+    QCOMPARE(results(), sampleResults);
+    QVERIFY(outputFiles().isEmpty());
+
+    convert();
+    const QStringList all = results();
+    QCOMPARE(all.size(), 250003);
+    QCOMPARE(all.mid(0, 3), sampleResults);
+    QCOMPARE(all.last(), convertListLines({"40549999 3249999"}).results.first());
+    QCOMPARE(outputFiles().size(), 1);
+    QFile file(work->filePath(outputFiles().first()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (all.join('\n') + '\n').toUtf8());
+}
+
 void TestBatchPage::resultFileThatCannotBeWritten()
 {
     load(fixture("list.txt", samples));
     widget<QCheckBox>("generateCheckBox")->setChecked(true);
-    // Folders under the names of the next few seconds stand where the file would go.
-    const QDateTime now = QDateTime::currentDateTime();
-    for (int s = 0; s < 5; ++s)
-        QDir(work->path()).mkdir(QString("Output%1.txt").arg(now.addSecs(s).toString("yyyyMMdd HHmmss")));
+    // The working folder goes away under the window.
+    QTemporaryDir gone;
+    QDir::setCurrent(gone.path());
+    QVERIFY(gone.remove());
     SeenBox box;
     closeNextMessageBox(&box);
     convert();
+    QDir::setCurrent(work->path());
     QVERIFY(box.shown);
     QCOMPARE(box.title, QString("警告"));
-    QVERIFY2(box.text.contains("Output") && box.text.contains(".txt"), qPrintable(box.text));
+    QVERIFY2(box.text.contains("Output") && box.text.contains(".txt") && box.text.contains("文件夹不存在"),
+             qPrintable(box.text));
     QCOMPARE(results(), sampleResults);
 }
 

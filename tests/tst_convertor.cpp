@@ -36,7 +36,9 @@ private slots:
     void zoneKind();
     void convertGridPoint_data();
     void convertGridPoint();
-    void batchMatchesSinglePointToTheBit();
+    void pointsBeyondTheEllipsoid_data();
+    void pointsBeyondTheEllipsoid();
+    void batchStaysWithinTolerance();
 };
 
 void TestConvertor::samplePoints_data()
@@ -149,25 +151,71 @@ void TestConvertor::convertGridPoint()
     QCOMPARE(roundTo6(c.point.lat), lat);
 }
 
-// The batch path rewrites two sines by identities and interleaves points; neither may
-// change a single bit of any result.
-void TestConvertor::batchMatchesSinglePointToTheBit()
+void TestConvertor::pointsBeyondTheEllipsoid_data()
 {
-    std::mt19937_64 random(2024);
-    std::uniform_int_distribution<std::int64_t> zone(10, 48);
-    std::uniform_int_distribution<std::int64_t> offset(-400000, 400000);
-    std::uniform_int_distribution<std::int64_t> northing(-1000000, 9000000);
-    const int count = 1000003;  // not a multiple of the interleave width
-    std::vector<GridPoint> points(count);
-    for (GridPoint &p : points)
-        p = GridPoint{zone(random) * 1000000 + 500000 + offset(random), northing(random)};
-    std::vector<GridConversion> batch(count);
-    convertGridPoints(points.data(), batch.data(), count);
-    for (int i = 0; i < count; ++i) {
-        const GridConversion single = ::convertGridPoint(points[i]);
-        if (single.kind != batch[i].kind || std::memcmp(&single.point, &batch[i].point, sizeof(GeoPoint)) != 0)
-            QFAIL(qPrintable(QStringLiteral("x %1 y %2").arg(points[i].x).arg(points[i].y)));
+    QTest::addColumn<qint64>("x");
+    QTest::addColumn<qint64>("y");
+    QTest::addColumn<int>("range");
+    const int on = int(GridRange::OnEllipsoid);
+    QTest::newRow("northing 99999999") << qint64(40500000) << qint64(99999999) << int(GridRange::BeyondQuadrant);
+    QTest::newRow("southern, beyond") << qint64(40500000) << qint64(-10002138) << int(GridRange::BeyondQuadrant);
+    QTest::newRow("just inside the quadrant") << qint64(40500000) << qint64(10002137) << on;
+    // The series breaks down near the pole: a longitude of 23621542 degrees.
+    QTest::newRow("10000 km, 39 km east") << qint64(40539000) << qint64(10000000) << int(GridRange::BeyondEllipsoid);
+    QTest::newRow("near the pole, 1 km east") << qint64(40501000) << qint64(9999000) << on;
+    QTest::newRow("southern hemisphere") << qint64(40539189) << qint64(-3677506) << on;
+    QTest::newRow("far from China") << qint64(25900000) << qint64(9000000) << on;
+}
+
+void TestConvertor::pointsBeyondTheEllipsoid()
+{
+    QFETCH(qint64, x);
+    QFETCH(qint64, y);
+    QFETCH(int, range);
+    QVERIFY(meridianQuadrant > 10002137 && meridianQuadrant < 10002138);
+    const GridConversion c = ::convertGridPoint(GridPoint{x, y});
+    QCOMPARE(int(c.range), range);
+    if (c.range == GridRange::OnEllipsoid)
+        QVERIFY(std::fabs(c.point.lat) <= 90 && std::fabs(c.point.lon) <= 180);
+}
+
+// The batch form takes two sines by identities and hands the far north to the plain
+// form; its results must keep the plain form's kind and range and stay within
+// batchTolerance of its point. 20 seeds of 200,000 points each, over every zone, both
+// hemispheres and the pole, with a point where the two are known to differ.
+void TestConvertor::batchStaysWithinTolerance()
+{
+    double largest = 0;
+    int differing = 0;
+    for (int seed = 0; seed < 20; ++seed) {
+        std::mt19937_64 random(2024 + seed);
+        std::uniform_int_distribution<std::int64_t> zone(10, 48);
+        std::uniform_int_distribution<std::int64_t> offset(-999999, 999999);
+        std::uniform_int_distribution<std::int64_t> northing(-10100000, 10100000);
+        const int count = 200003;  // not a multiple of the interleave width
+        std::vector<GridPoint> points(count);
+        points[0] = GridPoint{26574309, 1006114};
+        for (int i = 1; i < count; ++i)
+            points[i] = GridPoint{zone(random) * 1000000 + 500000 + offset(random) / 2, northing(random)};
+        std::vector<GridConversion> batch(count);
+        convertGridPoints(points.data(), batch.data(), std::size_t(count));
+        for (int i = 0; i < count; ++i) {
+            const GridConversion single = ::convertGridPoint(points[i]);
+            const QString where = QStringLiteral("x %1 y %2").arg(points[i].x).arg(points[i].y);
+            if (single.kind != batch[i].kind || single.range != batch[i].range)
+                QFAIL(qPrintable(where));
+            if (single.range != GridRange::OnEllipsoid)
+                continue;
+            const double difference = std::max(std::fabs(single.point.lon - batch[i].point.lon),
+                                               std::fabs(single.point.lat - batch[i].point.lat));
+            differing += difference > 0;
+            largest = std::max(largest, difference);
+            if (!(difference <= batchTolerance))
+                QFAIL(qPrintable(where));
+        }
     }
+    qInfo("%d points differ, by at most %.3g degrees", differing, largest);
+    QVERIFY(differing > 0);  // the seeds reach the points where the forms part
 }
 
 QTEST_APPLESS_MAIN(TestConvertor)

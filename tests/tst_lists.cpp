@@ -5,6 +5,10 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
+#include <random>
+#include <thread>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -24,6 +28,95 @@ QByteArray readBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
+// A line as the reader should hand it on, worked out from the whole input at once.
+struct ExpectedLine {
+    QString text;
+    LineError fault;
+    qint64 offset;
+    bool operator==(const ExpectedLine &o) const { return text == o.text && fault == o.fault && offset == o.offset; }
+};
+
+// Random list bytes with every line kind the reader must tell apart. Lines that are
+// not text hold one 0xFF byte, so the offset of their first bad byte is known.
+QByteArray randomList(std::mt19937_64 &random, std::vector<ExpectedLine> *expected)
+{
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int> terminator(0, 2);
+    QByteArray bytes;
+    if (random() % 4 == 0)
+        bytes += "\xEF\xBB\xBF";
+    const int lines = int(random() % 400);
+    for (int i = 0; i < lines; ++i) {
+        QByteArray line;
+        QString text;
+        LineError fault = LineError::None;
+        qint64 offset = -1;
+        switch (kind(random)) {
+        case 0:
+            break;  // empty
+        case 1:
+            line = "点号 名称";
+            break;
+        case 2: {
+            line = QByteArray(int(random() % 30), 'a');
+            const int at = line.isEmpty() ? 0 : int(random() % line.size());
+            line.insert(at, '\xFF');
+            fault = LineError::NotText;
+            offset = bytes.size() + at;
+            break;
+        }
+        case 3: {
+            // Around the longest line that is kept, sometimes beyond a whole block.
+            const int length = random() % 8 == 0 ? 20000 + int(random() % 20000) : maxLineBytes - 3 + int(random() % 7);
+            line = QByteArray(length, '7');
+            if (length > maxLineBytes) {
+                fault = LineError::TooLong;
+                offset = bytes.size();
+            }
+            break;
+        }
+        default:
+            line = QByteArray::number(qint64(25000000 + random() % 21000000)) + ' '
+                   + QByteArray::number(qint64(random() % 6000000));
+        }
+        if (fault == LineError::None)
+            text = QString::fromUtf8(line);
+        const bool terminated = i + 1 < lines || random() % 2;
+        // A last line that is empty and unterminated is no line at all.
+        if (terminated || !line.isEmpty())
+            expected->push_back(ExpectedLine{text, fault, offset});
+        // An empty line ended by LF after a CR would be one CR LF: make it CR LF.
+        const bool afterCr = bytes.endsWith('\r');
+        bytes += line;
+        if (terminated) {
+            const char *ends[] = {"\n", "\r\n", "\r"};
+            const int end = terminator(random);
+            bytes += end == 0 && afterCr && line.isEmpty() ? "\r\n" : ends[end];
+        }
+    }
+    return bytes;
+}
+
+std::vector<ExpectedLine> readAllLines(const QString &path, qsizetype blockBytes, QString *error)
+{
+    std::vector<ExpectedLine> lines;
+    ListReader reader(blockBytes);
+    if (!reader.open(path, ListReader::Accept::AnyInput)) {
+        *error = reader.error();
+        return lines;
+    }
+    ListBlock block;
+    DecodedBlock decoded;
+    while (reader.next(&block)) {
+        decodeListBlock(block, &decoded);
+        for (const ListLine &l : decoded.lines)
+            lines.push_back(ExpectedLine{l.text.toString(), l.fault, l.offset});
+    }
+    if (reader.failed())
+        *error = reader.error();
+    return lines;
+}
+
 }  // namespace
 
 class TestLists : public QObject
@@ -35,16 +128,23 @@ private slots:
     void readListFile();
     void readListFileFailures_data();
     void readListFileFailures();
+    void unreadableLinesKeepTheirPlace();
+    void blocksGiveTheLinesOfTheWholeInput();
+    void fileChangedWhileRead();
     void normaliseEditedText_data();
     void normaliseEditedText();
     void parseGridLine_data();
     void parseGridLine();
     void convertListLines();
+    void batchLinesEqualSingleConversions();
     void resultFileName();
     void writeResultFile_data();
     void writeResultFile();
     void writeReplacesExistingFile();
-    void writeFailures();
+    void writerKeepsPermissionsAndLinks();
+    void writerLeavesEarlierFileOnFailure();
+    void writerWritesDevicesInPlace();
+    void writeFailuresInChinese();
 
 private:
     QTemporaryDir dir;
@@ -65,6 +165,8 @@ void TestLists::readListFile_data()
     QTest::newRow("white space untouched") << QByteArray(" 1 2 \t") << QStringList{" 1 2 \t"};
     QTest::newRow("UTF-8 text") << QByteArray("４０ 1\n") << QStringList{"４０ 1"};
     QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBF" "1 2\n") << QStringList{"1 2"};
+    QTest::newRow("byte-order mark inside kept") << QByteArray("1 2\n\xEF\xBB\xBF" "3 4")
+                                                 << QStringList{"1 2", QChar(0xFEFF) + QString("3 4")};
 }
 
 void TestLists::readListFile()
@@ -75,6 +177,7 @@ void TestLists::readListFile()
     const ListReadResult read = ::readListFile(path);
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.lines, lines);
+    QCOMPARE(read.unreadableCount, 0);
 }
 
 void TestLists::readListFileFailures_data()
@@ -83,7 +186,11 @@ void TestLists::readListFileFailures_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing file") << dir.filePath("missing.txt") << "文件不存在";
     QTest::newRow("a folder") << dir.path() << "文件夹";
-    QTest::newRow("not UTF-8") << writeBytes(dir, "latin1.txt", "40539189\xA0" "3677506\n") << "编码";
+    const QString fifo = dir.filePath("fifo");
+    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
+    // Opening a FIFO for reading would wait for a writer: it is refused before that.
+    QTest::newRow("a FIFO") << fifo << "不是普通文件";
+    QTest::newRow("a device") << "/dev/null" << "不是普通文件";
 }
 
 void TestLists::readListFileFailures()
@@ -94,6 +201,82 @@ void TestLists::readListFileFailures()
     QVERIFY(!read.ok);
     QVERIFY(read.lines.isEmpty());
     QVERIFY2(read.error.contains(reason), qPrintable(read.error));
+}
+
+// One bad byte or one endless line costs its own line only.
+void TestLists::unreadableLinesKeepTheirPlace()
+{
+    const QByteArray longLine(3 * listBlockBytes, 'x');
+    const QByteArray bytes = "40539189 3677506\n4053\xC4\xE3 3677506\n" + longLine + "\r\n40538402 3678624 \xE4\xB8" "a\n"
+                             + QByteArray(maxLineBytes + 1, '1') + "\n";
+    const QString path = writeBytes(dir, "bad.txt", bytes);
+    const ListReadResult read = ::readListFile(path);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    const QString notText = unreadableLineText(LineError::NotText);
+    const QString tooLong = unreadableLineText(LineError::TooLong);
+    QCOMPARE(read.lines, QStringList({"40539189 3677506", notText, tooLong, notText, tooLong}));
+    QVERIFY(!notText.isEmpty() && ::parseGridLine(notText).error != LineError::None);
+    QVERIFY(::parseGridLine(tooLong).error != LineError::None);
+    QCOMPARE(read.unreadableCount, 4);
+    const qint64 thirdLine = 17 + 15;
+    const qint64 fourthLine = thirdLine + longLine.size() + 2;
+    const QList<QList<qint64>> expected{{2, 17 + 4, int(LineError::NotText)},
+                                        {3, thirdLine, int(LineError::TooLong)},
+                                        {4, fourthLine + 17, int(LineError::NotText)},
+                                        {5, fourthLine + 21, int(LineError::TooLong)}};
+    QCOMPARE(read.unreadable.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const UnreadableLine &u = read.unreadable[i];
+        QCOMPARE(QList<qint64>({u.lineNumber, u.offset, int(u.error)}), expected[i]);
+    }
+}
+
+// However the blocks are cut, the reader hands on the lines of the whole input: no line
+// split, lost or doubled at a block boundary, CR LF pairs kept together, every fault and
+// offset where the whole input puts it. 300 seeds, each a few blocks of every size.
+void TestLists::blocksGiveTheLinesOfTheWholeInput()
+{
+    const qsizetype blockSizes[] = {maxLineBytes + 3, maxLineBytes + 4, maxLineBytes + 17, 6000, 65536, listBlockBytes};
+    for (int seed = 0; seed < 300; ++seed) {
+        std::mt19937_64 random(seed);
+        std::vector<ExpectedLine> expected;
+        const QByteArray bytes = randomList(random, &expected);
+        const QString path = writeBytes(dir, "random.txt", bytes);
+        for (qsizetype blockBytes : blockSizes) {
+            QString error;
+            const std::vector<ExpectedLine> lines = readAllLines(path, blockBytes, &error);
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+            if (lines != expected) {
+                std::size_t i = 0;
+                while (i < lines.size() && i < expected.size() && lines[i] == expected[i])
+                    ++i;
+                const ExpectedLine got = i < lines.size() ? lines[i] : ExpectedLine{"<none>", LineError::None, -1};
+                const ExpectedLine want = i < expected.size() ? expected[i] : ExpectedLine{"<none>", LineError::None, -1};
+                QFAIL(qPrintable(QStringLiteral("seed %1, blocks of %2: line %3 of %4/%5: {%6, %7, %8} != {%9, %10, %11}")
+                                     .arg(seed).arg(blockBytes).arg(i + 1).arg(lines.size()).arg(expected.size())
+                                     .arg(got.text.left(20)).arg(int(got.fault)).arg(got.offset)
+                                     .arg(want.text.left(20)).arg(int(want.fault)).arg(want.offset)));
+            }
+        }
+    }
+}
+
+void TestLists::fileChangedWhileRead()
+{
+    const QString path = writeBytes(dir, "changing.txt", QByteArray("40539189 3677506\n").repeated(100000));
+    ListReader reader;
+    QVERIFY(reader.open(path, ListReader::Accept::RegularFileOnly));
+    ListBlock block;
+    QVERIFY(reader.next(&block));
+    QVERIFY(QFile::resize(path, 1000));  // another program rewrites it
+    while (reader.next(&block)) {
+    }
+    QVERIFY(reader.failed());
+    QVERIFY2(reader.error().contains("改动"), qPrintable(reader.error()));
+
+    // The window's reading of it fails the same way.
+    QVERIFY(QFile::resize(path, 0));
+    QVERIFY(::readListFile(path).ok);
 }
 
 void TestLists::normaliseEditedText_data()
@@ -168,18 +351,47 @@ void TestLists::parseGridLine()
 void TestLists::convertListLines()
 {
     const QStringList lines{"40537842 3693672", "40539189 3677506", "40538402 3678624", "39500000 0",
-                            "24539189 3677506", "abc", "", "18500000 4000000"};
+                            "24539189 3677506", "abc", "", "18500000 4000000", "40500000 99999999",
+                            "40539000 10000000", "40500000 -3677506"};
     const BatchResult batch = ::convertListLines(lines);
     const QStringList expected{"120.406617 33.367734", "120.420391 33.221934", "120.411996 33.232042",
-                               "117.0 0.0", "0.0 0.0", "格式错误", "格式错误", batch.results.value(7)};
+                               "117.0 0.0", "0.0 0.0", "格式错误", "格式错误", "105.0 36.129654",
+                               "格式错误", "格式错误", "120.0 -33.222644"};
     QCOMPARE(batch.results, expected);
-    QVERIFY(batch.results[7].startsWith("105.0 "));
-    QCOMPARE(formatResultLine(GetLatLon2(0, 39500000, false)), QString("117.0 0.0"));
-    QCOMPARE(batch.rejected.size(), 2);
-    QCOMPARE(batch.rejected[0].lineNumber, 6);
-    QCOMPARE(int(batch.rejected[0].error), int(LineError::NoSpace));
-    QCOMPARE(batch.rejected[1].lineNumber, 7);
-    QCOMPARE(int(batch.rejected[1].error), int(LineError::Empty));
+    const QList<QPair<int, LineError>> rejected{{6, LineError::NoSpace}, {7, LineError::Empty},
+                                                {9, LineError::BeyondQuadrant}, {10, LineError::BeyondEllipsoid}};
+    QCOMPARE(batch.rejectedCount, rejected.size());
+    for (int i = 0; i < rejected.size(); ++i) {
+        QCOMPARE(batch.rejected[i].lineNumber, rejected[i].first);
+        QCOMPARE(int(batch.rejected[i].error), int(rejected[i].second));
+    }
+}
+
+// The batch form of the conversion differs from the plain one in the last bits now and
+// then; the result lines may never. Each seed draws 100,000 points over every zone, the
+// far north and both hemispheres included, and the points where the two forms are known
+// to differ in the last bit.
+void TestLists::batchLinesEqualSingleConversions()
+{
+    const QString rejectedLine = rejectedResultLine();
+    for (int seed = 0; seed < 20; ++seed) {
+        std::mt19937_64 random(1000 + seed);
+        std::uniform_int_distribution<qint64> zone(12, 46);
+        std::uniform_int_distribution<qint64> offset(-999999, 999999);
+        std::uniform_int_distribution<qint64> northing(-10100000, 10100000);
+        QStringList lines{"26574309 1006114"};
+        for (int i = 0; i < 100000; ++i)
+            lines << QStringLiteral("%1 %2").arg(zone(random) * 1000000 + 500000 + offset(random) / 2).arg(northing(random));
+        const BatchResult batch = ::convertListLines(lines);
+        QCOMPARE(batch.results.size(), lines.size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const GridConversion single = convertGridPoint(::parseGridLine(lines[i]).point);
+            const QString expected =
+                single.range == GridRange::OnEllipsoid ? formatResultLine(single.point) : rejectedLine;
+            if (batch.results[i] != expected)
+                QFAIL(qPrintable(QStringLiteral("seed %1, %2: %3 != %4").arg(seed).arg(lines[i], batch.results[i], expected)));
+        }
+    }
 }
 
 void TestLists::resultFileName()
@@ -214,25 +426,101 @@ void TestLists::writeReplacesExistingFile()
     const QString path = writeBytes(dir, "existing.txt", "old content that is longer\n");
     QVERIFY(::writeResultFile(path, {"1.0 2.0"}).ok);
     QCOMPARE(readBytes(path), QByteArray("1.0 2.0\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".part"), QStringList());
 }
 
-void TestLists::writeFailures()
+void TestLists::writerKeepsPermissionsAndLinks()
 {
-    const WriteResult noFolder = ::writeResultFile(dir.filePath("no/such/folder/out.txt"), {"1.0 2.0"});
-    QVERIFY(!noFolder.ok);
-    QVERIFY(!noFolder.error.isEmpty());
+    const QString path = writeBytes(dir, "private.txt", "old\n");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(::writeResultFile(path, {"1.0 2.0"}).ok);
+    struct stat info {};
+    QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 0777, 0640u);
+
+    const QString link = dir.filePath("link.txt");
+    QVERIFY(QFile::link(path, link));
+    QVERIFY(::writeResultFile(link, {"3.0 4.0"}).ok);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readBytes(path), QByteArray("3.0 4.0\n"));
+}
+
+void TestLists::writerLeavesEarlierFileOnFailure()
+{
+    const QString path = writeBytes(dir, "earlier.txt", "earlier result\n");
+    {
+        ResultFileWriter file;
+        QVERIFY(file.open(path));
+        QVERIFY(file.write("half a", 6));
+        // Dropped without commit, as by a run that fails halfway.
+    }
+    QCOMPARE(readBytes(path), QByteArray("earlier result\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".part"), QStringList());
+}
+
+void TestLists::writerWritesDevicesInPlace()
+{
+    ResultFileWriter null;
+    QVERIFY2(null.open("/dev/null"), qPrintable(null.error()));
+    QVERIFY(null.write("1.0 2.0\n", 8));
+    QVERIFY(null.commit());
+    struct stat info {};
+    QVERIFY(::stat("/dev/null", &info) == 0 && S_ISCHR(info.st_mode));
+
+    // A FIFO gets the bytes, and stays a FIFO.
+    const QString fifo = dir.filePath("out.fifo");
+    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly))
+            received = in.readAll();
+    });
+    ResultFileWriter file;
+    QVERIFY(file.open(fifo));
+    QVERIFY(file.write("1.0 2.0\n", 8));
+    QVERIFY(file.commit());
+    reader.join();
+    QCOMPARE(received, QByteArray("1.0 2.0\n"));
+    QVERIFY(::stat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+}
+
+void TestLists::writeFailuresInChinese()
+{
+    const auto reason = [](const QString &path) { return ::writeResultFile(path, {"1.0 2.0"}).error; };
+    QVERIFY2(reason(dir.filePath("no/such/folder/out.txt")).contains("文件夹不存在"),
+             qPrintable(reason(dir.filePath("no/such/folder/out.txt"))));
 
     // A folder in the way is neither replaced nor reported as written.
     QVERIFY(QDir(dir.path()).mkpath("taken"));
-    const WriteResult folder = ::writeResultFile(dir.filePath("taken"), {"1.0 2.0"});
-    QVERIFY(!folder.ok);
+    QVERIFY(reason(dir.filePath("taken")).contains("文件夹"));
     QVERIFY(QFileInfo(dir.filePath("taken")).isDir());
+    QVERIFY(reason(QString()).contains("文件名为空"));
 
     if (::geteuid() != 0) {
         QVERIFY(QDir(dir.path()).mkpath("locked"));
         QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        QVERIFY(!::writeResultFile(dir.filePath("locked/out.txt"), {"1.0 2.0"}).ok);
+        QVERIFY2(reason(dir.filePath("locked/out.txt")).contains("没有权限"), qPrintable(reason(dir.filePath("locked/out.txt"))));
+        QSKIP("a full disk and a read-only file system need root to mount them");
     }
+    const QString full = dir.filePath("full");
+    const QString readOnly = dir.filePath("readonly");
+    QVERIFY(QDir(dir.path()).mkpath("full") && QDir(dir.path()).mkpath("readonly"));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=16k", "none", full}) != 0
+        || QProcess::execute("mount", {"-t", "tmpfs", "-o", "ro,size=16k", "none", readOnly}) != 0)
+        QSKIP("tmpfs cannot be mounted here");
+    const QString earlier = writeBytes(dir, "full/result.txt", "earlier\n");
+    QStringList big;
+    for (int i = 0; i < 10000; ++i)
+        big << QStringLiteral("120.420391 33.221934");
+    const WriteResult onFull = ::writeResultFile(earlier, big);
+    const QByteArray left = readBytes(earlier);
+    const QString onReadOnly = reason(readOnly + "/out.txt");
+    QProcess::execute("umount", {full});
+    QProcess::execute("umount", {readOnly});
+    QVERIFY2(onFull.error.contains("磁盘空间不足"), qPrintable(onFull.error));
+    QCOMPARE(left, QByteArray("earlier\n"));
+    QVERIFY2(onReadOnly.contains("只读"), qPrintable(onReadOnly));
 }
 
 QTEST_GUILESS_MAIN(TestLists)

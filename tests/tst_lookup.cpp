@@ -14,6 +14,11 @@ QByteArray place(const QByteArray &admName, const QByteArray &name, const QByteA
            + "}]}";
 }
 
+LookupResult lookup(const QString &base, double lat = 33.2, double lon = 120.4)
+{
+    return lookupNearestPlace(base, lat, lon, lookupTimeoutMs);
+}
+
 }  // namespace
 
 class TestLookup : public QObject
@@ -37,7 +42,7 @@ void TestLookup::requestLine()
     HttpStub stub;
     stub.setJson(place(R"("")", R"("")", "0"));
     const GeoPoint g = GetLatLon2(3677506, 40539189, false);
-    lookupNearestPlace(stub.base(), g.lat, g.lon);
+    lookup(stub.base(), g.lat, g.lon);
     QCOMPARE(stub.requestLines.size(), 1);
     const QByteArray expected = "GET /regeocoding?l=" + QByteArray::fromStdString(shortestDecimal(g.lat)) + ","
                                 + QByteArray::fromStdString(shortestDecimal(g.lon)) + "&type=010 HTTP/1.1";
@@ -46,7 +51,7 @@ void TestLookup::requestLine()
     QVERIFY(stub.requestLines[0].contains(",120.4203"));
 
     // Exponent forms go out unescaped as well.
-    lookupNearestPlace(stub.base(), 5e-06, -0.0);
+    lookup(stub.base(), 5e-06, -0.0);
     QCOMPARE(stub.requestLines[1], QByteArray("GET /regeocoding?l=5e-06,-0.0&type=010 HTTP/1.1"));
 }
 
@@ -60,6 +65,10 @@ void TestLookup::messages_data()
     QTest::newRow("string distance kept") << place(R"("A")", R"("B")", R"("120")") << "最近位置: AB  距离该点约120米";
     QTest::newRow("admName empty") << place(R"("")", R"("大丰区")", "5") << "最近位置: 大丰区  距离该点约5米";
     QTest::newRow("both empty, any distance") << place(R"("")", R"("")", "987") << "未找到位置点";
+    QTest::newRow("both empty, distance null") << place(R"("")", R"("")", "null") << "未找到位置点";
+    QTest::newRow("both empty, distance an object") << place(R"("")", R"("")", "{}") << "未找到位置点";
+    QTest::newRow("both empty, distance missing") << QByteArray(R"({"addrList":[{"admName":"","name":""}]})")
+                                                  << "未找到位置点";
     // Found by fuzzing: Qt's reader keeps the last of duplicate keys (and leaks the
     // earlier value when it is a container, hence the suppression in lsan.supp).
     QTest::newRow("duplicate key, last wins")
@@ -81,7 +90,7 @@ void TestLookup::messages()
     HttpStub stub;
     stub.setRaw("HTTP/1.1 500 Internal Server Error\r\nContent-Type: application/json; charset=GBK\r\n"
                 "Content-Length: " + QByteArray::number(reply.size()) + "\r\nConnection: close\r\n\r\n" + reply);
-    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), status);
+    QCOMPARE(lookupStatusText(lookup(stub.base())), status);
 }
 
 void TestLookup::failures_data()
@@ -112,10 +121,10 @@ void TestLookup::failures()
     QFETCH(QString, status);
     HttpStub stub;
     stub.setJson(reply);
-    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), status);
+    QCOMPARE(lookupStatusText(lookup(stub.base())), status);
     // The next lookup works as usual.
     stub.setJson(place(R"("A")", R"("B")", "1"));
-    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), QString("最近位置: AB  距离该点约1米"));
+    QCOMPARE(lookupStatusText(lookup(stub.base())), QString("最近位置: AB  距离该点约1米"));
 }
 
 void TestLookup::connectionRefused()
@@ -125,20 +134,21 @@ void TestLookup::connectionRefused()
         HttpStub closed;
         base = closed.base();
     }
-    QCOMPARE(lookupStatusText(lookupNearestPlace(base, 33.2, 120.4)), QString("位置查询失败：无法连接服务"));
+    QCOMPARE(lookupStatusText(lookup(base)), QString("位置查询失败：无法连接服务"));
 }
 
+// The one test that waits out the window's real time-out.
 void TestLookup::silentServerTimesOut()
 {
     HttpStub stub;
     stub.setBehaviour(HttpStub::Behaviour::Silent);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), QString("位置查询失败：服务无应答"));
+    QCOMPARE(lookupStatusText(lookup(stub.base())), QString("位置查询失败：服务无应答"));
     QVERIFY2(timer.elapsed() >= lookupTimeoutMs - 100 && timer.elapsed() < lookupTimeoutMs + 1500,
              qPrintable(QString::number(timer.elapsed())));
     stub.setJson(place(R"("A")", R"("B")", "1"));
-    QCOMPARE(lookupNearestPlace(stub.base(), 33.2, 120.4).failure, LookupFailure::None);
+    QCOMPARE(lookup(stub.base()).failure, LookupFailure::None);
 }
 
 void TestLookup::resetInMidReply()
@@ -146,17 +156,17 @@ void TestLookup::resetInMidReply()
     HttpStub stub;
     stub.setJson(place(R"("江苏省盐城市")", R"("大丰区")", "123"));
     stub.setBehaviour(HttpStub::Behaviour::ResetHalfway);
-    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), QString("位置查询失败：连接中断"));
+    QCOMPARE(lookupStatusText(lookup(stub.base())), QString("位置查询失败：连接中断"));
     stub.setBehaviour(HttpStub::Behaviour::Reply);
-    QCOMPARE(lookupNearestPlace(stub.base(), 33.2, 120.4).failure, LookupFailure::None);
+    QCOMPARE(lookup(stub.base()).failure, LookupFailure::None);
 }
 
 void TestLookup::redirectNotFollowed()
 {
     HttpStub stub;
     stub.setRaw("HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4)), QString("位置查询失败：应答无法识别"));
-    QTest::qWait(100);
+    // A redirect that was followed would have reached the stub before the reply ended.
+    QCOMPARE(lookupStatusText(lookup(stub.base())), QString("位置查询失败：应答无法识别"));
     QCOMPARE(stub.requestLines.size(), 1);
 }
 

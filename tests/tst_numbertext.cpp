@@ -20,6 +20,7 @@ private slots:
     void roundTo6();
     void roundTo6MatchesTextRounding();
     void writeRoundedTo6MatchesComposition();
+    void stableRoundingHoldsWithinTheMargin();
 };
 
 void TestNumberText::shortestDecimal_data()
@@ -147,6 +148,43 @@ void TestNumberText::writeRoundedTo6MatchesComposition()
         QVERIFY(check(std::ldexp(degrees(random), exponent(random))));
         QVERIFY(check(std::round(degrees(random) * 1e6) / 1e6));
     }
+}
+
+// What lets the batch conversion round its own values: wherever roundTo6IsStable says
+// so, every value within the margin rounds to the very same double. Drawn near halfway
+// cases, near zero and at random, with offsets up to the margin itself.
+void TestNumberText::stableRoundingHoldsWithinTheMargin()
+{
+    constexpr double margin = 1e-9;
+    QVERIFY(!roundTo6IsStable(0.0000005, margin));             // a halfway case
+    QVERIFY(!roundTo6IsStable(0.0000005 + 0.5e-9, margin));    // within the margin of one
+    QVERIFY(roundTo6IsStable(0.0000005 + 2e-9, margin));
+    QVERIFY(!roundTo6IsStable(1e-10, margin));                 // -0.0 and 0.0 lie either side
+    QVERIFY(!roundTo6IsStable(std::nan(""), margin));
+    QVERIFY(!roundTo6IsStable(5e9, margin));
+    QVERIFY(roundTo6IsStable(120.42039060875399, margin));
+
+    std::mt19937_64 random(17);
+    std::uniform_real_distribution<double> degrees(-180.0, 180.0);
+    std::uniform_real_distribution<double> within(-margin, margin);
+    std::uniform_int_distribution<std::int64_t> micro(-180000000, 180000000);
+    int stable = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const double halfway = (double(micro(random)) + 0.5) / 1e6;
+        for (double value : {degrees(random), halfway + 2 * within(random), within(random) * 3}) {
+            if (!roundTo6IsStable(value, margin))
+                continue;
+            ++stable;
+            const double rounded = ::roundTo6(value);
+            for (double near : {value + within(random), value + margin, value - margin}) {
+                const double other = ::roundTo6(near);
+                if (std::memcmp(&rounded, &other, sizeof rounded) != 0)
+                    QFAIL(qPrintable(QStringLiteral("%1 and %2").arg(::shortestDecimal(value).c_str(),
+                                                                     ::shortestDecimal(near).c_str())));
+            }
+        }
+    }
+    QVERIFY(stable > 1000000);
 }
 
 QTEST_APPLESS_MAIN(TestNumberText)

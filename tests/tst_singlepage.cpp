@@ -1,5 +1,6 @@
 #include "httpstub.h"
 #include "modalhelper.h"
+#include "testservicebase.h"
 
 #include "common/numbertext.h"
 #include "ui/mainwindow.h"
@@ -37,6 +38,10 @@ private slots:
     void rejectedInput();
     void lookupFailureStillShowsCoordinates();
     void coordinatesAppearAfterTheReply();
+    void enterConverts_data();
+    void enterConverts();
+    void pointsBeyondTheEllipsoid_data();
+    void pointsBeyondTheEllipsoid();
 
 private:
     void convert(const QString &x, const QString &y);
@@ -50,9 +55,10 @@ private:
 
 void TestSinglePage::init()
 {
-    stub = std::make_unique<HttpStub>(TEST_SERVICE_PORT);
+    stub = std::make_unique<HttpStub>();
     QVERIFY(stub->isListening());
     stub->setJson(placeReply);
+    setServiceBase(stub->base());
     window = std::make_unique<MainWindow>();
     window->show();
 }
@@ -213,19 +219,57 @@ void TestSinglePage::lookupFailureStillShowsCoordinates()
 void TestSinglePage::coordinatesAppearAfterTheReply()
 {
     convert("40538402", "3678624");
-    stub->setBehaviour(HttpStub::Behaviour::Delayed);
-    stub->delayMs = 1500;
+    // Looked at while the window waits for the reply it asked for.
     QString shownWhileWaiting = "<not looked at>";
-    int requestsWhileWaiting = -1;
-    QTimer::singleShot(750, [&] {
-        shownWhileWaiting = result();
-        requestsWhileWaiting = stub->requestLines.size();
-    });
+    stub->received = [&] { shownWhileWaiting = result(); };
     convert("40539189", "3677506");
-    QCOMPARE(requestsWhileWaiting, 2);
     QVERIFY2(shownWhileWaiting.isEmpty(), qPrintable(shownWhileWaiting));
+    QCOMPARE(stub->requestLines.size(), 2);
     QVERIFY(result().startsWith("经度：120.42039"));
     QCOMPARE(status(), QString("最近位置: 江苏省盐城市大丰区  距离该点约1234米"));
+}
+
+void TestSinglePage::enterConverts_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::newRow("in the easting") << "xlineEdit";
+    QTest::newRow("in the northing") << "ylineEdit";
+}
+
+void TestSinglePage::enterConverts()
+{
+    QFETCH(QString, field);
+    window->findChild<QLineEdit *>("xlineEdit")->setText("40539189");
+    window->findChild<QLineEdit *>("ylineEdit")->setText("3677506");
+    QTest::keyClick(window->findChild<QLineEdit *>(field), Qt::Key_Return);
+    QVERIFY(result().startsWith("经度：120.42039"));
+    QCOMPARE(stub->requestLines.size(), 1);
+}
+
+// A northing no point can have, or a result the series gives near the pole that lies
+// on no ellipsoid: a warning, nothing shown, no lookup of a point that does not exist.
+void TestSinglePage::pointsBeyondTheEllipsoid_data()
+{
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::newRow("beyond the quadrant") << "40500000" << "99999999";
+    QTest::newRow("the series breaks down") << "40539000" << "10000000";
+}
+
+void TestSinglePage::pointsBeyondTheEllipsoid()
+{
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    convert("40539189", "3677506");
+    SeenBox box;
+    closeNextMessageBox(&box);
+    convert(x, y);
+    QVERIFY(box.shown);
+    QCOMPARE(box.title, QString("警告"));
+    QVERIFY2(box.text.contains("超出椭球的范围"), qPrintable(box.text));
+    QVERIFY(result().isEmpty());
+    QVERIFY(status().isEmpty());
+    QCOMPARE(stub->requestLines.size(), 1);
 }
 
 QTEST_MAIN(TestSinglePage)

@@ -127,6 +127,19 @@ double roundTo6(double value)
     return std::copysign(scaledUnits(value) / scale, value);
 }
 
+bool roundTo6IsStable(double value, double margin)
+{
+    if (!(std::fabs(value) < fastLimit))
+        return false;
+    // The rounding changes only at halfway points and, for results of zero, its sign at
+    // zero. The product is off the exact one by half a unit in its last place at most;
+    // the slack covers that and the rounding of the two subtractions.
+    const double units = value * scale;
+    const double slack = margin * scale + std::fabs(units) * 0x1p-50 + 0x1p-60;
+    const double toHalfway = std::fabs(units - (std::floor(units) + 0.5));
+    return toHalfway > slack && std::fabs(units) > slack;
+}
+
 char *writeRoundedTo6(char *first, double value)
 {
     // From 10^-4 up the shortest form is positional; below, it takes an exponent.

@@ -29,6 +29,13 @@ double roundTo6(double value);
 // significant digits is its own shortest form.
 char *writeRoundedTo6(char *first, double value);
 
+// Whether every double within margin of value (margin in the value's own units, for
+// example degrees) has the same roundTo6 as value, to the bit, sign of zero included.
+// False near a halfway case, near zero, for NaN and infinities, and for magnitudes of
+// 4e9 and more. Lets a fast approximation of a value that is known to lie within margin
+// of the exact one be rounded in its stead.
+bool roundTo6IsStable(double value, double margin);
+
 // roundTo6 by formatting with six fractional digits and reading the text back; the
 // reference that the fast path of roundTo6 is held against.
 double roundTo6ByText(double value);

@@ -3,28 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
-// The footpoint latitude is iterated from the meridian arc of the Krasovsky ellipsoid
-// (X = a(1-e^2)(A*B - c2/2 sin 2B + c4/4 sin 4B - c6/6 sin 6B)); latitude and longitude
-// follow the usual inverse Gauss-Krueger series in t = tan Bf and eta^2 = e'^2 cos^2 Bf.
-// The series is evaluated term by term as written so its last digits are reproducible.
-// The printed tables of this method give c6 as 2.081e-07; the series of the ellipsoid
-// gives 35/512 e^6 + 315/2048 e^8 = 2.081e-08, which is used here (the larger value
-// moves latitudes by up to 0.2 m).
+// The footpoint latitude is iterated from the meridian arc of the Krasovsky ellipsoid,
+//   X = a(1 - e^2) (A B - c2/2 sin 2B + c4/4 sin 4B - c6/6 sin 6B),
+// solved for B by fixed-point steps B <- X/(a(1-e^2)A) + (c2/2 sin 2B - ...)/A; latitude
+// and longitude then follow the usual inverse Gauss-Krueger series in t = tan Bf and
+// eta^2 = e'^2 cos^2 Bf, to the sixth power of the easting offset. Every term is
+// evaluated as written so that the last digits are reproducible.
+//
+// A, c2, c4 and c6 are the coefficients of the arc series expanded in e^2 up to e^8:
+//   A  = 1 + 3/4 e^2 + 45/64 e^4 + 175/256 e^6 + 11025/16384 e^8 = 1.00505177389
+//   c2 = 3/4 e^2 + 15/16 e^4 + 525/512 e^6 + 2205/2048 e^8         = 0.00506237764
+//   c4 = 15/64 e^4 + 105/256 e^6 + 2205/4096 e^8                   = 1.0624521e-05
+//   c6 = 35/512 e^6 + 315/2048 e^8                                 = 2.0808e-08
+// The digits below are those of the printed tables of this method, kept because the
+// results are meant to reproduce them: each is the expansion rounded to the digits
+// shown, but for the last digit of c4 (1.062451e-05 where rounding gives 1.062452e-05,
+// some 0.1 mm in latitude). The tables print c6 as 2.081e-07, a slipped exponent; the
+// expansion gives 2.081e-08, used here (the larger value moves latitudes by 0.2 m).
 
 namespace {
 
 // Semi-major axis of the Krasovsky 1940 ellipsoid, m.
 constexpr double a = 6378245.0;
-// First eccentricity squared.
+// First eccentricity squared of Krasovsky 1940.
 constexpr double e2 = 0.006693421623;
-// Second eccentricity squared.
+// Second eccentricity squared, e^2 / (1 - e^2).
 constexpr double ep2 = 0.006738525415;
 // Leading coefficient A of the meridian-arc series.
 constexpr double arcA = 1.0050517739;
-// a(1 - e^2), numerator of the meridian radius of curvature, m (6378245 * 0.993306578377).
-constexpr double aOneMinusE2 = 6335552.717000208;
+// a(1 - e^2), numerator of the meridian radius of curvature, m.
+constexpr double aOneMinusE2 = a * (1 - e2);
+static_assert(aOneMinusE2 == 6335552.717000208, "a(1 - e^2) is the tables' 6335552.717000208 m");
 // a(1 - e^2)A, turns a northing into the first latitude estimate, m.
-constexpr double arcDivisor = 6367558.496858024;
+constexpr double arcDivisor = aOneMinusE2 * arcA;
+static_assert(arcDivisor == 6367558.496858024, "a(1 - e^2)A is the tables' 6367558.496858024 m");
 // Meridian-arc coefficients of sin 2B, sin 4B and sin 6B.
 constexpr double c2 = 0.00506237764;
 constexpr double c4 = 1.062451e-05;
@@ -39,6 +51,14 @@ constexpr int footpointSteps = 6;
 constexpr double pi = 3.14159265358979323846;
 constexpr double degPerRad = 180.0 / pi;
 
+// Beyond this northing the batch form hands points to the plain one: close to the pole
+// the series turns tiny differences of the footpoint latitude into large ones of the
+// longitude, and the bound of batchTolerance is only argued up to here (about 79 degrees).
+constexpr double batchNorthingLimit = 8800000.0;
+// Longitudes this close to +-180 degrees are recomputed by the plain form, so that both
+// forms always agree on whether a result lies on the ellipsoid.
+constexpr double batchLongitudeLimit = 179.0;
+
 // One step of the footpoint iteration from the first estimate L.
 inline double footpointStep(double L, double phi)
 {
@@ -47,8 +67,9 @@ inline double footpointStep(double L, double phi)
 
 // footpointStep with sin 4phi = 2 sin 2phi cos 2phi and sin 6phi = sin 2phi (3 - 4 sin^2 2phi):
 // one sine and cosine instead of three sines. The two sines it replaces are scaled by
-// c4/4 and c6/6, which puts their rounding differences far below the last bit of phi;
-// the tests hold both forms to the same bits on many points.
+// c4/4 and c6/6, which puts their rounding differences some thousand times below the
+// last place of phi; what remains is the rounding of the sum, at most a unit in the last
+// place of phi, which the following steps shrink by c2/A (0.005) each.
 inline double footpointStepByIdentity(double L, double phi)
 {
     const double s2 = std::sin(2 * phi);
@@ -106,12 +127,19 @@ inline GeoPoint series(double Bf, double y, double K)
     return {Lon, Lat};
 }
 
+bool isOnEllipsoid(const GeoPoint &g)
+{
+    // Written so that NaN fails too.
+    return std::fabs(g.lat) <= 90.0 && std::fabs(g.lon) <= 180.0;
+}
+
 }  // namespace
 
 GeoPoint GetLatLon2(std::int64_t B, std::int64_t C, bool IsSix)
 {
     const ZoneFrame f = zoneFrame(B, C, IsSix);
-    double Bf = f.L;  // successively M, N, O, P, Q and R
+    // The six successive footpoint estimates; the last is the footpoint latitude Bf.
+    double Bf = f.L;
     for (int step = 0; step < footpointSteps; ++step)
         Bf = footpointStep(f.L, Bf);
     return series(Bf, f.y, f.K);
@@ -132,41 +160,52 @@ ZoneKind zoneKindOf(std::int64_t x)
     return ZoneKind::Outside;
 }
 
+const double meridianQuadrant = arcDivisor * pi / 2;
+
 GridConversion convertGridPoint(const GridPoint &p)
 {
     const ZoneKind kind = zoneKindOf(p.x);
-    switch (kind) {
-    case ZoneKind::ThreeDegree:
-        return {GetLatLon2(p.y, p.x, false), kind};
-    case ZoneKind::SixDegree:
-        return {GetLatLon2(p.y, p.x, true), kind};
-    case ZoneKind::Outside:
-        break;
-    }
-    return {GeoPoint{0.0, 0.0}, ZoneKind::Outside};
+    if (kind == ZoneKind::Outside)
+        return {GeoPoint{0.0, 0.0}, kind};
+    if (std::fabs(static_cast<double>(p.y)) > meridianQuadrant)
+        return {GeoPoint{0.0, 0.0}, kind, GridRange::BeyondQuadrant};
+    const GeoPoint g = GetLatLon2(p.y, p.x, kind == ZoneKind::SixDegree);
+    return {g, kind, isOnEllipsoid(g) ? GridRange::OnEllipsoid : GridRange::BeyondEllipsoid};
 }
 
-void convertGridPoints(const GridPoint *points, GridConversion *out, int count)
+void convertGridPoints(const GridPoint *points, GridConversion *out, std::size_t count)
 {
     // Four independent chains keep the pipeline busy while each waits on its sines.
-    constexpr int width = 4;
-    for (int first = 0; first < count; first += width) {
-        const int n = std::min(width, count - first);
-        ZoneFrame frame[width];
-        double Bf[width];
-        for (int j = 0; j < n; ++j) {
-            const GridPoint &p = points[first + j];
-            out[first + j].kind = zoneKindOf(p.x);
-            frame[j] = zoneFrame(p.y, p.x, out[first + j].kind == ZoneKind::SixDegree);
-            Bf[j] = frame[j].L;
+    constexpr std::size_t width = 4;
+    std::size_t lane[width];
+    ZoneFrame frame[width];
+    double Bf[width];
+    std::size_t next = 0;
+    while (next < count) {
+        // Gather up to four points for the batch form; convert the others on the way.
+        std::size_t n = 0;
+        for (; next < count && n < width; ++next) {
+            const GridPoint &p = points[next];
+            const ZoneKind kind = zoneKindOf(p.x);
+            if (kind == ZoneKind::Outside || !(std::fabs(static_cast<double>(p.y)) <= batchNorthingLimit)) {
+                out[next] = convertGridPoint(p);
+                continue;
+            }
+            out[next].kind = kind;
+            frame[n] = zoneFrame(p.y, p.x, kind == ZoneKind::SixDegree);
+            Bf[n] = frame[n].L;
+            lane[n++] = next;
         }
         for (int step = 0; step < footpointSteps; ++step) {
-            for (int j = 0; j < n; ++j)
+            for (std::size_t j = 0; j < n; ++j)
                 Bf[j] = footpointStepByIdentity(frame[j].L, Bf[j]);
         }
-        for (int j = 0; j < n; ++j) {
-            GridConversion &c = out[first + j];
-            c.point = c.kind == ZoneKind::Outside ? GeoPoint{0.0, 0.0} : series(Bf[j], frame[j].y, frame[j].K);
+        for (std::size_t j = 0; j < n; ++j) {
+            GridConversion &c = out[lane[j]];
+            c.point = series(Bf[j], frame[j].y, frame[j].K);
+            c.range = GridRange::OnEllipsoid;
+            if (!(std::fabs(c.point.lon) <= batchLongitudeLimit))
+                c = convertGridPoint(points[lane[j]]);
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include "common/geotypes.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Inverse Gauss-Krueger projection on the Krasovsky 1940 ellipsoid
@@ -16,9 +17,11 @@
 // degrees, longitude first.
 //
 // The footpoint latitude comes from six fixed iterations of the meridian-arc series and
-// the geodetic coordinates from the classic series to y'^6. Against an exact inverse
-// transverse Mercator it agrees within 0.1 mm across a 3-degree zone and within about
-// 1.3 cm at the edges of a 6-degree zone, for northings of 2000 to 5900 km.
+// the geodetic coordinates from the classic series to y'^6. Against PROJ's exact inverse
+// transverse Mercator on the same ellipsoid, over every zone of both widths, northings
+// 2000 to 5900 km and easting offsets up to the zone's half-width, the largest ground
+// difference measured is 0.06 mm in 3-degree zones and 0.37 mm at the edges of 6-degree
+// zones (tests/data/against-proj.gie holds the points and the tolerances).
 //
 // Pure: no state, no input checks, any integers accepted, fixed cost.
 GeoPoint GetLatLon2(std::int64_t B, std::int64_t C, bool IsSix);
@@ -37,18 +40,51 @@ std::int64_t zoneNumberOf(std::int64_t x);
 // The zone kind of the zoned easting x.
 ZoneKind zoneKindOf(std::int64_t x);
 
+// Whether a projected grid point is a point on the ellipsoid at all.
+enum class GridRange {
+    OnEllipsoid,
+    // |northing| exceeds meridianQuadrant: no point of the ellipsoid lies that far from
+    // the equator along a meridian. The projection is not run.
+    BeyondQuadrant,
+    // The series gave a latitude beyond +-90 degrees, a longitude beyond +-180 degrees,
+    // or no number: close to the pole it breaks down.
+    BeyondEllipsoid,
+};
+
+// The meridian arc from the equator to the pole on the Krasovsky ellipsoid, m: the
+// arc series at B = pi/2, where every sine term vanishes (about 10002137 m).
+extern const double meridianQuadrant;
+
 struct GridConversion {
-    GeoPoint point;  // (0.0, 0.0) for Outside
+    GeoPoint point;  // (0.0, 0.0) for Outside; meaningless unless range is OnEllipsoid
     ZoneKind kind;
+    GridRange range = GridRange::OnEllipsoid;  // always OnEllipsoid for Outside
 };
 
 // Converts p by the projection of its zone kind, or gives (0.0, 0.0) without projecting
-// when the zone number fits neither range.
+// when the zone number fits neither range. A projected point also says whether it lies
+// on the ellipsoid; every result that does is left as the projection gives it, however
+// far from China.
 GridConversion convertGridPoint(const GridPoint &p);
 
-// Converts points[0, count) into out[0, count), each exactly as convertGridPoint does,
-// to the last bit, but several points side by side, so that the latency-bound chains of
-// their footpoint iterations overlap. For large batches.
-void convertGridPoints(const GridPoint *points, GridConversion *out, int count);
+// The largest difference in degrees, in longitude or latitude, between a result of
+// convertGridPoints and that of convertGridPoint for the same point.
+//
+// Where the batch form is used, the two differ only in the footpoint latitude, by at
+// most two units in the last place of a value below 1.4 rad (4.4e-16 rad), which the
+// series turns into at most about 3e-12 degrees at 80 degrees from the equator and
+// 1000 km from the central meridian. This bound is larger by a factor of some 300;
+// the tests measure the actual differences (a few units in the last place).
+constexpr double batchTolerance = 1e-9;
+
+// Converts points[0, count) into out[0, count), several points side by side so that
+// the latency-bound chains of their footpoint iterations overlap, and with sin 4B and
+// sin 6B taken from one sine and cosine of 2B. For large batches.
+//
+// Every result has the same kind and range as convertGridPoint's, and lies within
+// batchTolerance of its point. Points where the bound above is not shown to hold (a
+// northing beyond 8800 km, or a longitude within a degree of +-180) are converted by
+// convertGridPoint itself.
+void convertGridPoints(const GridPoint *points, GridConversion *out, std::size_t count);
 
 #endif

@@ -25,11 +25,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("MainWindow", text);
 }
 
-QString numberText(double value)
-{
-    return QString::fromStdString(shortestDecimal(value));
-}
-
 bool isValidUtf8(const QByteArray &bytes)
 {
     QTextCodec::ConverterState state;
@@ -52,6 +47,11 @@ bool isTransportError(QNetworkReply::NetworkError error)
 }
 
 }  // namespace
+
+QString numberText(double value)
+{
+    return QString::fromStdString(shortestDecimal(value));
+}
 
 QString lookupUrl(const QString &base, double lat, double lon)
 {
@@ -81,6 +81,9 @@ LookupResult parsePlaceReply(const QByteArray &body)
         return badReply();
 
     LookupResult result;
+    // No place: whatever the distance says, there is nothing to show it for.
+    if (admName.toString().isEmpty() && name.toString().isEmpty())
+        return result;
     if (distance.isString()) {
         result.place.distance = distance.toString();
     } else if (distance.isDouble()) {
@@ -100,7 +103,7 @@ LookupResult parsePlaceReply(const QByteArray &body)
     return result;
 }
 
-LookupResult lookupNearestPlace(const QString &base, double lat, double lon)
+LookupResult lookupNearestPlace(const QString &base, double lat, double lon, int timeoutMs)
 {
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(lookupUrl(base, lat, lon)));
@@ -130,7 +133,7 @@ LookupResult lookupNearestPlace(const QString &base, double lat, double lon)
         }
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(lookupTimeoutMs);
+    deadline.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();

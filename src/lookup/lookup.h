@@ -24,12 +24,16 @@ struct LookupResult {
     NearestPlace place;  // valid when failure is None
 };
 
-// The whole request, connect to last byte, ends after this long.
+// The window's lookups end after this long, connect to last byte.
 constexpr int lookupTimeoutMs = 5000;
 // A body longer than this is not read further.
 constexpr int maxReplyBytes = 1024 * 1024;
 
-// The address of the service, fixed at build time.
+// shortestDecimal(value) as a QString: every number the window shows or sends.
+QString numberText(double value);
+
+// The address of the service: fixed at build time for the window (the unit
+// servicebase.cpp); tests link a unit of their own.
 QString serviceBase();
 
 // base + "/regeocoding?l=" + lat + "," + lon + "&type=010", both numbers by
@@ -39,17 +43,22 @@ QString lookupUrl(const QString &base, double lat, double lon);
 // Reads a reply body: UTF-8 JSON whose "addrList"[0] holds the strings "admName" and
 // "name" and a "distance" that is a number or a string. A string distance is kept as
 // it is, an integral number is written in plain decimal, any other number by
-// shortestDecimal. Anything else gives BadReply.
+// shortestDecimal. When both names are empty the place is empty, whatever the distance
+// (missing, null or of any type). Anything else gives BadReply.
 LookupResult parsePlaceReply(const QByteArray &body);
 
 // Sends one plain-HTTP GET of lookupUrl(base, lat, lon) and reads the body, whatever
-// the status code. Blocks the calling thread until the reply is read or the time-out
-// ends it; events other than user input (painting, sockets) are still handled.
-// Redirects are not followed.
-LookupResult lookupNearestPlace(const QString &base, double lat, double lon);
+// the status code. Blocks the calling thread until the reply is read or timeoutMs ends
+// the whole request; events other than user input (painting, sockets) are still
+// handled. Redirects are not followed.
+LookupResult lookupNearestPlace(const QString &base, double lat, double lon, int timeoutMs);
 
-// lookupNearestPlace against serviceBase().
-LookupResult lookupNearestPlace(double lat, double lon);
+// The window's lookup: against serviceBase(), ending after lookupTimeoutMs. Inline, so
+// that the program's choice of serviceBase() is resolved where the call is made.
+inline LookupResult lookupNearestPlace(double lat, double lon)
+{
+    return lookupNearestPlace(serviceBase(), lat, lon, lookupTimeoutMs);
+}
 
 // "最近位置: " + position + "  距离该点约" + distance + "米", or "未找到位置点" when the
 // position is empty.

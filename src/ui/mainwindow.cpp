@@ -17,13 +17,17 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,17 +41,20 @@ public:
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
 
-QString numberText(double value)
-{
-    return QString::fromStdString(shortestDecimal(value));
-}
+// Lists longer than this are loaded and converted in steps, with a progress dialog
+// that can cancel; shorter ones in one go, which is faster.
+constexpr int largeListLines = 200000;
+constexpr int stepLines = 100000;
+// The window holds every line twice (the list and the list box), and a text document
+// counts its characters in an int: past these it refuses a list rather than fail.
+constexpr qsizetype maxWindowLines = 20000000;
+constexpr qint64 maxWindowChars = 400000000;
 
 // Appends text as new paragraphs, the way QTextEdit::append would line by line, but in
 // one insertion: paragraph-by-paragraph appends of a long list take minutes. The text
 // is inserted as plain text, so a line that looks like HTML shows as it is.
-void appendParagraphs(QTextEdit *edit, const QString &text)
+void appendParagraphs(QTextDocument *document, const QString &text)
 {
-    QTextDocument *document = edit->document();
     const bool undo = document->isUndoRedoEnabled();
     document->setUndoRedoEnabled(false);
     QTextCursor cursor(document);
@@ -58,16 +65,69 @@ void appendParagraphs(QTextEdit *edit, const QString &text)
     document->setUndoRedoEnabled(undo);
 }
 
-QString lineNumberList(const QVector<Rejection> &rejected)
+// Removes everything from position to the end of document.
+void truncateDocument(QTextDocument *document, int position)
+{
+    const bool undo = document->isUndoRedoEnabled();
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    document->setUndoRedoEnabled(undo);
+}
+
+// A document for results built beside the one on show, so that the page stays as it
+// was until the run completes.
+QTextDocument *newPlainDocument(QTextEdit *edit)
+{
+    const QTextDocument *shown = edit->document();
+    auto *document = new QTextDocument(edit);
+    document->setDefaultFont(shown->defaultFont());
+    document->setDocumentMargin(shown->documentMargin());
+    document->setDefaultTextOption(shown->defaultTextOption());
+    document->setUndoRedoEnabled(false);
+    return document;
+}
+
+// A progress dialog on show at once, for work done in steps on the GUI thread.
+std::unique_ptr<QProgressDialog> makeProgress(QWidget *parent, const QString &label, int maximum)
+{
+    auto progress = std::make_unique<QProgressDialog>(label, MainWindow::tr("取消"), 0, maximum, parent);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->show();
+    return progress;
+}
+
+// Shows how far the work has come and lets the window paint and the cancel button
+// work; false once the user has cancelled.
+bool stepDone(QProgressDialog *progress, int value)
+{
+    progress->setValue(value);
+    QCoreApplication::processEvents();
+    return !progress->wasCanceled();
+}
+
+QString lineNumberList(const QVector<qint64> &numbers, qint64 count)
 {
     constexpr int shown = 10;
     QStringList parts;
-    for (int i = 0; i < rejected.size() && i < shown; ++i)
-        parts << QString::number(rejected[i].lineNumber);
+    for (int i = 0; i < numbers.size() && i < shown; ++i)
+        parts << QString::number(numbers[i]);
     QString text = parts.join(QStringLiteral("、"));
-    if (rejected.size() > shown)
+    if (count > shown)
         text += QStringLiteral("、…");
     return text;
+}
+
+qint64 textLength(const QStringList &lines)
+{
+    qint64 total = 0;
+    for (const QString &line : lines)
+        total += line.size() + 1;
+    return total;
 }
 
 }  // namespace
@@ -108,6 +168,15 @@ void MainWindow::singleConvert()
     }
 
     const GridConversion converted = convertGridPoint(GridPoint{x.value, y.value});
+    if (converted.range != GridRange::OnEllipsoid) {
+        // There is no such point to show or to look up.
+        ui->textBrowser->clear();
+        ui->statusbar->showMessage(QString());
+        warn(tr("该坐标超出椭球的范围，不是椭球面上的点（%1），请检查输入。")
+                 .arg(lineErrorText(converted.range == GridRange::BeyondQuadrant ? LineError::BeyondQuadrant
+                                                                                 : LineError::BeyondEllipsoid)));
+        return;
+    }
     switch (converted.kind) {
     case ZoneKind::ThreeDegree:
         ui->divideComboBox->setCurrentIndex(0);
@@ -134,7 +203,9 @@ void MainWindow::getfile()
 {
     QFileDialog dialog;
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setFilter(QDir::Files);
+    // Folders are listed too, so that the user can open them to reach a file; only a
+    // file is taken as the choice.
+    dialog.setFilter(QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
@@ -144,22 +215,80 @@ void MainWindow::getfile()
     std::fputc('\n', stdout);
     std::fflush(stdout);
 
-    WaitCursor wait;
-    const ListReadResult read = readListFile(path);
-    if (!read.ok) {
-        warn(tr("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), read.error));
+    ListReader reader;
+    if (!reader.open(path, ListReader::Accept::RegularFileOnly)) {
+        warn(tr("无法读取文件“%1”：%2").arg(QDir::toNativeSeparators(path), reader.error()));
         return;
     }
-    ui->filePathLabel->setText(tr("文本路径：") + path);
-    appendListLines(read.lines);
+    loadList(&reader, path);
 }
 
-void MainWindow::appendListLines(const QStringList &lines)
+void MainWindow::loadList(ListReader *reader, const QString &path)
 {
-    if (lines.isEmpty())
+    const QString shownPath = QDir::toNativeSeparators(path);
+    QTextDocument *box = ui->kmTextEdit->document();
+    const int lineCountBefore = datalist.size();
+    const int boxEndBefore = box->characterCount() - 1;
+    ListLoader loader(reader);
+
+    QStringList lines;
+    std::unique_ptr<WaitCursor> wait = std::make_unique<WaitCursor>();
+    bool more = loader.load(&lines, largeListLines + 1);
+    std::unique_ptr<QProgressDialog> progress;
+    QString refusal;
+    for (;;) {
+        if (reader->failed())
+            refusal = tr("无法读取文件“%1”：%2").arg(shownPath, reader->error());
+        else if (datalist.size() + qint64(lines.size()) > maxWindowLines
+                 || box->characterCount() + textLength(lines) > maxWindowChars)
+            refusal = tr("列表过长：窗口最多载入 %1 行、共 %2 个字符。请用 gkconvert-cli 转换这样的文件。")
+                          .arg(maxWindowLines)
+                          .arg(maxWindowChars);
+        if (!refusal.isEmpty())
+            break;
+        if (!lines.isEmpty()) {
+            datalist += lines;
+            appendParagraphs(box, lines.join(QLatin1Char('\n')));
+            lines.clear();
+        }
+        if (!more)
+            break;
+        if (!progress) {
+            wait.reset();
+            progress = makeProgress(this, tr("正在载入“%1”…").arg(shownPath), 1000);
+        }
+        if (!stepDone(progress.get(), reader->size() > 0 ? int(reader->position() * 1000 / reader->size()) : 0))
+            break;
+        more = loader.load(&lines, stepLines);
+    }
+    wait.reset();
+    if (!refusal.isEmpty() || (progress && progress->wasCanceled())) {
+        // Back to the page as it was: the list and the list box in step.
+        datalist.erase(datalist.begin() + lineCountBefore, datalist.end());
+        truncateDocument(box, boxEndBefore);
+        progress.reset();
+        if (!refusal.isEmpty())
+            warn(refusal);
         return;
-    datalist += lines;
-    appendParagraphs(ui->kmTextEdit, lines.join(QLatin1Char('\n')));
+    }
+    progress.reset();
+    ui->filePathLabel->setText(tr("文本路径：") + path);
+
+    if (loader.unreadableCount() > 0) {
+        QVector<qint64> numbers;
+        QStringList where;
+        for (const UnreadableLine &line : loader.unreadable()) {
+            numbers << line.lineNumber;
+            if (where.size() < 10)
+                where << tr("第 %1 行（%2，字节偏移 %3）").arg(line.lineNumber).arg(lineErrorText(line.error)).arg(line.offset);
+        }
+        if (loader.unreadableCount() > where.size())
+            where << QStringLiteral("…");
+        warn(tr("文件“%1”中有 %2 行无法作为坐标文本读取，已在列表中以占位行保留，转换结果为“格式错误”：\n%3")
+                 .arg(shownPath)
+                 .arg(loader.unreadableCount())
+                 .arg(where.join(QLatin1Char('\n'))));
+    }
 }
 
 void MainWindow::clearfile()
@@ -177,29 +306,80 @@ void MainWindow::gethint()
 
 void MainWindow::batchConvert()
 {
-    WaitCursor wait;
-    ui->lonlatResult->clear();
-
     const QStringList edited = ui->editCheckBox->isChecked() ? normaliseEditedText(ui->kmTextEdit->toPlainText())
                                                              : QStringList();
     const QStringList &source = ui->editCheckBox->isChecked() ? edited : datalist;
+    const int count = source.size();
+    const bool large = count > largeListLines;
 
-    const BatchResult batch = convertListLines(source);
-    const QStringList &results = batch.results;
-    if (!results.isEmpty())
-        ui->lonlatResult->setPlainText(results.join(QLatin1Char('\n')));
+    const bool toFile = ui->generateCheckBox->isChecked();
+    const QString name = toFile ? resultFileName(QDateTime::currentDateTime()) : QString();
+    ResultFileWriter file;
+    QString fileError;
+    if (toFile && !file.open(name))
+        fileError = file.error();
 
-    if (ui->generateCheckBox->isChecked()) {
-        const QString name = resultFileName(QDateTime::currentDateTime());
-        const WriteResult written = writeResultFile(name, results);
-        if (!written.ok)
-            warn(tr("无法写入结果文件“%1”：%2").arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(name)),
-                                                       written.error));
+    std::unique_ptr<WaitCursor> wait;
+    std::unique_ptr<QProgressDialog> progress;
+    QTextDocument *results = nullptr;
+    if (large) {
+        progress = makeProgress(this, tr("正在转换 %1 行…").arg(count), count);
+        results = newPlainDocument(ui->lonlatResult);
+    } else {
+        wait = std::make_unique<WaitCursor>();
     }
 
-    if (!batch.rejected.isEmpty()) {
+    ResultCollector step(ResultCollector::Text | (toFile ? ResultCollector::Bytes : 0));
+    QVector<qint64> rejectedLines;
+    qint64 rejectedCount = 0;
+    std::vector<ListLine> views;
+    for (int first = 0; first < count || first == 0; first += stepLines) {
+        const int n = std::min(count - first, large ? stepLines : count);
+        views.clear();
+        for (int i = first; i < first + n; ++i)
+            views.push_back(ListLine{source[i]});
+        step.clear();
+        step.firstLineNumber = first + 1;
+        convertListLines(views.data(), views.size(), step);
+        for (const Rejection &r : step.rejections) {
+            if (rejectedLines.size() < 10)
+                rejectedLines << r.lineNumber;
+        }
+        rejectedCount += step.rejectedCount;
+        if (toFile && fileError.isEmpty() && !file.write(step.bytes))
+            fileError = file.error();
+        if (!large)
+            break;
+        appendParagraphs(results, step.text);
+        if (!stepDone(progress.get(), first + n)) {
+            delete results;
+            file.cancel();
+            return;
+        }
+    }
+
+    if (large) {
+        // The document that was on show goes with the change, being the view's child.
+        ui->lonlatResult->setDocument(results);
+        progress.reset();
+    } else {
+        ui->lonlatResult->clear();
+        if (!step.text.isEmpty())
+            ui->lonlatResult->setPlainText(step.text);
+    }
+    wait.reset();
+
+    if (toFile) {
+        if (fileError.isEmpty() && !file.commit())
+            fileError = file.error();
+        if (!fileError.isEmpty())
+            warn(tr("无法写入结果文件“%1”：%2").arg(QDir::toNativeSeparators(QDir::current().absoluteFilePath(name)),
+                                                       fileError));
+    }
+
+    if (rejectedCount > 0) {
         warn(tr("有 %1 行格式错误，未能转换，结果中以“格式错误”占位。\n行号：%2")
-                 .arg(batch.rejected.size())
-                 .arg(lineNumberList(batch.rejected)));
+                 .arg(rejectedCount)
+                 .arg(lineNumberList(rejectedLines, rejectedCount)));
     }
 }

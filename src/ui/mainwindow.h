@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class ListReader;
 class Ui_MainWindow;
 
 // The tool's one window: a single conversion page with the nearest-place lookup and a
@@ -36,7 +37,7 @@ public slots:
 
 private:
     void warn(const QString &text);
-    void appendListLines(const QStringList &lines);
+    void loadList(ListReader *reader, const QString &path);
 
     std::unique_ptr<Ui_MainWindow> ui;
     QStringList datalist;

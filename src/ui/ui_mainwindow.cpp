@@ -182,6 +182,9 @@ void Ui_MainWindow::setupUi(MainWindow *window)
     QObject::connect(delfileBtn, &QPushButton::clicked, window, &MainWindow::clearfile);
     QObject::connect(hintBtn, &QPushButton::clicked, window, &MainWindow::gethint);
     QObject::connect(convertBtn, &QPushButton::clicked, window, &MainWindow::batchConvert);
+    // Enter in either field converts, as the button does.
+    QObject::connect(xlineEdit, &QLineEdit::returnPressed, window, &MainWindow::singleConvert);
+    QObject::connect(ylineEdit, &QLineEdit::returnPressed, window, &MainWindow::singleConvert);
 
     QMetaObject::connectSlotsByName(window);
 }

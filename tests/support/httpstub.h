@@ -1,5 +1,5 @@
-#ifndef GKCONVERT_TESTS_HTTPSTUB_H
-#define GKCONVERT_TESTS_HTTPSTUB_H
+#ifndef GKCONVERT_TESTS_SUPPORT_HTTPSTUB_H
+#define GKCONVERT_TESTS_SUPPORT_HTTPSTUB_H
 
 // A real HTTP server on 127.0.0.1 that answers every request with a scripted reply, or
 // misbehaves on purpose. It lives on the test's own thread, so it answers while the
@@ -11,10 +11,10 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 
 #include <sys/socket.h>
 
+#include <functional>
 #include <memory>
 
 class HttpStub : public QObject
@@ -24,7 +24,6 @@ public:
         Reply,       // sends the reply bytes and closes
         Silent,      // accepts, reads, never answers
         ResetHalfway, // sends half the reply bytes, then resets the connection
-        Delayed       // sends the reply bytes after delayMs
     };
 
     explicit HttpStub(quint16 port = 0)
@@ -48,10 +47,11 @@ public:
         reply = bytes;
     }
     void setBehaviour(Behaviour b) { behaviour = b; }
-    int delayMs = 300;
 
     // Request lines received so far ("GET /path HTTP/1.1").
     QList<QByteArray> requestLines;
+    // Called as each request has been received, before it is answered.
+    std::function<void()> received;
 
 private:
     void accept()
@@ -65,6 +65,8 @@ private:
                     return;
                 requestLines.append(buffer->left(buffer->indexOf("\r\n")));
                 socket->disconnect(this);
+                if (received)
+                    received();
                 answer(socket);
             });
         }
@@ -78,12 +80,6 @@ private:
             socket->disconnectFromHost();
             break;
         case Behaviour::Silent:
-            break;
-        case Behaviour::Delayed:
-            QTimer::singleShot(delayMs, socket, [this, socket] {
-                socket->write(reply);
-                socket->disconnectFromHost();
-            });
             break;
         case Behaviour::ResetHalfway: {
             socket->write(reply.left(reply.size() / 2));

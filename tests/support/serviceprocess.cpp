@@ -1,0 +1,47 @@
+#include "serviceprocess.h"
+
+#include <QRegularExpression>
+
+ServiceProcess::~ServiceProcess()
+{
+    if (service.state() != QProcess::NotRunning) {
+        service.kill();
+        service.waitForFinished(10000);
+    }
+}
+
+QString ServiceProcess::program()
+{
+    return QStringLiteral(SERVICE_PROGRAM);
+}
+
+QByteArray ServiceProcess::output()
+{
+    errors += service.readAllStandardError();
+    return errors;
+}
+
+bool ServiceProcess::start(const QStringList &arguments)
+{
+    service.setReadChannel(QProcess::StandardError);
+    service.start(program(), QStringList{"--port", "0"} + arguments);
+    if (!service.waitForStarted(10000))
+        return false;
+    const QRegularExpression listening(QStringLiteral("listening on http://[^:]+:(\\d+)"));
+    while (service.state() == QProcess::Running) {
+        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(output()));
+        if (match.hasMatch()) {
+            boundPort = quint16(match.captured(1).toUInt());
+            return boundPort != 0;
+        }
+        if (!service.waitForReadyRead(10000))
+            return false;
+    }
+    return false;
+}
+
+bool ServiceProcess::stop()
+{
+    service.terminate();
+    return service.waitForFinished(10000);
+}
