@@ -5,19 +5,18 @@
 //   --line-by-line also times the naive way of filling the list box, one append per
 //   line, for comparison.
 
+#include "modalhelper.h"
+
 #include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
-#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -41,20 +40,6 @@ void writeList(const QString &path, int lines)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-void acceptNextFileDialog(const QString &path)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, path] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            dialog->findChild<QLineEdit *>("fileNameEdit")->setText(path);
-            static_cast<QDialog *>(dialog)->accept();
-        }
-    });
-    timer->start(1);
 }
 
 double peakMiB()
@@ -85,7 +70,7 @@ int main(int argc, char *argv[])
     Q_UNUSED(quiet);
 
     QElapsedTimer timer;
-    acceptNextFileDialog(list);
+    chooseInNextFileDialog(list);
     timer.start();
     window.findChild<QPushButton *>("addfileBtn")->click();
     const qint64 loadMs = timer.elapsed();

@@ -3,18 +3,17 @@
 // converting the three sample lines of the format hint.
 // Usage: readme_screenshots OUT-DIR
 
+#include "modalhelper.h"
+
 #include "ui/mainwindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDialog>
 #include <QDir>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -35,11 +34,7 @@ int main(int argc, char *argv[])
     window.grab().save(out + "/single.png");
 
     window.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
-    QTimer::singleShot(50, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(list.fileName());
-        static_cast<QDialog *>(dialog)->accept();
-    });
+    chooseInNextFileDialog(list.fileName());
     std::freopen("/dev/null", "w", stdout);
     window.findChild<QPushButton *>("addfileBtn")->click();
     window.findChild<QPushButton *>("convertBtn")->click();

@@ -1,30 +1,408 @@
 // regeo-service: a small reverse-geocoding service that answers the nearest-place
 // request of the window, offline, from a table of named places.
+//
+// The server is Boost.Beast on Asio, event-driven on two threads: a connection costs a
+// few kilobytes, not a thread, so slow and idle clients cannot starve the others. Each
+// request must arrive whole within requestDeadline, however slowly it drips; each reply
+// must be taken within writeDeadline. Past the connection limit a new connection gets
+// a 503 and is closed at once. Requests on one connection are answered in order, so
+// pipelining works. Every reply is JSON of this file's own making, in valid UTF-8.
 
 #include "places.h"
 
-#include <httplib.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 
-#include <chrono>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
-#include <pthread.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
 const char usage[] =
     "Usage: regeo-service [--host ADDR] [--port N] [--places FILE]\n"
     "Answers GET /regeocoding?l=LAT,LON&type=010 with the nearest named place within\n"
-    "100 km as JSON. Listens on 127.0.0.1:8765 by default.\n";
+    "100 km as JSON. Listens on 127.0.0.1:8765 by default; --port 0 takes a free port,\n"
+    "and the port taken is printed. Stops on SIGINT or SIGTERM.\n";
 
-// Threads that serve connections; a few clients that stall or hold a connection open
-// must not leave the others waiting.
-constexpr size_t serverThreads = 32;
+// A whole request, first byte to last header, must arrive within this.
+constexpr auto requestDeadline = std::chrono::seconds(3);
+// A reply must be taken by the client within this.
+constexpr auto writeDeadline = std::chrono::seconds(5);
+// Request line and headers; no valid request comes near this.
+constexpr std::uint32_t headerLimit = 8 * 1024;
+// Threads that run the server; the machine this is made for has two cores.
+constexpr int serverThreads = 2;
+// Descriptors kept back from the connection limit for the listener, the log and the
+// table.
+constexpr rlim_t reservedDescriptors = 64;
+// Log lines waiting to be written; beyond, lines are dropped rather than waited for.
+constexpr std::size_t logQueueLimit = 4096;
+
+// Bytes as they may safely reach a log or a reply: printable ASCII as it is, everything
+// else (control characters, escape sequences, line breaks, non-ASCII and invalid
+// bytes) as \xNN.
+std::string escaped(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            out += c;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// Writes log lines on a thread of its own, so that a log nobody reads (a full pipe, a
+// terminal on hold) never holds up an answer: when the queue is full, lines are dropped
+// and counted.
+class Log
+{
+public:
+    static Log &instance()
+    {
+        // Never destroyed: the writer may still be blocked in a write when the process ends.
+        static Log *log = new Log;
+        return *log;
+    }
+
+    void line(std::string text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (queue.size() >= logQueueLimit) {
+            ++dropped;
+            return;
+        }
+        queue.push_back(std::move(text));
+        wake.notify_one();
+    }
+
+    // Waits up to timeout for the queue to be written.
+    void drain(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        drained.wait_for(lock, timeout, [&] { return queue.empty() && !writing; });
+    }
+
+private:
+    Log()
+    {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            wake.wait(lock, [&] { return !queue.empty() || dropped > 0; });
+            std::string text;
+            if (dropped > 0) {
+                text = "regeo-service: " + std::to_string(dropped) + " log lines dropped\n";
+                dropped = 0;
+            } else {
+                text = std::move(queue.front()) + '\n';
+                queue.pop_front();
+            }
+            writing = true;
+            lock.unlock();
+            const bool ok = writeAll(text);
+            lock.lock();
+            writing = false;
+            if (!ok) {
+                // Nowhere to write: stop trying, keep nothing.
+                broken = true;
+                queue.clear();
+            }
+            drained.notify_all();
+            if (broken)
+                wake.wait(lock, [] { return false; });
+        }
+    }
+
+    static bool writeAll(const std::string &text)
+    {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += std::size_t(n);
+        }
+        return true;
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable drained;
+    std::deque<std::string> queue;
+    std::size_t dropped = 0;
+    bool writing = false;
+    bool broken = false;
+};
+
+// Decodes %XX escapes and '+' as a space; false for a malformed escape.
+bool percentDecode(std::string_view in, std::string *out)
+{
+    out->clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '+') {
+            *out += ' ';
+        } else if (c == '%') {
+            if (i + 2 >= in.size())
+                return false;
+            const auto hex = [](char h) {
+                return h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10 : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+            };
+            const int high = hex(in[i + 1]);
+            const int low = hex(in[i + 2]);
+            if (high < 0 || low < 0)
+                return false;
+            *out += char(high * 16 + low);
+            i += 2;
+        } else {
+            *out += c;
+        }
+    }
+    return true;
+}
+
+struct Answer {
+    http::status status;
+    std::string body;
+};
+
+Answer refuse(http::status status, const std::string &message)
+{
+    return Answer{status, errorJson(message)};
+}
+
+// The answer to one request, from the method and the target alone.
+Answer answer(http::verb method, std::string_view target, const std::vector<Place> &places)
+{
+    if (method != http::verb::get && method != http::verb::head)
+        return refuse(http::status::method_not_allowed, "method not allowed");
+    const std::size_t question = target.find('?');
+    const std::string_view path = target.substr(0, question);
+    if (path != "/regeocoding")
+        return refuse(http::status::not_found, "not found");
+
+    std::string l;
+    int lCount = 0;
+    int typeCount = 0;
+    std::string type;
+    std::string_view query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+    while (!query.empty()) {
+        const std::size_t amp = query.find('&');
+        const std::string_view pair = query.substr(0, amp);
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+        if (pair.empty())
+            continue;
+        const std::size_t equals = pair.find('=');
+        std::string key, value;
+        if (!percentDecode(pair.substr(0, equals), &key)
+            || !percentDecode(equals == std::string_view::npos ? std::string_view() : pair.substr(equals + 1), &value))
+            return refuse(http::status::bad_request, "malformed escape in the query");
+        if (key == "l") {
+            ++lCount;
+            l = value;
+        } else if (key == "type") {
+            ++typeCount;
+            type = value;
+        } else {
+            return refuse(http::status::bad_request, "unknown parameter \"" + escaped(key) + "\"");
+        }
+    }
+    if (lCount != 1)
+        return refuse(http::status::bad_request, "exactly one \"l\" is required");
+    if (typeCount > 1 || (typeCount == 1 && type != "010"))
+        return refuse(http::status::bad_request, "\"type\" must be 010");
+    const Location location = parseLocation(l);
+    if (!location.ok)
+        return refuse(http::status::bad_request, location.error);
+    return Answer{http::status::ok, replyJson(findNearest(places, location.lat, location.lon))};
+}
+
+struct Server {
+    const std::vector<Place> &places;
+    std::atomic<long> connections{0};
+    long connectionLimit;
+};
+
+// One connection: requests read one at a time, each against its deadline, each reply
+// written before the next request is read.
+class Session : public std::enable_shared_from_this<Session>
+{
+public:
+    Session(tcp::socket &&socket, Server &server) : stream(std::move(socket)), server(server)
+    {
+        ++server.connections;
+        beast::error_code ec;
+        const tcp::endpoint remote = stream.socket().remote_endpoint(ec);
+        peer = ec ? std::string("?") : remote.address().to_string();
+    }
+    ~Session() { --server.connections; }
+
+    void start()
+    {
+        net::dispatch(stream.get_executor(), [self = shared_from_this()] { self->readRequest(); });
+    }
+
+private:
+    void readRequest()
+    {
+        parser.emplace();
+        parser->header_limit(headerLimit);
+        stream.expires_after(requestDeadline);
+        http::async_read_header(stream, buffer, *parser,
+                                [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRequest(ec); });
+    }
+
+    void onRequest(beast::error_code ec)
+    {
+        if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::eof
+            || ec == net::error::connection_reset || ec == net::error::operation_aborted) {
+            return close();
+        }
+        if (ec) {
+            // Not HTTP, or more header than any request needs: say so, then hang up.
+            const bool tooLarge = ec == http::error::header_limit || ec == http::error::buffer_overflow;
+            Log::instance().line(peer + " - - " + (tooLarge ? "431" : "400") + " " + escaped(ec.message()));
+            return reply(tooLarge ? refuse(http::status::request_header_fields_too_large, "request too large")
+                                  : refuse(http::status::bad_request, "bad request"),
+                         false, false);
+        }
+        const auto &request = parser->get();
+        const std::string_view target(request.target().data(), request.target().size());
+        Answer a = answer(request.method(), target, server.places);
+        // A body is never read: a request that came with one ends the connection.
+        const bool keepAlive = request.keep_alive() && parser->is_done();
+        Log::instance().line(peer + " " + escaped(std::string(request.method_string())) + " "
+                             + escaped(target) + " " + std::to_string(int(a.status)));
+        reply(std::move(a), keepAlive, request.method() == http::verb::head);
+    }
+
+    void reply(Answer a, bool keepAlive, bool head)
+    {
+        auto response = std::make_shared<http::response<http::string_body>>(a.status, 11);
+        response->set(http::field::server, "regeo-service");
+        response->set(http::field::content_type, "application/json; charset=utf-8");
+        if (a.status == http::status::method_not_allowed)
+            response->set(http::field::allow, "GET, HEAD");
+        response->keep_alive(keepAlive);
+        response->body() = std::move(a.body);
+        response->prepare_payload();
+        if (head)
+            response->body().clear();  // the length stays that of the body a GET gets
+        stream.expires_after(writeDeadline);
+        auto done = [self = shared_from_this(), response, keepAlive](beast::error_code ec, std::size_t) {
+            if (ec || !keepAlive)
+                return self->close();
+            self->readRequest();
+        };
+        if (head) {
+            auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*response);
+            serializer->split(true);
+            http::async_write_header(stream, *serializer, [done, serializer](beast::error_code ec, std::size_t n) { done(ec, n); });
+        } else {
+            http::async_write(stream, *response, std::move(done));
+        }
+    }
+
+    void close()
+    {
+        beast::error_code ec;
+        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+        stream.close();
+    }
+
+    beast::tcp_stream stream;
+    beast::flat_buffer buffer{2 * headerLimit};
+    std::optional<http::request_parser<http::empty_body>> parser;
+    Server &server;
+    std::string peer;
+};
+
+// Accepts connections while there is room, and turns the rest away at once.
+class Listener : public std::enable_shared_from_this<Listener>
+{
+public:
+    Listener(net::io_context &context, tcp::acceptor &&acceptor, Server &server)
+        : context(context), acceptor(std::move(acceptor)), retry(context), server(server)
+    {
+    }
+
+    void accept()
+    {
+        acceptor.async_accept(net::make_strand(context), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+            self->onAccept(ec, std::move(socket));
+        });
+    }
+
+private:
+    void onAccept(beast::error_code ec, tcp::socket socket)
+    {
+        if (ec == net::error::operation_aborted || !acceptor.is_open())
+            return;
+        if (ec) {
+            // Out of descriptors, say: try again shortly rather than spin.
+            retry.expires_after(std::chrono::milliseconds(50));
+            retry.async_wait([self = shared_from_this()](beast::error_code) { self->accept(); });
+            return;
+        }
+        if (server.connections.load() >= server.connectionLimit) {
+            static const std::string body = errorJson("too many connections");
+            static const std::string busy = "HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; "
+                                            "charset=utf-8\r\nContent-Length: "
+                                            + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+            beast::error_code ignored;
+            socket.non_blocking(true, ignored);
+            socket.write_some(net::buffer(busy), ignored);
+            socket.close(ignored);
+        } else {
+            std::make_shared<Session>(std::move(socket), server)->start();
+        }
+        accept();
+    }
+
+    net::io_context &context;
+    tcp::acceptor acceptor;
+    net::steady_timer retry;
+    Server &server;
+};
 
 std::string defaultPlacesFile()
 {
@@ -43,16 +421,114 @@ std::string defaultPlacesFile()
     return REGEO_SOURCE_PLACES;
 }
 
-void sendJson(httplib::Response &res, int status, const std::string &body)
+// The first line of text that is not valid UTF-8, or 0.
+std::size_t firstLineNotUtf8(std::string_view text)
 {
-    res.status = status;
-    res.set_content(body, "application/json; charset=utf-8");
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n')
+            ++line;
+        std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xe ? 3 : (byte >> 3) == 0x1e ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return line;
+        std::uint32_t code = length == 1 ? byte : byte & (0x7f >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xc0) != 0x80)
+                return line;
+            code = (code << 6) | (next & 0x3f);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return line;
+        i += length;
+    }
+    return 0;
+}
+
+// The table at path, or the reason it cannot be used, naming the line where there is one.
+PlaceTable loadTable(const std::string &path)
+{
+    PlaceTable failed;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        failed.error = std::string(" cannot be opened: ") + std::strerror(errno);
+        return failed;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        failed.error = " is a folder, not a places table";
+        return failed;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        failed.error = std::string(" cannot be opened: ") + std::strerror(errno);
+        return failed;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        failed.error = " cannot be read";
+        return failed;
+    }
+    const std::string bytes = text.str();
+    if (const std::size_t line = firstLineNotUtf8(bytes)) {
+        failed.error = ":" + std::to_string(line) + ": not UTF-8 text";
+        return failed;
+    }
+    PlaceTable table = parsePlaceTable(bytes);
+    if (!table.error.empty())
+        table.error = ":" + table.error;
+    return table;
+}
+
+// Standard descriptors closed at start are opened on /dev/null, so that no socket
+// takes their number and gets the log.
+void reopenIfClosed(int fd, int flags)
+{
+    if (::fcntl(fd, F_GETFD) >= 0)
+        return;
+    const int opened = ::open("/dev/null", flags);
+    if (opened >= 0 && opened != fd) {
+        ::dup2(opened, fd);
+        ::close(opened);
+    }
+}
+
+// As many connections as the descriptors allow, after raising their limit as far as
+// the system lets this process.
+long connectionLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        if (limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > reservedDescriptors * 2)
+            return long(std::min<rlim_t>(limit.rlim_cur - reservedDescriptors, 1000000));
+    }
+    return 1000;
+}
+
+// The system's limit of the listen queue.
+int listenBacklog()
+{
+    std::ifstream in("/proc/sys/net/core/somaxconn");
+    int value = 0;
+    return in >> value && value > 0 ? value : SOMAXCONN;
 }
 
 }  // namespace
 
 int main(int argc, char *argv[])
 {
+    reopenIfClosed(STDIN_FILENO, O_RDONLY);
+    reopenIfClosed(STDOUT_FILENO, O_WRONLY);
+    reopenIfClosed(STDERR_FILENO, O_WRONLY);
+    std::signal(SIGPIPE, SIG_IGN);
+
     std::string host = "127.0.0.1";
     int port = 8765;
     std::string placesFile = defaultPlacesFile();
@@ -80,72 +556,62 @@ int main(int argc, char *argv[])
         }
     }
 
-    const PlaceTable table = loadPlaceTable(placesFile);
+    const PlaceTable table = loadTable(placesFile);
     if (!table.error.empty()) {
-        std::fprintf(stderr, "regeo-service: places table %s:%s\n", placesFile.c_str(), table.error.c_str());
+        std::fprintf(stderr, "regeo-service: places table %s%s\n", escaped(placesFile).c_str(), table.error.c_str());
         return 1;
     }
 
-    // SIGINT and SIGTERM are taken by a waiting thread, not a handler, so stopping the
-    // server happens outside signal context.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-
-    httplib::Server server;
-    server.new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
-    server.set_payload_max_length(4096);
-    server.set_read_timeout(5, 0);
-    server.set_write_timeout(5, 0);
-    server.set_keep_alive_timeout(5);
-
-    server.Get("/regeocoding", [&](const httplib::Request &req, httplib::Response &res) {
-        for (const auto &param : req.params) {
-            if (param.first != "l" && param.first != "type")
-                return sendJson(res, 400, errorJson("unknown parameter \"" + param.first + "\""));
-        }
-        if (req.get_param_value_count("l") != 1)
-            return sendJson(res, 400, errorJson("exactly one \"l\" is required"));
-        if (req.get_param_value_count("type") > 1 || (req.has_param("type") && req.get_param_value("type") != "010"))
-            return sendJson(res, 400, errorJson("\"type\" must be 010"));
-        const Location location = parseLocation(req.get_param_value("l"));
-        if (!location.ok)
-            return sendJson(res, 400, errorJson(location.error));
-        sendJson(res, 200, replyJson(findNearest(table.places, location.lat, location.lon)));
-    });
-    const auto notAllowed = [](const httplib::Request &, httplib::Response &res) {
-        res.set_header("Allow", "GET");
-        sendJson(res, 405, errorJson("method not allowed"));
-    };
-    server.Post("/regeocoding", notAllowed);
-    server.Put("/regeocoding", notAllowed);
-    server.Patch("/regeocoding", notAllowed);
-    server.Delete("/regeocoding", notAllowed);
-    server.Options("/regeocoding", notAllowed);
-    server.set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (res.body.empty())
-            sendJson(res, res.status, errorJson(res.status == 404 ? "not found" : "bad request"));
-    });
-    server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
-        std::fprintf(stderr, "%s %s %s%s%s %d\n", req.remote_addr.c_str(), req.method.c_str(), req.path.c_str(),
-                     req.params.empty() ? "" : "?", req.params.empty() ? "" : req.target.substr(req.path.size() + 1).c_str(),
-                     res.status);
-    });
-
-    if (!server.bind_to_port(host, port)) {
-        std::fprintf(stderr, "regeo-service: cannot listen on %s:%d\n", host.c_str(), port);
+    beast::error_code ec;
+    const net::ip::address address = net::ip::make_address(host, ec);
+    if (ec) {
+        std::fprintf(stderr, "regeo-service: bad host address %s\n", escaped(host).c_str());
+        return 2;
+    }
+    // Outlives the context, whose destruction ends the last connections.
+    Server server{table.places, {}, connectionLimit()};
+    net::io_context context(serverThreads);
+    tcp::acceptor acceptor(context);
+    const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    // SO_REUSEADDR lets a restart bind while old connections linger; unlike
+    // SO_REUSEPORT it never lets a second server share the port.
+    acceptor.open(endpoint.protocol(), ec);
+    if (!ec)
+        acceptor.set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec)
+        acceptor.bind(endpoint, ec);
+    if (!ec)
+        acceptor.listen(listenBacklog(), ec);
+    if (ec) {
+        std::fprintf(stderr, "regeo-service: cannot listen on %s:%d: %s\n", escaped(host).c_str(), port, ec.message().c_str());
         return 1;
     }
-    std::thread listener([&] { server.listen_after_bind(); });
-    std::fprintf(stderr, "regeo-service: listening on http://%s:%d with %zu places from %s\n", host.c_str(), port,
-                 table.places.size(), placesFile.c_str());
+    const unsigned short bound = acceptor.local_endpoint().port();
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    std::fprintf(stderr, "regeo-service: stopping on signal %d\n", signal);
-    server.stop();
-    listener.join();
+    auto listener = std::make_shared<Listener>(context, std::move(acceptor), server);
+    listener->accept();
+
+    net::signal_set stopSignals(context, SIGINT, SIGTERM);
+    int stoppedBy = 0;
+    stopSignals.async_wait([&](beast::error_code, int signal) {
+        // Whatever the clients are doing: the connections end with the context.
+        stoppedBy = signal;
+        context.stop();
+    });
+
+    const std::string shownHost = address.is_v6() ? "[" + host + "]" : host;
+    Log::instance().line("regeo-service: listening on http://" + shownHost + ":" + std::to_string(bound) + " with "
+                         + std::to_string(table.places.size()) + " places from " + escaped(placesFile) + ", up to "
+                         + std::to_string(server.connectionLimit) + " connections");
+
+    std::vector<std::thread> threads;
+    for (int t = 1; t < serverThreads; ++t)
+        threads.emplace_back([&] { context.run(); });
+    context.run();
+    for (std::thread &t : threads)
+        t.join();
+
+    Log::instance().line("regeo-service: stopping on signal " + std::to_string(stoppedBy));
+    Log::instance().drain(std::chrono::milliseconds(200));
     return 0;
 }

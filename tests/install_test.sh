@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks the layout, the desktop file, and
 # that the installed service finds the installed table, not the source tree's.
-# Usage: install_test.sh BUILD-DIR PORT
+# Usage: install_test.sh BUILD-DIR
 set -u
-build=$1 port=$2
+build=$1
 prefix=$(mktemp -d)
 trap 'kill $pid 2>/dev/null; rm -rf "$prefix"' EXIT
 pid=""
@@ -23,7 +23,7 @@ if command -v desktop-file-validate >/dev/null; then
     check "desktop file valid" "desktop-file-validate '$prefix/share/applications/gkconvert.desktop'"
 fi
 
-"$prefix/bin/regeo-service" --port "$port" </dev/null >/dev/null 2>"$prefix/service.log" &
+"$prefix/bin/regeo-service" --port 0 </dev/null >/dev/null 2>"$prefix/service.log" &
 pid=$!
 for _ in $(seq 100); do grep -q listening "$prefix/service.log" && break; sleep 0.05; done
 check "installed service uses the installed table" "grep -qF '$prefix/bin/../share/gkconvert/places.tsv' '$prefix/service.log'"

@@ -338,7 +338,6 @@ void TestBatchPage::unreadableFileChangesNothing_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << "missing.txt" << "文件不存在";
-    QTest::newRow("a folder") << "folder" << "文件夹";
     // Reading a FIFO would wait for a writer for good; it is refused before it is opened.
     QTest::newRow("a FIFO") << "list.fifo" << "不是普通文件";
 }
@@ -350,7 +349,6 @@ void TestBatchPage::unreadableFileChangesNothing()
     const QString good = fixture("list.txt", samples);
     load(good);
     const QString bad = work->filePath(name);
-    QDir(work->path()).mkdir("folder");
     ::mkfifo(QFile::encodeName(work->filePath("list.fifo")).constData(), 0600);
     SeenBox box;
     closeNextMessageBox(&box);

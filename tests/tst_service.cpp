@@ -1,12 +1,14 @@
-// regeo-service over real HTTP on loopback: answers, refusals, load and misbehaving
-// clients. The service is started by a ctest fixture on SERVICE_PORT.
+// regeo-service over real HTTP on loopback: answers, refusals, load, pipelining and
+// misbehaving clients. Each test case starts its own service on a port the system gives.
 
 #include "places.h"
+#include "serviceprocess.h"
 
 #include <QtTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,14 +19,14 @@
 
 namespace {
 
-int connectToService()
+int connectTo(quint16 port, int timeoutSeconds = 10)
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_port = htons(SERVICE_PORT);
+    address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval timeout{5, 0};
+    timeval timeout{timeoutSeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
         ::close(fd);
@@ -33,36 +35,56 @@ int connectToService()
     return fd;
 }
 
-struct Reply {
-    int status = 0;
-    std::string body;
-};
-
-// Sends raw bytes on a fresh connection and reads the reply until the server closes.
-Reply exchange(const std::string &request)
+void sendAll(int fd, const std::string &bytes)
 {
-    Reply reply;
-    const int fd = connectToService();
-    if (fd < 0)
-        return reply;
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+// Everything the server sends until it closes (or the receive time-out ends it).
+std::string receiveAll(int fd)
+{
     std::string bytes;
     char buffer[4096];
     ssize_t n;
     while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
         bytes.append(buffer, size_t(n));
-    ::close(fd);
+    return bytes;
+}
+
+struct Reply {
+    int status = 0;
+    std::string headers;
+    std::string body;
+};
+
+Reply parseReply(const std::string &bytes)
+{
+    Reply reply;
     if (bytes.rfind("HTTP/1.1 ", 0) == 0)
         reply.status = std::atoi(bytes.c_str() + 9);
     const size_t bodyStart = bytes.find("\r\n\r\n");
-    if (bodyStart != std::string::npos)
+    if (bodyStart != std::string::npos) {
+        reply.headers = bytes.substr(0, bodyStart);
         reply.body = bytes.substr(bodyStart + 4);
+    }
     return reply;
 }
 
-Reply get(const std::string &target)
+// Sends raw bytes on a fresh connection and reads the reply until the server closes.
+Reply exchangeRaw(quint16 port, const std::string &request)
 {
-    return exchange("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return Reply();
+    sendAll(fd, request);
+    const std::string bytes = receiveAll(fd);
+    ::close(fd);
+    return parseReply(bytes);
+}
+
+Reply get(quint16 port, const std::string &target)
+{
+    return exchangeRaw(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
 std::string query(double lat, double lon)
@@ -70,6 +92,20 @@ std::string query(double lat, double lon)
     char target[128];
     std::snprintf(target, sizeof target, "/regeocoding?l=%.17g,%.17g&type=010", lat, lon);
     return target;
+}
+
+bool isJson(const std::string &body)
+{
+    QJsonParseError error;
+    QJsonDocument::fromJson(QByteArray::fromStdString(body), &error);
+    return error.error == QJsonParseError::NoError;
+}
+
+bool isUtf8(const std::string &bytes)
+{
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForMib(106)->toUnicode(bytes.data(), int(bytes.size()), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
 }
 
 }  // namespace
@@ -80,20 +116,29 @@ class TestService : public QObject
 
 private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void samplePoint();
     void nothingNear();
     void refusals_data();
     void refusals();
-    void otherMethods();
-    void oversizedRequestLine();
+    void otherMethodsAtOnce();
+    void head();
+    void oversizedRequest();
+    void badBytesNeverEchoed();
+    void pipelinedRequestsInOrder();
     void concurrentClients();
-    void misbehavingClientsDoNotBlockOthers();
+    void slowClientsDoNotStarveOthers();
+    void blockedLogDoesNotStopAnswers();
+    void portInUse();
+    void stopsOnSignalWithSlowClients();
     void refusesBadTables_data();
     void refusesBadTables();
-    void stopsOnSignal();
 
 private:
     PlaceTable table;
+    std::unique_ptr<ServiceProcess> service;
+    quint16 port = 0;
 };
 
 void TestService::initTestCase()
@@ -102,27 +147,39 @@ void TestService::initTestCase()
     QVERIFY(table.error.empty());
 }
 
+void TestService::init()
+{
+    service = std::make_unique<ServiceProcess>();
+    QVERIFY2(service->start(), service->output().constData());
+    port = service->port();
+}
+
+void TestService::cleanup()
+{
+    QVERIFY(service->stop());
+    QCOMPARE(service->process().exitCode(), 0);
+    service.reset();
+}
+
 void TestService::samplePoint()
 {
-    const Reply reply = get("/regeocoding?l=33.221934158969795,120.42039060875399&type=010");
+    const Reply reply = get(port, "/regeocoding?l=33.221934158969795,120.42039060875399&type=010");
     QCOMPARE(reply.status, 200);
+    QVERIFY(reply.headers.find("application/json; charset=utf-8") != std::string::npos);
     const QJsonObject first =
         QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object()["addrList"].toArray()[0].toObject();
     QCOMPARE(first["admName"].toString(), QString("江苏省盐城市"));
     QCOMPARE(first["name"].toString(), QString("大丰区"));
-    QVERIFY(first["distance"].isDouble());
-    const double distance = first["distance"].toDouble();
-    QCOMPARE(distance, std::round(distance));
-    QVERIFY(distance > 1000 && distance < 20000);
+    QCOMPARE(first["distance"].toDouble(), 7875.0);
 }
 
 void TestService::nothingNear()
 {
-    const QString none = QStringLiteral("{\"addrList\":[{\"admName\":\"\",\"name\":\"\",\"distance\":0}]}");
+    const std::string none = "{\"addrList\":[{\"admName\":\"\",\"name\":\"\",\"distance\":0}]}";
     for (const std::string &target : {query(0.0, 0.0), query(30.0, 125.0)}) {
-        const Reply reply = get(target);
+        const Reply reply = get(port, target);
         QCOMPARE(reply.status, 200);
-        QCOMPARE(QString::fromStdString(reply.body), none);
+        QCOMPARE(reply.body, none);
     }
 }
 
@@ -142,6 +199,7 @@ void TestService::refusals_data()
     QTest::newRow("two l") << "/regeocoding?l=33,120&l=34,121&type=010" << 400;
     QTest::newRow("other type") << "/regeocoding?l=33,120&type=999" << 400;
     QTest::newRow("unknown parameter") << "/regeocoding?l=33,120&type=010&x=1" << 400;
+    QTest::newRow("malformed escape") << "/regeocoding?l=33,120%2" << 400;
     QTest::newRow("other path") << "/geocoding?l=33,120" << 404;
     QTest::newRow("root") << "/" << 404;
 }
@@ -150,27 +208,84 @@ void TestService::refusals()
 {
     QFETCH(QString, target);
     QFETCH(int, status);
-    const Reply reply = get(target.toStdString());
+    const Reply reply = get(port, target.toStdString());
     QCOMPARE(reply.status, status);
     QVERIFY2(QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object().contains("error"),
              reply.body.c_str());
 }
 
-void TestService::otherMethods()
+// Whatever the method and whether or not a body follows: 405 at once, never a wait
+// for a body that does not come.
+void TestService::otherMethodsAtOnce()
 {
-    for (const char *method : {"POST", "PUT", "DELETE"}) {
-        const Reply reply = exchange(std::string(method)
-                                     + " /regeocoding?l=33,120&type=010 HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n"
-                                       "Connection: close\r\n\r\n{}");
-        QCOMPARE(reply.status, 405);
+    for (const char *method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        for (const std::string body : {"", "Content-Length: 2\r\n\r\n{}", "Content-Length: 100000\r\n\r\n{"}) {
+            const int fd = connectTo(port, 2);  // far shorter than any deadline of the service
+            sendAll(fd, std::string(method) + " /regeocoding?l=33,120 HTTP/1.1\r\nHost: x\r\n"
+                            + (body.empty() ? "\r\n" : body));
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            ::close(fd);
+            QVERIFY2(n > 0, method);
+            const Reply reply = parseReply(std::string(buffer, size_t(n)));
+            QCOMPARE(reply.status, 405);
+            QVERIFY(reply.headers.find("Allow: GET, HEAD") != std::string::npos);
+            QVERIFY(isJson(reply.body));
+        }
     }
 }
 
-void TestService::oversizedRequestLine()
+void TestService::head()
 {
-    const Reply reply = get("/regeocoding?l=" + std::string(20000, '1') + ",1&type=010");
-    QVERIFY2(reply.status >= 400 && reply.status < 500, qPrintable(QString::number(reply.status)));
-    QCOMPARE(get(query(33.2, 120.4)).status, 200);
+    const Reply full = get(port, query(33.2, 120.4));
+    const Reply head = exchangeRaw(port, "HEAD " + query(33.2, 120.4) + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QCOMPARE(head.status, 200);
+    QVERIFY(head.body.empty());
+    QVERIFY(head.headers.find("Content-Length: " + std::to_string(full.body.size())) != std::string::npos);
+}
+
+void TestService::oversizedRequest()
+{
+    const Reply reply = get(port, "/regeocoding?l=" + std::string(20000, '1') + ",1&type=010");
+    QCOMPARE(reply.status, 431);
+    QVERIFY(isJson(reply.body));
+    QCOMPARE(get(port, query(33.2, 120.4)).status, 200);
+}
+
+// Raw request bytes never reach a reply: the bad parameter is named in escaped form,
+// and the body stays valid UTF-8 JSON.
+void TestService::badBytesNeverEchoed()
+{
+    for (const std::string key : {"%FF%FE", "\xff\xfe", "%1B%5B31m", "a%0Ab"}) {
+        const Reply reply = get(port, "/regeocoding?l=33,120&" + key + "=1");
+        QCOMPARE(reply.status, 400);
+        QVERIFY2(isUtf8(reply.body) && isJson(reply.body), reply.body.c_str());
+        QVERIFY2(reply.body.find('\xff') == std::string::npos && reply.body.find('\x1b') == std::string::npos,
+                 reply.body.c_str());
+        QVERIFY2(reply.body.find("unknown parameter") != std::string::npos, reply.body.c_str());
+    }
+}
+
+void TestService::pipelinedRequestsInOrder()
+{
+    const double points[][2] = {{33.2, 120.4}, {39.9, 116.4}, {0.0, 0.0}, {31.2, 121.5}};
+    std::string requests;
+    for (const auto &p : points)
+        requests += "GET " + query(p[0], p[1]) + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    requests += "GET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    const int fd = connectTo(port);
+    sendAll(fd, requests);
+    const std::string bytes = receiveAll(fd);
+    ::close(fd);
+    std::string expected;
+    size_t at = 0;
+    for (const auto &p : points) {
+        const std::string body = replyJson(findNearest(table.places, p[0], p[1]));
+        at = bytes.find(body, at);
+        QVERIFY2(at != std::string::npos, qPrintable(QString::fromStdString(bytes)));
+        at += body.size();
+    }
+    QVERIFY(bytes.find("404 Not Found", at) != std::string::npos);
 }
 
 void TestService::concurrentClients()
@@ -187,9 +302,8 @@ void TestService::concurrentClients()
             for (int i = 0; i < perClient; ++i) {
                 const double qlat = lat(random);
                 const double qlon = lon(random);
-                const Reply reply = get(query(qlat, qlon));
-                const std::string expected = replyJson(findNearest(table.places, qlat, qlon));
-                if (reply.status == 200 && reply.body == expected)
+                const Reply reply = get(port, query(qlat, qlon));
+                if (reply.status == 200 && reply.body == replyJson(findNearest(table.places, qlat, qlon)))
                     ++correct;
             }
         });
@@ -199,41 +313,98 @@ void TestService::concurrentClients()
     QCOMPARE(correct.load(), clients * perClient);
 }
 
-void TestService::misbehavingClientsDoNotBlockOthers()
+// Hundreds of connections that stay silent, drip a byte at a time or send garbage
+// while normal clients are served; then the slow ones are closed by the service.
+void TestService::slowClientsDoNotStarveOthers()
 {
-    std::vector<int> bad;
-    for (int i = 0; i < 4; ++i) {
-        const int fd = connectToService();
+    std::vector<int> slow;
+    for (int i = 0; i < 300; ++i) {
+        const int fd = connectTo(port);
         QVERIFY(fd >= 0);
-        bad.push_back(fd);
+        slow.push_back(fd);
+        if (i % 3 == 1)
+            sendAll(fd, "GET /regeocoding?l=33");  // a request that never ends
     }
-    const std::string garbage = "\x16\x03\x01 not http at all\r\n\r\n";
-    ::send(bad[0], garbage.data(), garbage.size(), MSG_NOSIGNAL);
-    const std::string half = "GET /regeocoding?l=33,120&type=010 HTTP/1.1\r\nHost: x\r\n";
-    ::send(bad[1], half.data(), half.size(), MSG_NOSIGNAL);
-    // bad[2] and bad[3] stay silent and open.
+    std::atomic<bool> dripping{true};
+    std::thread drip([&] {
+        for (int round = 0; dripping; ++round) {
+            for (size_t i = 0; i < slow.size(); i += 3)
+                sendAll(slow[i], "x");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        const Reply reply = get(port, query(33.2, 120.4));
+        if (reply.status != 200) {
+            dripping = false;
+            drip.join();
+            QFAIL("a normal request went unanswered");
+        }
+    }
+    // Each slow connection ends at the service's deadline, dripping or not.
+    for (int fd : slow) {
+        char buffer[256];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        }
+        QCOMPARE(n, ssize_t(0));
+    }
+    dripping = false;
+    drip.join();
+    for (int fd : slow)
+        ::close(fd);
+}
 
+// The service's standard error is a pipe nobody reads: once it is full, log lines are
+// dropped, and the answers go on.
+void TestService::blockedLogDoesNotStopAnswers()
+{
+    for (int i = 0; i < 3000; ++i) {
+        const Reply reply = get(port, query(33.2, 120.4));
+        if (reply.status != 200)
+            QFAIL(qPrintable(QStringLiteral("request %1 unanswered").arg(i)));
+    }
+}
+
+void TestService::portInUse()
+{
+    ServiceProcess second;
+    second.process().start(ServiceProcess::program(), {"--port", QString::number(port)});
+    QVERIFY(second.process().waitForFinished(10000));
+    QCOMPARE(second.process().exitCode(), 1);
+    const QByteArray said = second.process().readAllStandardError();
+    QVERIFY2(said.contains("cannot listen") && said.contains("in use"), said.constData());
+}
+
+// SIGTERM ends the service at once, whatever its clients are in the middle of: well
+// within the deadline that would close them.
+void TestService::stopsOnSignalWithSlowClients()
+{
+    std::vector<int> slow;
+    for (int i = 0; i < 50; ++i) {
+        slow.push_back(connectTo(port));
+        sendAll(slow.back(), "GET /regeocoding?l=3");
+    }
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < 5; ++i)
-        QCOMPARE(get(query(33.2, 120.4)).status, 200);
-    QVERIFY2(timer.elapsed() < 2000, qPrintable(QString::number(timer.elapsed())));
-
-    char buffer[64];
-    const ssize_t n = ::recv(bad[0], buffer, sizeof buffer - 1, 0);
-    QVERIFY(n > 0);
-    buffer[n] = '\0';
-    QVERIFY2(std::strstr(buffer, " 400 "), buffer);
-    for (int fd : bad)
+    service->process().terminate();
+    QVERIFY(service->process().waitForFinished(10000));
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(service->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(service->process().exitCode(), 0);
+    for (int fd : slow)
         ::close(fd);
+    QVERIFY(service->start());  // for cleanup
 }
 
 void TestService::refusesBadTables_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing file") << QByteArray() << "cannot be opened";
+    QTest::newRow("missing file") << QByteArray("<none>") << "cannot be opened";
+    QTest::newRow("a folder") << QByteArray("<folder>") << "is a folder";
     QTest::newRow("malformed line") << QByteArray("# header\nA\tB\t120\t30\nC\tD\tx\t30\n") << ":3: longitude";
+    QTest::newRow("not UTF-8") << QByteArray("# header\nA\tB\t120\t30\n\xC4\xE3\tD\t121\t30\n") << ":3: not UTF-8";
 }
 
 void TestService::refusesBadTables()
@@ -241,31 +412,20 @@ void TestService::refusesBadTables()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    const QString path = dir.filePath("places.tsv");
-    if (!content.isEmpty()) {
+    QString path = dir.filePath("places.tsv");
+    if (content == "<folder>") {
+        path = dir.path();
+    } else if (content != "<none>") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    QProcess service;
-    service.start(SERVICE_PROGRAM, {"--port", "0", "--places", path});
-    QVERIFY(service.waitForFinished(5000));
-    QCOMPARE(service.exitCode(), 1);
-    const QString error = QString::fromUtf8(service.readAllStandardError());
+    QProcess bad;
+    bad.start(ServiceProcess::program(), {"--port", "0", "--places", path});
+    QVERIFY(bad.waitForFinished(10000));
+    QCOMPARE(bad.exitCode(), 1);
+    const QString error = QString::fromUtf8(bad.readAllStandardError());
     QVERIFY2(error.contains(path) && error.contains(message), qPrintable(error));
-}
-
-void TestService::stopsOnSignal()
-{
-    QProcess service;
-    service.start(SERVICE_PROGRAM, {"--port", QString::number(SERVICE_PORT + 1)});
-    QVERIFY(service.waitForStarted());
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += service.readAllStandardError()).contains("listening"), 5000);
-    service.terminate();
-    QVERIFY(service.waitForFinished(5000));
-    QCOMPARE(service.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(service.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestService)

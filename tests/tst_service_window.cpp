@@ -1,6 +1,8 @@
 // The window's single conversion end to end, with regeo-service answering.
 
 #include "modalhelper.h"
+#include "serviceprocess.h"
+#include "testservicebase.h"
 
 #include "ui/mainwindow.h"
 
@@ -20,6 +22,9 @@ private slots:
 
 void TestServiceWindow::statusMessages()
 {
+    ServiceProcess service;
+    QVERIFY2(service.start(), service.output().constData());
+    setServiceBase(service.base());
     MainWindow window;
     window.show();
     auto convert = [&](const char *x, const char *y) {
@@ -38,6 +43,7 @@ void TestServiceWindow::statusMessages()
     convert("24539189", "3677506");
     QVERIFY(box.shown);
     QCOMPARE(window.statusBar()->currentMessage(), QString("未找到位置点"));
+    QVERIFY(service.stop());
 }
 
 QTEST_MAIN(TestServiceWindow)

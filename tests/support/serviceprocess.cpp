@@ -23,6 +23,8 @@ QByteArray ServiceProcess::output()
 
 bool ServiceProcess::start(const QStringList &arguments)
 {
+    errors.clear();
+    boundPort = 0;
     service.setReadChannel(QProcess::StandardError);
     service.start(program(), QStringList{"--port", "0"} + arguments);
     if (!service.waitForStarted(10000))
