@@ -1,7 +1,7 @@
 // regeo-service: a small reverse-geocoding service that answers the nearest-place
 // request of the window, offline, from a table of named places.
 //
-// The server is Boost.Beast on Asio, event-driven on two threads: a connection costs a
+// The server is Boost.Beast on Asio, event-driven on one thread: a connection costs a
 // few kilobytes, not a thread, so slow and idle clients cannot starve the others. Each
 // request must arrive whole within requestDeadline, however slowly it drips; each reply
 // must be taken within writeDeadline. Past the connection limit a new connection gets
@@ -100,12 +100,16 @@ public:
     void line(std::string text)
     {
         std::lock_guard<std::mutex> lock(mutex);
+        if (broken)
+            return;
         if (queue.size() >= logQueueLimit) {
             ++dropped;
             return;
         }
         queue.push_back(std::move(text));
-        wake.notify_one();
+        // The writer takes everything queued at once; only an idle one needs waking.
+        if (queue.size() == 1 && !writing)
+            wake.notify_one();
     }
 
     // Waits up to timeout for the queue to be written.
@@ -127,12 +131,12 @@ private:
         for (;;) {
             wake.wait(lock, [&] { return !queue.empty() || dropped > 0; });
             std::string text;
+            for (const std::string &line : queue)
+                (text += line) += '\n';
+            queue.clear();
             if (dropped > 0) {
-                text = "regeo-service: " + std::to_string(dropped) + " log lines dropped\n";
+                text += "regeo-service: " + std::to_string(dropped) + " log lines dropped\n";
                 dropped = 0;
-            } else {
-                text = std::move(queue.front()) + '\n';
-                queue.pop_front();
             }
             writing = true;
             lock.unlock();
@@ -144,9 +148,10 @@ private:
                 broken = true;
                 queue.clear();
             }
-            drained.notify_all();
+            if (queue.empty())
+                drained.notify_all();
             if (broken)
-                wake.wait(lock, [] { return false; });
+                return;
         }
     }
 
@@ -267,12 +272,10 @@ struct Server {
 class Session : public std::enable_shared_from_this<Session>
 {
 public:
-    Session(tcp::socket &&socket, Server &server) : stream(std::move(socket)), server(server)
+    Session(tcp::socket &&socket, const tcp::endpoint &remote, Server &server)
+        : stream(std::move(socket)), server(server), peer(remote.address().to_string())
     {
         ++server.connections;
-        beast::error_code ec;
-        const tcp::endpoint remote = stream.socket().remote_endpoint(ec);
-        peer = ec ? std::string("?") : remote.address().to_string();
     }
     ~Session() { --server.connections; }
 
@@ -312,12 +315,13 @@ private:
         const bool keepAlive = request.keep_alive() && parser->is_done();
         Log::instance().line(peer + " " + escaped(std::string(request.method_string())) + " "
                              + escaped(target) + " " + std::to_string(int(a.status)));
-        reply(std::move(a), keepAlive, request.method() == http::verb::head);
+        reply(std::move(a), keepAlive, request.method() == http::verb::head, request.version());
     }
 
-    void reply(Answer a, bool keepAlive, bool head)
+    // An HTTP/1.0 client keeps the connection only when told so, in its own version.
+    void reply(Answer a, bool keepAlive, bool head, unsigned version = 11)
     {
-        auto response = std::make_shared<http::response<http::string_body>>(a.status, 11);
+        auto response = std::make_shared<http::response<http::string_body>>(a.status, version);
         response->set(http::field::server, "regeo-service");
         response->set(http::field::content_type, "application/json; charset=utf-8");
         if (a.status == http::status::method_not_allowed)
@@ -344,8 +348,6 @@ private:
 
     void close()
     {
-        beast::error_code ec;
-        stream.socket().shutdown(tcp::socket::shutdown_both, ec);
         stream.close();
     }
 
@@ -367,9 +369,10 @@ public:
 
     void accept()
     {
-        acceptor.async_accept(net::make_strand(context), [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
-            self->onAccept(ec, std::move(socket));
-        });
+        acceptor.async_accept(context, remote,
+                              [self = shared_from_this()](beast::error_code ec, tcp::socket socket) {
+                                  self->onAccept(ec, std::move(socket));
+                              });
     }
 
 private:
@@ -393,13 +396,14 @@ private:
             socket.write_some(net::buffer(busy), ignored);
             socket.close(ignored);
         } else {
-            std::make_shared<Session>(std::move(socket), server)->start();
+            std::make_shared<Session>(std::move(socket), remote, server)->start();
         }
         accept();
     }
 
     net::io_context &context;
     tcp::acceptor acceptor;
+    tcp::endpoint remote;  // of the connection being accepted
     net::steady_timer retry;
     Server &server;
 };
@@ -570,7 +574,11 @@ int main(int argc, char *argv[])
     }
     // Outlives the context, whose destruction ends the last connections.
     Server server{table.places, {}, connectionLimit()};
-    net::io_context context(serverThreads);
+    // One thread: its clients are on the same machine, and on two cores a second thread
+    // costs more in handing work across than it gains (bench/service-load.py measured
+    // 15,500 against 12,000 requests a second at concurrency 50). The hint of one lets
+    // Asio drop its locks.
+    net::io_context context(1);
     tcp::acceptor acceptor(context);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
     // SO_REUSEADDR lets a restart bind while old connections linger; unlike
@@ -604,12 +612,7 @@ int main(int argc, char *argv[])
                          + std::to_string(table.places.size()) + " places from " + escaped(placesFile) + ", up to "
                          + std::to_string(server.connectionLimit) + " connections");
 
-    std::vector<std::thread> threads;
-    for (int t = 1; t < serverThreads; ++t)
-        threads.emplace_back([&] { context.run(); });
     context.run();
-    for (std::thread &t : threads)
-        t.join();
 
     Log::instance().line("regeo-service: stopping on signal " + std::to_string(stoppedBy));
     Log::instance().drain(std::chrono::milliseconds(200));

@@ -18,12 +18,12 @@
 
 namespace {
 
-// Everything the user reads passes through the translation lookup, under the window's
-// context, like the window's own texts.
-QString tr(const char *text)
+// The lookup's texts are shown by the window, so they are looked up under its context,
+// where lupdate finds them too.
+class LookupTexts
 {
-    return QCoreApplication::translate("MainWindow", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+};
 
 bool isValidUtf8(const QByteArray &bytes)
 {
@@ -163,9 +163,9 @@ LookupResult lookupNearestPlace(const QString &base, double lat, double lon, int
 QString placeMessage(const NearestPlace &place)
 {
     if (place.position.isEmpty())
-        return tr("未找到位置点");
-    return tr("最近位置: ") + place.position + tr("  距离该点约") + place.distance
-           + tr("米");
+        return LookupTexts::tr("未找到位置点");
+    return LookupTexts::tr("最近位置: ") + place.position + LookupTexts::tr("  距离该点约") + place.distance
+           + LookupTexts::tr("米");
 }
 
 QString lookupStatusText(const LookupResult &result)
@@ -174,15 +174,15 @@ QString lookupStatusText(const LookupResult &result)
     case LookupFailure::None:
         return placeMessage(result.place);
     case LookupFailure::Unreachable:
-        return tr("位置查询失败：无法连接服务");
+        return LookupTexts::tr("位置查询失败：无法连接服务");
     case LookupFailure::Timeout:
-        return tr("位置查询失败：服务无应答");
+        return LookupTexts::tr("位置查询失败：服务无应答");
     case LookupFailure::ConnectionLost:
-        return tr("位置查询失败：连接中断");
+        return LookupTexts::tr("位置查询失败：连接中断");
     case LookupFailure::TooLarge:
-        return tr("位置查询失败：应答过大");
+        return LookupTexts::tr("位置查询失败：应答过大");
     case LookupFailure::BadReply:
         break;
     }
-    return tr("位置查询失败：应答无法识别");
+    return LookupTexts::tr("位置查询失败：应答无法识别");
 }
