@@ -1,5 +1,6 @@
 // Holds the series against PROJ's exact inverse transverse Mercator on the same
-// ellipsoid. A wrong constant, sign or power shows up here as metres, not millimetres.
+// ellipsoid, point by point from tests/data/against-proj.gie, each with its tolerance:
+// a wrong constant, sign or power shows up as metres, not fractions of a millimetre.
 
 #include "convertor/convertor.h"
 
@@ -8,29 +9,58 @@
 #include <proj.h>
 
 #include <cmath>
-#include <random>
 
 namespace {
 
 // Ground distance between two nearby points on the Krasovsky ellipsoid, m.
 double groundDistance(double lon1, double lat1, double lon2, double lat2)
 {
-    constexpr double a = 6378245.0;
-    constexpr double e2 = 0.006693421623;
     constexpr double rad = M_PI / 180.0;
     const double phi = lat1 * rad;
-    const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-    const double meridian = a * (1 - e2) / (w * w * w);
-    const double prime = a / w;
+    const double w = std::sqrt(1 - krasovskyE2 * std::sin(phi) * std::sin(phi));
+    const double meridian = krasovskyA * (1 - krasovskyE2) / (w * w * w);
+    const double prime = krasovskyA / w;
     const double north = (lat2 - lat1) * rad * meridian;
     const double east = (lon2 - lon1) * rad * prime * std::cos(phi);
     return std::hypot(north, east);
 }
 
-struct Worst {
-    double metres = 0;
-    QString where;
+struct Point {
+    int width;
+    int zone;
+    qint64 x;
+    qint64 y;
+    double lon;
+    double lat;
+    double tolerance;  // m
 };
+
+QVector<Point> readTable(QString *error)
+{
+    QVector<Point> points;
+    QFile file(QStringLiteral(TEST_DATA_DIR "/against-proj.gie"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        *error = file.errorString();
+        return points;
+    }
+    int number = 0;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        ++number;
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+        const QString tolerance = f.value(6);
+        const double millimetres = tolerance.endsWith("mm") ? tolerance.chopped(2).toDouble() : -1;
+        if (f.size() != 7 || millimetres <= 0) {
+            *error = QStringLiteral("line %1 malformed").arg(number);
+            return points;
+        }
+        points.append(Point{f[0].toInt(), f[1].toInt(), f[2].toLongLong(), f[3].toLongLong(), f[4].toDouble(),
+                            f[5].toDouble(), millimetres / 1000});
+    }
+    return points;
+}
 
 }  // namespace
 
@@ -41,15 +71,21 @@ class TestAgainstProj : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void tableIsPROJs();
     void zones_data();
     void zones();
 
 private:
     PJ_CONTEXT *context = nullptr;
+    QVector<Point> table;
 };
 
 void TestAgainstProj::initTestCase()
 {
+    QString error;
+    table = readTable(&error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(table.size(), 32 * 40);
     context = proj_context_create();
     QVERIFY(context);
 }
@@ -59,58 +95,53 @@ void TestAgainstProj::cleanupTestCase()
     proj_context_destroy(context);
 }
 
+// The expectations are PROJ's own: the PROJ linked here gives them again.
+void TestAgainstProj::tableIsPROJs()
+{
+    for (const Point &p : table) {
+        const double meridian = p.width == 6 ? 6.0 * p.zone - 3.0 : 3.0 * p.zone;
+        const QByteArray definition = QStringLiteral("+proj=tmerc +ellps=krass +k=1 +x_0=%1 +lon_0=%2")
+                                          .arg(p.zone * 1000000 + 500000)
+                                          .arg(meridian)
+                                          .toLatin1();
+        PJ *projection = proj_create(context, definition.constData());
+        QVERIFY2(projection, definition.constData());
+        const PJ_COORD exact = proj_trans(projection, PJ_INV, proj_coord(double(p.x), double(p.y), 0, 0));
+        proj_destroy(projection);
+        // A bare +proj operation answers the inverse in radians; the table has 12 decimals.
+        QVERIFY(std::fabs(proj_todeg(exact.lp.lam) - p.lon) < 1e-11);
+        QVERIFY(std::fabs(proj_todeg(exact.lp.phi) - p.lat) < 1e-11);
+    }
+}
+
 void TestAgainstProj::zones_data()
 {
-    QTest::addColumn<bool>("six");
-    QTest::addColumn<double>("toleranceMetres");
-    QTest::newRow("3-degree zones 25-45") << false << 0.0005;
-    QTest::newRow("6-degree zones 13-23") << true << 0.02;
+    QTest::addColumn<int>("width");
+    QTest::newRow("3-degree zones 25-45") << 3;
+    QTest::newRow("6-degree zones 13-23") << 6;
 }
 
 void TestAgainstProj::zones()
 {
-    QFETCH(bool, six);
-    QFETCH(double, toleranceMetres);
-
-    const int firstZone = six ? 13 : 25;
-    const int lastZone = six ? 23 : 45;
-    std::mt19937_64 random(six ? 6 : 3);
-    std::uniform_int_distribution<std::int64_t> northing(2000000, 5900000);
-    Worst worst;
-
-    for (int zone = firstZone; zone <= lastZone; ++zone) {
-        const double centralMeridian = six ? 6.0 * zone - 3.0 : 3.0 * zone;
-        const QByteArray definition =
-            QStringLiteral("+proj=tmerc +ellps=krass +k=1 +x_0=%1 +lon_0=%2")
-                .arg(zone * 1000000 + 500000)
-                .arg(centralMeridian)
-                .toLatin1();
-        PJ *projection = proj_create(context, definition.constData());
-        QVERIFY2(projection, definition.constData());
-        const double halfWidth = (six ? 3.0 : 1.5) * M_PI / 180.0;
-
-        for (int i = 0; i < 400; ++i) {
-            const std::int64_t y = northing(random);
-            // Half the zone's width at the point's latitude, as an easting offset.
-            const double approxLat = double(y) / 6367558.496858024;
-            const std::int64_t maxOffset = std::int64_t(6378245.0 * halfWidth * std::cos(approxLat));
-            std::uniform_int_distribution<std::int64_t> offset(-maxOffset, maxOffset);
-            // The first two points of each zone sit on its edges, where the series is worst.
-            const std::int64_t dx = i == 0 ? maxOffset : i == 1 ? -maxOffset : offset(random);
-            const std::int64_t x = zone * 1000000 + 500000 + dx;
-
-            const GeoPoint g = GetLatLon2(y, x, six);
-            const PJ_COORD exact = proj_trans(projection, PJ_INV, proj_coord(double(x), double(y), 0, 0));
-            // A bare +proj operation answers the inverse in radians.
-            const double metres = groundDistance(proj_todeg(exact.lp.lam), proj_todeg(exact.lp.phi), g.lon, g.lat);
-            QVERIFY2(std::isfinite(metres), qPrintable(QStringLiteral("x %1 y %2").arg(x).arg(y)));
-            if (metres > worst.metres)
-                worst = {metres, QStringLiteral("x %1 y %2").arg(x).arg(y)};
+    QFETCH(int, width);
+    double worst = 0;
+    QString where;
+    int points = 0;
+    for (const Point &p : table) {
+        if (p.width != width)
+            continue;
+        ++points;
+        const GeoPoint g = GetLatLon2(p.y, p.x, width == 6);
+        const double metres = groundDistance(p.lon, p.lat, g.lon, g.lat);
+        const QString here = QStringLiteral("x %1 y %2").arg(p.x).arg(p.y);
+        QVERIFY2(metres <= p.tolerance, qPrintable(here + QStringLiteral(": %1 mm").arg(metres * 1000)));
+        if (metres > worst) {
+            worst = metres;
+            where = here;
         }
-        proj_destroy(projection);
     }
-    qInfo("largest difference %.3f mm at %s", worst.metres * 1000, qPrintable(worst.where));
-    QVERIFY2(worst.metres <= toleranceMetres, qPrintable(worst.where));
+    qInfo("%d points, largest difference %.3f mm at %s", points, worst * 1000, qPrintable(where));
+    QVERIFY(points > 400);
 }
 
 QTEST_APPLESS_MAIN(TestAgainstProj)

@@ -24,9 +24,9 @@
 namespace {
 
 // Semi-major axis of the Krasovsky 1940 ellipsoid, m.
-constexpr double a = 6378245.0;
+constexpr double a = krasovskyA;
 // First eccentricity squared of Krasovsky 1940.
-constexpr double e2 = 0.006693421623;
+constexpr double e2 = krasovskyE2;
 // Second eccentricity squared, e^2 / (1 - e^2).
 constexpr double ep2 = 0.006738525415;
 // Leading coefficient A of the meridian-arc series.

@@ -6,6 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+// The Krasovsky 1940 ellipsoid as the classic series takes it: its semi-major axis, m,
+// and its first eccentricity squared to the printed tables' twelve decimals.
+constexpr double krasovskyA = 6378245.0;
+constexpr double krasovskyE2 = 0.006693421623;
+
 // Inverse Gauss-Krueger projection on the Krasovsky 1940 ellipsoid
 // (a = 6378245 m, e^2 = 0.006693421623), for the kilometre-grid convention of the Chinese
 // national grid: the zone number sits in the millions of the easting, every central
