@@ -75,6 +75,28 @@ check "closed standard output: says so" 1 "$(grep -c '标准输出已关闭' "$w
 check "closed standard input: exit status" 2 "$rc"
 check "closed standard input: says so" 1 "$(grep -c '标准输入已关闭' "$work/err")"
 
+# Three datums and both directions; the expected values are PROJ 9.1.1's (cct).
+out=$(printf '40539189 3677506 P1 12.5\n' | "$cli" --datum cgcs2000 --epsg 2>&1)
+check "datum mode: CGCS2000, EPSG code, the rest kept" "120.420400481 33.222522558 EPSG:4528 P1 12.5" "$out"
+out=$(printf '40539189 3677506\n' | "$cli" --datum xian1980 --dms)
+check "datum mode: Xi'an 1980 in 度分秒" "120°25′13.4408″ 33°13′21.0256″" "$out"
+printf '40539189.125 3677506.5 A\n41500000 3000000 B\n26574309 1006114 C\n' > "$work/grid.txt"
+"$cli" --datum beijing1954 "$work/grid.txt" | "$cli" --datum beijing1954 --forward --zone-width 3 > "$work/back.txt"
+check "datum mode: forward output fed to the inverse gives the input back" \
+    $'40539189.125 3677506.500 A\n41500000.000 3000000.000 B\n26574309.000 1006114.000 C' "$(cat "$work/back.txt")"
+out=$(printf '40700000 3677506\n3677506 40539189\n120,5 33,2\n' | "$cli" --datum beijing1954 2>"$work/err"); rc=$?
+check "datum mode: a point outside its zone is converted" "122.144823991 33.204155816" "$(echo "$out" | head -1)"
+check "datum mode: bad lines keep their place" $'格式错误\n格式错误' "$(echo "$out" | tail -2)"
+check "datum mode: exit status" 1 "$rc"
+check "datum mode: outside its zone, noted" 1 "$(grep -c '<标准输入>:1: 超出本带范围' "$work/err")"
+check "datum mode: swapped axes, noted" 1 "$(grep -c '<标准输入>:2: .*横纵坐标可能颠倒' "$work/err")"
+check "datum mode: decimal commas refused" 1 "$(grep -c '<标准输入>:3: 坐标中有逗号' "$work/err")"
+for options in "--dms" "--datum beijing1954 --zone 24" "--datum wgs84" "--datum cgcs2000 --zone-width 4 --forward"; do
+    "$cli" $options < /dev/null 2>/dev/null; rc=$?
+    check "bad options $options: exit status" 2 "$rc"
+done
+check "--help shows an example of each datum mode" 3 "$(grep -c '| gkconvert-cli --datum' "$work/help")"
+
 # An earlier result is kept whenever the run does not complete.
 echo "earlier result" > "$work/prev.txt"
 chmod 640 "$work/prev.txt"

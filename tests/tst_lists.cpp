@@ -137,6 +137,10 @@ private slots:
     void parseGridLine();
     void convertListLines();
     void batchLinesEqualSingleConversions();
+    void splitCoordinateLine_data();
+    void splitCoordinateLine();
+    void datumLines_data();
+    void datumLines();
     void resultFileName();
     void writeResultFile_data();
     void writeResultFile();
@@ -392,6 +396,113 @@ void TestLists::batchLinesEqualSingleConversions()
                 QFAIL(qPrintable(QStringLiteral("seed %1, %2: %3 != %4").arg(seed).arg(lines[i], batch.results[i], expected)));
         }
     }
+}
+
+void TestLists::splitCoordinateLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QString>("rest");
+    const int ok = int(LineError::None);
+    QTest::newRow("white space") << "120.5 33.2" << ok << "120.5" << "33.2" << "";
+    QTest::newRow("tabs and a name") << "\t120.5\t33.2\tP1 12.5" << ok << "120.5" << "33.2" << "\tP1 12.5";
+    QTest::newRow("one comma") << "120.5,33.2" << ok << "120.5" << "33.2" << "";
+    QTest::newRow("comma and space") << "120.5, 33.2" << ok << "120.5" << "33.2" << "";
+    QTest::newRow("space, comma, space") << "120.5 , 33.2" << ok << "120.5" << "33.2" << "";
+    QTest::newRow("commas throughout") << "120.5,33.2,P1,12.5" << ok << "120.5" << "33.2" << ",P1,12.5";
+    QTest::newRow("rest after a comma") << "120.5 33.2, P1" << ok << "120.5" << "33.2" << ", P1";
+    QTest::newRow("full-width") << "１２０．５，３３．２" << ok << "120.5" << "33.2" << "";
+    QTest::newRow("ideographic space") << "120.5\u300033.2" << ok << "120.5" << "33.2" << "";
+    QTest::newRow("decimal commas") << "120,5 33,2" << int(LineError::DecimalComma) << "" << "" << "";
+    QTest::newRow("one field") << "120.5" << int(LineError::NoSecondField) << "" << "" << "";
+    QTest::newRow("empty") << "  " << int(LineError::Empty) << "" << "" << "";
+}
+
+void TestLists::splitCoordinateLine()
+{
+    QFETCH(QString, line);
+    QFETCH(int, error);
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QString, rest);
+    const CoordinateFields fields = ::splitCoordinateLine(line);
+    QCOMPARE(int(fields.error), error);
+    if (fields.error == LineError::None) {
+        QCOMPARE(fields.first, first);
+        QCOMPARE(fields.second, second);
+        QCOMPARE(fields.rest.toString(), rest);
+    }
+}
+
+void TestLists::datumLines_data()
+{
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<int>("zone");
+    QTest::addColumn<bool>("dms");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<unsigned>("notes");
+    const int ok = int(LineError::None);
+    QTest::newRow("inverse, name kept") << false << 0 << false << "40539189 3677506 点1 12.5"
+                                        << "120.420400481 33.222522558 点1 12.5" << ok << 0u;
+    QTest::newRow("inverse, decimals") << false << 0 << false << "40539189.5,3677506.25"
+                                       << "120.420405855 33.222524794" << ok << 0u;
+    QTest::newRow("inverse, unzoned with a zone") << false << 40 << true << "539189 3677506"
+                                                  << "120°25′13.4417″ 33°13′21.0812″" << ok << 0u;
+    QTest::newRow("inverse, outside its zone") << false << 0 << false << "40700000 3677506"
+                                               << "122.144874324 33.204743209" << ok << unsigned(OutsideZone);
+    QTest::newRow("forward") << true << 0 << false << "120.420400481 33.222522558 P1"
+                             << "40539189.000 3677506.000 P1" << ok << 0u;
+    QTest::newRow("forward, 度分秒") << true << 0 << false << "120°25′13.44″ 33°13′21.08″"
+                                   << "40539188.955 3677505.963" << ok << 0u;
+    QTest::newRow("forward, fixed zone beyond its edge") << true << 40 << false << "121.8 33.2"
+                                                         << "40667846.381 3676373.243" << ok << unsigned(OutsideZone);
+    QTest::newRow("decimal commas") << false << 0 << false << "120,5 33,2" << "" << int(LineError::DecimalComma) << 0u;
+    QTest::newRow("1e400") << false << 0 << false << "1e400 3677506" << "" << int(LineError::NotFinite) << 0u;
+    QTest::newRow("NaN") << false << 0 << false << "nan 3677506" << "" << int(LineError::NotFinite) << 0u;
+    QTest::newRow("no zone") << false << 0 << false << "539189 3677506" << "" << int(LineError::NoZone) << 0u;
+    QTest::newRow("zone 24") << false << 0 << false << "24539189 3677506" << "" << int(LineError::ZoneOutside) << 0u;
+    QTest::newRow("swapped") << false << 0 << false << "3677506 40539189" << "" << int(LineError::ZoneOutside)
+                             << unsigned(AxesSwapped);
+    QTest::newRow("minutes of 60") << true << 0 << false << "120°60′ 33" << "" << int(LineError::MinutesRange) << 0u;
+    QTest::newRow("latitude beyond 90") << true << 0 << false << "120 91" << "" << int(LineError::LatitudeRange) << 0u;
+    QTest::newRow("longitude beyond 180") << true << 0 << false << "181 33" << "" << int(LineError::LongitudeRange) << 0u;
+}
+
+// A line in, a result or a reason out, with its notes; CGCS2000 throughout. The
+// expected values are PROJ 9.1.1's (cct, +proj=tmerc +a=6378137 +rf=298.257222101 +k=1).
+void TestLists::datumLines()
+{
+    QFETCH(bool, forward);
+    QFETCH(int, zone);
+    QFETCH(bool, dms);
+    QFETCH(QString, line);
+    QFETCH(QString, result);
+    QFETCH(int, error);
+    QFETCH(unsigned, notes);
+    DatumLineOptions options;
+    options.datum = Datum::Cgcs2000;
+    options.forward = forward;
+    options.dms = dms;
+    if (forward)
+        options.zone.fixedZone = zone;
+    else
+        options.zoneForUnzoned = zone;
+    ResultCollector collector(ResultCollector::Text);
+    const ListLine input{line};
+    convertDatumLines(&input, 1, options, collector);
+    QCOMPARE(collector.lineCount, 1);
+    if (error == int(LineError::None)) {
+        QCOMPARE(collector.text, result);
+        QCOMPARE(collector.rejectedCount, 0);
+    } else {
+        QCOMPARE(collector.text, rejectedResultLine());
+        QCOMPARE(int(collector.rejections.value(0).error), error);
+    }
+    QCOMPARE(collector.notes.isEmpty() ? 0u : collector.notes[0].notes, notes);
 }
 
 void TestLists::resultFileName()

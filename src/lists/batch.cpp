@@ -72,7 +72,7 @@ void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink
 }
 
 ResultCollector::ResultCollector(int keep)
-    : keep(keep), rejectedText(rejectedResultLine()),
+    : keep(keep), utf8(listCodec()->mibEnum() == 106), rejectedText(rejectedResultLine()),
       rejectedBytes(listCodec()->fromUnicode(rejectedText)), terminator(resultLineTerminator())
 {
 }
@@ -104,11 +104,34 @@ void ResultCollector::clear()
     lineCount = 0;
     rejections.clear();
     rejectedCount = 0;
+    notes.clear();
+    notedCount = 0;
+}
+
+void ResultCollector::noted(std::size_t index, unsigned bits)
+{
+    if (notes.size() < maxRecorded)
+        notes.append(LineNote{firstLineNumber + qint64(index), bits});
+    ++notedCount;
 }
 
 void ResultCollector::converted(std::size_t, const char *line, int length)
 {
     addLine(line, length, QByteArray());
+}
+
+void ResultCollector::converted(std::size_t, const QString &line)
+{
+    if (keep & Text) {
+        if (lineCount > 0)
+            text += QLatin1Char('\n');
+        text += line;
+    }
+    if (keep & Bytes) {
+        bytes += utf8 ? line.toUtf8() : listCodec()->fromUnicode(line);
+        bytes += terminator;
+    }
+    ++lineCount;
 }
 
 void ResultCollector::rejected(std::size_t index, LineError error, qint64 offset)
@@ -141,6 +164,7 @@ BatchResult convertListLines(const QStringList &lines)
         {
             batch->results.append(QString::fromLatin1(text, length));
         }
+        void converted(std::size_t, const QString &text) override { batch->results.append(text); }
         void rejected(std::size_t index, LineError error, qint64 offset) override
         {
             if (batch->rejected.size() < ResultCollector::maxRecorded)

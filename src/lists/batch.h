@@ -34,8 +34,17 @@ public:
     virtual ~ResultSink() = default;
     // The result line of lines[index], ASCII, without terminator.
     virtual void converted(std::size_t index, const char *text, int length) = 0;
+    // The same for a result line that holds more than ASCII.
+    virtual void converted(std::size_t index, const QString &text) = 0;
     // lines[index] was rejected; offset as in Rejection.
     virtual void rejected(std::size_t index, LineError error, qint64 offset) = 0;
+    // The result of lines[index], given before this call, carries notes (GridNote bits).
+    virtual void noted(std::size_t, unsigned) {}
+};
+
+struct LineNote {
+    qint64 lineNumber;  // 1-based
+    unsigned notes;     // GridNote bits
 };
 
 // Converts lines[0, count) in order.
@@ -58,16 +67,21 @@ public:
     static constexpr int maxRecorded = 100;
     QVector<Rejection> rejections;
     qint64 rejectedCount = 0;
+    QVector<LineNote> notes;  // the first maxRecorded
+    qint64 notedCount = 0;
 
     // Forgets every line, keeping the memory for the next run.
     void clear();
 
     void converted(std::size_t index, const char *text, int length) override;
+    void converted(std::size_t index, const QString &text) override;
     void rejected(std::size_t index, LineError error, qint64 offset) override;
+    void noted(std::size_t index, unsigned notes) override;
 
 private:
     void addLine(const char *latin1, int length, const QByteArray &encoded);
     int keep;
+    bool utf8;  // the default encoding is UTF-8, the usual case
     QString rejectedText;
     QByteArray rejectedBytes;
     QByteArray terminator;

@@ -129,6 +129,30 @@ QString lineErrorText(LineError error)
         return ListTexts::tr("纵坐标超出子午线象限（约 10002 km），椭球面上没有这样的点");
     case LineError::BeyondEllipsoid:
         return ListTexts::tr("换算结果超出经纬度范围，不是椭球面上的点");
+    case LineError::NoSecondField:
+        return ListTexts::tr("缺少第二个坐标");
+    case LineError::DecimalComma:
+        return ListTexts::tr("坐标中有逗号：小数点须用“.”，逗号只能分隔两个坐标");
+    case LineError::FirstNotNumber:
+        return ListTexts::tr("第一个坐标不是数值");
+    case LineError::SecondNotNumber:
+        return ListTexts::tr("第二个坐标不是数值");
+    case LineError::NotFinite:
+        return ListTexts::tr("坐标不是有限的数值");
+    case LineError::NotAngle:
+        return ListTexts::tr("不是十进制度或度分秒");
+    case LineError::MinutesRange:
+        return ListTexts::tr("分或秒不小于60");
+    case LineError::Hemispheres:
+        return ListTexts::tr("两个角度的半球字母属于同一种（都是经度或都是纬度）");
+    case LineError::LatitudeRange:
+        return ListTexts::tr("纬度超出 ±90°");
+    case LineError::LongitudeRange:
+        return ListTexts::tr("经度超出 ±180°");
+    case LineError::NoZone:
+        return ListTexts::tr("横坐标不带带号，又未指定带号");
+    case LineError::ZoneOutside:
+        return ListTexts::tr("带号不在中国的范围（6度带13–23，3度带25–45），境外");
     }
     return QString();
 }

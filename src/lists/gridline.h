@@ -38,6 +38,19 @@ enum class LineError {
     TooLong,          // the line is longer than maxLineBytes, far more than any grid point
     BeyondQuadrant,   // the northing lies beyond the meridian quadrant: no such point
     BeyondEllipsoid,  // the projection gave no point of the ellipsoid
+    // Lines of two coordinates with decimals (the datum modes):
+    NoSecondField,    // fewer than two fields
+    DecimalComma,     // a field holds a comma: "120,5 33,2" is two fields, not four
+    FirstNotNumber,   // the first field is not a decimal number
+    SecondNotNumber,  // the second field is not a decimal number
+    NotFinite,        // NaN, infinite, or beyond what a number can hold (1e400)
+    NotAngle,         // not decimal degrees nor degrees-minutes-seconds
+    MinutesRange,     // minutes or seconds of 60 or more
+    Hemispheres,      // both angles given the same kind of hemisphere letter
+    LatitudeRange,    // latitude beyond +-90 degrees
+    LongitudeRange,   // longitude beyond +-180 degrees
+    NoZone,           // an easting without zone number and no zone given
+    ZoneOutside,      // a zone outside China's: 6-degree 13-23, 3-degree 25-45
 };
 
 // No grid point line comes near this many bytes, terminator excluded; longer lines are

@@ -1,0 +1,62 @@
+#ifndef GKCONVERT_LISTS_DATUMLINES_H
+#define GKCONVERT_LISTS_DATUMLINES_H
+
+#include "batch.h"
+#include "gridline.h"
+#include "listfile.h"
+
+#include "convertor/gausskruger.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+
+// Lines of the datum modes: two coordinates with decimals in, on any of the three
+// datums, either direction, whatever else the line holds copied after the result.
+
+// A line split into its two coordinates and the rest.
+//
+// Fields are separated by white space. A line without white space between its fields
+// may use one comma instead ("120.5,33.2"); a comma beside white space counts as part
+// of the separator ("120.5, 33.2"). A comma inside a field is a decimal mark, which is
+// refused ("120,5 33,2" is two fields, not four). Full-width digits, signs, points and
+// commas count as their ASCII forms.
+struct CoordinateFields {
+    LineError error = LineError::None;
+    QString first;     // ASCII
+    QString second;
+    QStringView rest;  // everything after the second field, its separator included
+};
+CoordinateFields splitCoordinateLine(QStringView line);
+
+// Reads a decimal number of metres ("3677506.25", "-1.5e3"); FirstNotNumber or
+// NotFinite is the reason it is not one.
+bool parseMetres(const QString &text, double *value, LineError *error);
+
+struct DatumLineOptions {
+    Datum datum = Datum::Beijing1954;
+    bool forward = false;      // longitude and latitude to grid; else grid to geographic
+    ZoneChoice zone;           // forward: the zone width or a fixed zone
+    int zoneForUnzoned = 0;    // inverse: the zone of eastings without one (0: none)
+    bool dms = false;          // angles out as degrees-minutes-seconds
+    bool epsg = false;         // the zone's EPSG code after the coordinates
+};
+
+// The result of a line: "lon lat" in degrees to 9 decimals (about 0.1 mm) or as
+// degrees-minutes-seconds, or "easting northing" in metres to 3 decimals; then, with
+// epsg, " EPSG:n"; then the rest of the line as it was.
+//
+// Converts lines[0, count) into sink: each line gives its result with its notes, or is
+// rejected with its reason (the value cannot be computed: bad fields, no zone, a zone
+// outside China's, a point on no ellipsoid).
+void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLineOptions &options, ResultSink &sink);
+
+// The same for one block of an input, decoded into decoded.
+void convertDatumBlock(const ListBlock &block, const DatumLineOptions &options, DecodedBlock *decoded,
+                       ResultCollector *collector);
+
+// The notes of a result in Chinese, "超出本带范围" and "横纵坐标可能颠倒", joined by "；".
+QString gridNoteText(unsigned notes);
+
+#endif
