@@ -413,7 +413,7 @@ void TestLists::splitCoordinateLine_data()
     QTest::newRow("space, comma, space") << "120.5 , 33.2" << ok << "120.5" << "33.2" << "";
     QTest::newRow("commas throughout") << "120.5,33.2,P1,12.5" << ok << "120.5" << "33.2" << ",P1,12.5";
     QTest::newRow("rest after a comma") << "120.5 33.2, P1" << ok << "120.5" << "33.2" << ", P1";
-    QTest::newRow("full-width") << "１２０．５，３３．２" << ok << "120.5" << "33.2" << "";
+    QTest::newRow("full-width") << "１２０．５，３３．２" << ok << "１２０．５" << "３３．２" << "";
     QTest::newRow("ideographic space") << "120.5\u300033.2" << ok << "120.5" << "33.2" << "";
     QTest::newRow("decimal commas") << "120,5 33,2" << int(LineError::DecimalComma) << "" << "" << "";
     QTest::newRow("one field") << "120.5" << int(LineError::NoSecondField) << "" << "" << "";
@@ -430,8 +430,8 @@ void TestLists::splitCoordinateLine()
     const CoordinateFields fields = ::splitCoordinateLine(line);
     QCOMPARE(int(fields.error), error);
     if (fields.error == LineError::None) {
-        QCOMPARE(fields.first, first);
-        QCOMPARE(fields.second, second);
+        QCOMPARE(fields.first.toString(), first);
+        QCOMPARE(fields.second.toString(), second);
         QCOMPARE(fields.rest.toString(), rest);
     }
 }
@@ -458,6 +458,8 @@ void TestLists::datumLines_data()
                              << "40539189.000 3677506.000 P1" << ok << 0u;
     QTest::newRow("forward, 度分秒") << true << 0 << false << "120°25′13.44″ 33°13′21.08″"
                                    << "40539188.955 3677505.963" << ok << 0u;
+    QTest::newRow("forward, full-width digits") << true << 0 << false << "１２０．４２０４００４８１，３３．２２２５２２５５８"
+                                               << "40539189.000 3677506.000" << ok << 0u;
     QTest::newRow("forward, fixed zone beyond its edge") << true << 40 << false << "121.8 33.2"
                                                          << "40667846.381 3676373.243" << ok << unsigned(OutsideZone);
     QTest::newRow("decimal commas") << false << 0 << false << "120,5 33,2" << "" << int(LineError::DecimalComma) << 0u;

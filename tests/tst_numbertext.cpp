@@ -21,6 +21,7 @@ private slots:
     void roundTo6MatchesTextRounding();
     void writeRoundedTo6MatchesComposition();
     void stableRoundingHoldsWithinTheMargin();
+    void writeFixedMatchesTheLibrary();
 };
 
 void TestNumberText::shortestDecimal_data()
@@ -185,6 +186,30 @@ void TestNumberText::stableRoundingHoldsWithinTheMargin()
         }
     }
     QVERIFY(stable > 1000000);
+}
+
+// The fast fixed form must be the library's, character for character: near halfway
+// cases, at zero and negative zero, and beyond the fast range.
+void TestNumberText::writeFixedMatchesTheLibrary()
+{
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> degrees(-200.0, 200.0);
+    std::uniform_real_distribution<double> metres(-5e7, 5e7);
+    std::uniform_int_distribution<int> decimals(0, 12);
+    const double corners[] = {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 1e-12, -1e-12, 9.9999999995, 1e15, 4.5e15, 1e300,
+                              120.4204004805, 0.0005};
+    for (int i = 0; i < 600000; ++i) {
+        const int d = i < 15 * 13 ? i / 15 : decimals(random);
+        const double value = i < 15 * 13 ? corners[i % 15] : i % 3 == 0 ? degrees(random) : i % 3 == 1 ? metres(random)
+                                                          : std::round(degrees(random) * 1e6) / 1e6 + 5e-7;
+        char fast[fixedMaxLength];
+        char library[400];
+        const std::string a(fast, writeFixed(fast, value, d));
+        const std::string b(library, std::to_chars(library, library + sizeof library, value, std::chars_format::fixed, d).ptr);
+        if (a != b)
+            QFAIL(qPrintable(QStringLiteral("%1 to %2 decimals: %3 != %4").arg(::shortestDecimal(value).c_str()).arg(d)
+                                 .arg(a.c_str(), b.c_str())));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestNumberText)

@@ -127,6 +127,43 @@ double roundTo6(double value)
     return std::copysign(scaledUnits(value) / scale, value);
 }
 
+char *writeFixed(char *first, double value, int decimals)
+{
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scale = powers[decimals];
+    const double product = value * scale;
+    // Below 2^52 the product keeps the fraction that decides the rounding, and the FMA
+    // gives its error exactly, as in scaledUnits; beyond, the library formats.
+    if (!(std::fabs(product) < 0x1p52))
+        return std::to_chars(first, first + fixedMaxLength, value, std::chars_format::fixed, decimals).ptr;
+    const double error = std::fma(value, scale, -product);
+    double units = std::nearbyint(product);
+    if (std::fabs(product - units) == 0.5 && error != 0.0)
+        units = error > 0.0 ? product + 0.5 : product - 0.5;
+
+    char *out = first;
+    if (std::signbit(value))
+        *out++ = '-';
+    char digits[24];
+    const int count = int(std::to_chars(digits, digits + sizeof digits, std::uint64_t(std::fabs(units))).ptr - digits);
+    if (count <= decimals) {
+        *out++ = '0';
+        *out++ = '.';
+        for (int i = count; i < decimals; ++i)
+            *out++ = '0';
+        std::memcpy(out, digits, size_t(count));
+        return out + count;
+    }
+    std::memcpy(out, digits, size_t(count - decimals));
+    out += count - decimals;
+    if (decimals > 0) {
+        *out++ = '.';
+        std::memcpy(out, digits + count - decimals, size_t(decimals));
+        out += decimals;
+    }
+    return out;
+}
+
 bool roundTo6IsStable(double value, double margin)
 {
     if (!(std::fabs(value) < fastLimit))

@@ -36,6 +36,14 @@ char *writeRoundedTo6(char *first, double value);
 // of the exact one be rounded in its stead.
 bool roundTo6IsStable(double value, double margin);
 
+// Writes value with exactly decimals digits after the point (0 to 15), correctly
+// rounded, halfway cases to even: what a correctly rounding "%.*f" gives, and
+// std::to_chars in fixed form. Returns one past the last character; the buffer needs
+// room for fixedMaxLength characters (DBL_MAX has 309 digits before the point). NaN and
+// infinities come out as "nan", "inf" and "-inf".
+constexpr int fixedMaxLength = 330;
+char *writeFixed(char *first, double value, int decimals);
+
 // roundTo6 by formatting with six fractional digits and reading the text back; the
 // reference that the fast path of roundTo6 is held against.
 double roundTo6ByText(double value);

@@ -120,15 +120,18 @@ void ResultCollector::converted(std::size_t, const char *line, int length)
     addLine(line, length, QByteArray());
 }
 
-void ResultCollector::converted(std::size_t, const QString &line)
+void ResultCollector::convertedUtf8(std::size_t, const char *line, int length)
 {
     if (keep & Text) {
         if (lineCount > 0)
             text += QLatin1Char('\n');
-        text += line;
+        text += QString::fromUtf8(line, length);
     }
     if (keep & Bytes) {
-        bytes += utf8 ? line.toUtf8() : listCodec()->fromUnicode(line);
+        if (utf8)
+            bytes.append(line, length);
+        else
+            bytes += listCodec()->fromUnicode(QString::fromUtf8(line, length));
         bytes += terminator;
     }
     ++lineCount;
@@ -164,7 +167,10 @@ BatchResult convertListLines(const QStringList &lines)
         {
             batch->results.append(QString::fromLatin1(text, length));
         }
-        void converted(std::size_t, const QString &text) override { batch->results.append(text); }
+        void convertedUtf8(std::size_t, const char *text, int length) override
+        {
+            batch->results.append(QString::fromUtf8(text, length));
+        }
         void rejected(std::size_t index, LineError error, qint64 offset) override
         {
             if (batch->rejected.size() < ResultCollector::maxRecorded)

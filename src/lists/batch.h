@@ -34,8 +34,8 @@ public:
     virtual ~ResultSink() = default;
     // The result line of lines[index], ASCII, without terminator.
     virtual void converted(std::size_t index, const char *text, int length) = 0;
-    // The same for a result line that holds more than ASCII.
-    virtual void converted(std::size_t index, const QString &text) = 0;
+    // The same for a result line in UTF-8, which may hold more than ASCII.
+    virtual void convertedUtf8(std::size_t index, const char *text, int length) = 0;
     // lines[index] was rejected; offset as in Rejection.
     virtual void rejected(std::size_t index, LineError error, qint64 offset) = 0;
     // The result of lines[index], given before this call, carries notes (GridNote bits).
@@ -74,7 +74,7 @@ public:
     void clear();
 
     void converted(std::size_t index, const char *text, int length) override;
-    void converted(std::size_t index, const QString &text) override;
+    void convertedUtf8(std::size_t index, const char *text, int length) override;
     void rejected(std::size_t index, LineError error, qint64 offset) override;
     void noted(std::size_t index, unsigned notes) override;
 

@@ -2,6 +2,7 @@
 
 #include "listtexts.h"
 
+#include "common/numbertext.h"
 #include "convertor/angles.h"
 
 #include <algorithm>
@@ -23,30 +24,67 @@ QChar narrow(QChar c)
     return c;
 }
 
-bool isSeparatorSpace(QChar c)
+inline bool isSeparatorSpace(QChar c)
 {
-    return c.isSpace() || c.unicode() == 0x3000;
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return u == ' ' || (u >= '\t' && u <= '\r');
+    return u == 0x3000 || c.isSpace();
 }
 
-bool isComma(QChar c)
+inline bool isComma(QChar c)
 {
-    return narrow(c) == QLatin1Char(',');
+    return c.unicode() == ',' || c.unicode() == 0xFF0C;
 }
 
-QString narrowed(QStringView text)
+// The field as UTF-8 with full-width forms narrowed, for GeographicLib.
+std::string narrowedUtf8(QStringView text)
 {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text)
         out += narrow(c);
-    return out;
+    return out.toStdString();
 }
 
-char *writeFixed(char *out, double value, int decimals)
+// The field in ASCII, full-width forms narrowed, into buffer; false when it holds
+// anything else or more than fits.
+bool toAscii(QStringView text, char *buffer, std::size_t room, std::size_t *length)
+{
+    if (std::size_t(text.size()) >= room)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const ushort c = narrow(text[i]).unicode();
+        if (c >= 0x80)
+            return false;
+        buffer[i] = char(c);
+    }
+    *length = std::size_t(text.size());
+    return true;
+}
+
+// A plain decimal number: digits, at most one point, a sign in front. The forward
+// direction reads these itself and leaves every other form to GeographicLib.
+bool isPlainDecimal(const char *text, std::size_t length)
+{
+    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < length; ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digits = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+char *writeCoordinate(char *out, double value, int decimals)
 {
     if (value == 0.0)
         value = 0.0;  // no "-0.000"
-    return std::to_chars(out, out + 64, value, std::chars_format::fixed, decimals).ptr;
+    return writeFixed(out, value, decimals);
 }
 
 LineError angleError(AngleError e)
@@ -165,16 +203,21 @@ CoordinateFields splitCoordinateLine(QStringView line)
             fields.error = LineError::DecimalComma;
             return fields;
         }
-    fields.first = narrowed(first);
-    fields.second = narrowed(second);
+    fields.first = first;
+    fields.second = second;
     return fields;
 }
 
-bool parseMetres(const QString &text, double *value, LineError *error)
+bool parseDecimal(QStringView text, double *value, LineError *error)
 {
-    const QByteArray ascii = text.toLatin1();
-    const char *begin = ascii.constData();
-    const char *end = begin + ascii.size();
+    char buffer[64];
+    std::size_t length = 0;
+    if (!toAscii(text, buffer, sizeof buffer, &length)) {
+        *error = LineError::FirstNotNumber;
+        return false;
+    }
+    const char *begin = buffer;
+    const char *end = buffer + length;
     if (begin != end && *begin == '+')
         ++begin;
     const auto parsed = std::from_chars(begin, end, *value, std::chars_format::general);
@@ -193,8 +236,31 @@ bool parseMetres(const QString &text, double *value, LineError *error)
     return true;
 }
 
+namespace {
+
+// Longitude and latitude of a line of the forward direction.
+LineError readLonLat(QStringView first, QStringView second, double *lon, double *lat)
+{
+    char a[64], b[64];
+    std::size_t la = 0, lb = 0;
+    if (toAscii(first, a, sizeof a, &la) && toAscii(second, b, sizeof b, &lb) && la > 0 && lb > 0
+        && isPlainDecimal(a, la) && isPlainDecimal(b, lb)) {
+        const char *ea = a + la, *eb = b + lb;
+        std::from_chars(a + (a[0] == '+'), ea, *lon);
+        std::from_chars(b + (b[0] == '+'), eb, *lat);
+        return std::fabs(*lat) <= 90.0 ? LineError::None : LineError::LatitudeRange;
+    }
+    const LonLat angles = parseLonLat(narrowedUtf8(first), narrowedUtf8(second));
+    *lon = angles.lon;
+    *lat = angles.lat;
+    return angleError(angles.error);
+}
+
+}  // namespace
+
 void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLineOptions &options, ResultSink &sink)
 {
+    std::string out;
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
         if (line.fault != LineError::None) {
@@ -206,34 +272,38 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
             sink.rejected(index, fields.error, -1);
             continue;
         }
-        char buffer[160];
+        // Two coordinates, each of any length a double can have, and an EPSG code.
+        char buffer[2 * fixedMaxLength + 32];
         char *end = buffer;
         Zone zone;
         unsigned notes = NoNote;
         if (options.forward) {
-            const LonLat angles = parseLonLat(fields.first.toStdString(), fields.second.toStdString());
-            if (angles.error != AngleError::None) {
-                sink.rejected(index, angleError(angles.error), -1);
+            double lon = 0, lat = 0;
+            const LineError error = readLonLat(fields.first, fields.second, &lon, &lat);
+            if (error != LineError::None) {
+                sink.rejected(index, error, -1);
                 continue;
             }
-            const GridResult grid = geographicToGrid(options.datum, angles.lon, angles.lat, options.zone);
+            const GridResult grid = geographicToGrid(options.datum, lon, lat, options.zone);
             if (grid.error != GridError::None) {
                 sink.rejected(index, gridError(grid.error), -1);
+                if (grid.notes)
+                    sink.noted(index, grid.notes);
                 continue;
             }
-            end = writeFixed(end, grid.easting, 3);
+            end = writeCoordinate(end, grid.easting, 3);
             *end++ = ' ';
-            end = writeFixed(end, grid.northing, 3);
+            end = writeCoordinate(end, grid.northing, 3);
             zone = grid.zone;
             notes = grid.notes;
         } else {
             double easting = 0, northing = 0;
             LineError error = LineError::None;
-            if (!parseMetres(fields.first, &easting, &error)) {
+            if (!parseDecimal(fields.first, &easting, &error)) {
                 sink.rejected(index, error, -1);
                 continue;
             }
-            if (!parseMetres(fields.second, &northing, &error)) {
+            if (!parseDecimal(fields.second, &northing, &error)) {
                 sink.rejected(index, error == LineError::FirstNotNumber ? LineError::SecondNotNumber : error, -1);
                 continue;
             }
@@ -251,9 +321,9 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
                 *end++ = ' ';
                 end = std::copy(lat.begin(), lat.end(), end);
             } else {
-                end = writeFixed(end, geo.lon, 9);
+                end = writeCoordinate(end, geo.lon, 9);
                 *end++ = ' ';
-                end = writeFixed(end, geo.lat, 9);
+                end = writeCoordinate(end, geo.lat, 9);
             }
             zone = geo.zone;
             notes = geo.notes;
@@ -262,12 +332,14 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
             std::memcpy(end, " EPSG:", 6);
             end = std::to_chars(end + 6, end + 20, zoneEpsg(options.datum, zone)).ptr;
         }
-        // The result is ASCII but for the signs of degrees, minutes and seconds; the
-        // rest is the line's own text.
-        QString result = options.dms && !options.forward ? QString::fromUtf8(buffer, int(end - buffer))
-                                                         : QString::fromLatin1(buffer, int(end - buffer));
-        result += fields.rest;
-        sink.converted(index, result);
+        if (fields.rest.isEmpty()) {
+            sink.convertedUtf8(index, buffer, int(end - buffer));
+        } else {
+            // The rest is the line's own text, as it was.
+            out.assign(buffer, end);
+            out += fields.rest.toUtf8().toStdString();
+            sink.convertedUtf8(index, out.data(), int(out.size()));
+        }
         if (notes)
             sink.noted(index, notes);
     }

@@ -24,15 +24,15 @@
 // commas count as their ASCII forms.
 struct CoordinateFields {
     LineError error = LineError::None;
-    QString first;     // ASCII
-    QString second;
+    QStringView first;
+    QStringView second;
     QStringView rest;  // everything after the second field, its separator included
 };
 CoordinateFields splitCoordinateLine(QStringView line);
 
-// Reads a decimal number of metres ("3677506.25", "-1.5e3"); FirstNotNumber or
-// NotFinite is the reason it is not one.
-bool parseMetres(const QString &text, double *value, LineError *error);
+// Reads a decimal number ("3677506.25", "-1.5e3"); FirstNotNumber or NotFinite is the
+// reason it is not one.
+bool parseDecimal(QStringView text, double *value, LineError *error);
 
 struct DatumLineOptions {
     Datum datum = Datum::Beijing1954;
