@@ -1,6 +1,7 @@
 // Renders the README pictures from the real window: the single page after converting
-// the sample point (with the nearest-place service running), and the batch page after
-// converting the three sample lines of the format hint.
+// the sample point (with the nearest-place service running), the batch page after
+// converting the three sample lines of the format hint, and the survey page with the
+// tests' sample points converted on CGCS2000.
 // Usage: readme_screenshots OUT-DIR
 
 #include "modalhelper.h"
@@ -9,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTableView>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,5 +43,15 @@ int main(int argc, char *argv[])
     window.findChild<QPushButton *>("convertBtn")->click();
     QApplication::processEvents();
     window.grab().save(out + "/batch.png");
+
+    // The survey page with the sample points of the tests, CGCS2000, converted.
+    window.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(2);
+    window.findChild<QComboBox *>("datumComboBox")->setCurrentIndex(2);
+    chooseInNextFileDialog(QStringLiteral(GKCONVERT_SOURCE_DIR "/tests/data/survey/points.xlsx"));
+    window.findChild<QPushButton *>("openPointsBtn")->click();
+    window.findChild<QPushButton *>("convertPointsBtn")->click();
+    window.findChild<QTableView *>("pointTable")->resizeColumnsToContents();
+    QApplication::processEvents();
+    window.grab().save(out + "/survey.png");
     return 0;
 }

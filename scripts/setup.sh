@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools qttools5-dev-tools
-    libproj-dev
+    libproj-dev libgdal-dev
     libboost-dev libgeographiclib-dev
     fonts-wqy-microhei
     xvfb xauth

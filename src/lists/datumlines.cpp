@@ -236,10 +236,7 @@ bool parseDecimal(QStringView text, double *value, LineError *error)
     return true;
 }
 
-namespace {
-
-// Longitude and latitude of a line of the forward direction.
-LineError readLonLat(QStringView first, QStringView second, double *lon, double *lat)
+LineError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat)
 {
     char a[64], b[64];
     std::size_t la = 0, lb = 0;
@@ -255,8 +252,6 @@ LineError readLonLat(QStringView first, QStringView second, double *lon, double 
     *lat = angles.lat;
     return angleError(angles.error);
 }
-
-}  // namespace
 
 void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLineOptions &options, ResultSink &sink)
 {
@@ -279,7 +274,7 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
         unsigned notes = NoNote;
         if (options.forward) {
             double lon = 0, lat = 0;
-            const LineError error = readLonLat(fields.first, fields.second, &lon, &lat);
+            const LineError error = parseLonLatFields(fields.first, fields.second, &lon, &lat);
             if (error != LineError::None) {
                 sink.rejected(index, error, -1);
                 continue;

@@ -34,6 +34,11 @@ CoordinateFields splitCoordinateLine(QStringView line);
 // reason it is not one.
 bool parseDecimal(QStringView text, double *value, LineError *error);
 
+// Reads a longitude and a latitude: plain decimals directly, any other form (度分秒,
+// hemisphere letters) through GeographicLib's DMS. Full-width forms count as ASCII.
+// The reason when they are no angles, or the latitude lies beyond +-90 degrees.
+LineError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat);
+
 struct DatumLineOptions {
     Datum datum = Datum::Beijing1954;
     bool forward = false;      // longitude and latitude to grid; else grid to geographic

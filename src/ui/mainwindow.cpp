@@ -5,6 +5,7 @@
 #include "common/numbertext.h"
 #include "convertor/convertor.h"
 #include "customWidget.h"
+#include "surveypage.h"
 #include "lists/lists.h"
 #include "lookup/lookup.h"
 
@@ -139,6 +140,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->statusbar->showMessage(QString());
     ui->textBrowser->clear();
     datalist.clear();
+    ui->tabWidget->addTab(new SurveyPage(ui->tabWidget), tr("正反算"));
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,0 +1,95 @@
+#ifndef GKCONVERT_SURVEY_SURVEYIO_H
+#define GKCONVERT_SURVEY_SURVEYIO_H
+
+#include "surveytable.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// Survey tables in and out through GDAL/OGR: XLSX, XLS, ODS and CSV/TXT read; CSV, XLSX,
+// DXF, GeoPackage, KML and GeoJSON written; CASS .dat both ways. Errors are Chinese and
+// carry GDAL's own message where it gave one.
+
+// Called now and then during long work with how far it has come; returning false
+// cancels it.
+using SurveyProgress = std::function<bool(qint64 done, qint64 total)>;
+
+// What a file holds before it is read: its sheets (one for text files).
+struct SurveySource {
+    bool ok = false;
+    QStringList sheets;
+    QString error;
+};
+SurveySource inspectSurveyFile(const QString &path);
+
+struct SurveyRead {
+    bool ok = false;
+    bool cancelled = false;
+    SurveyTable table;  // roles recognised from the header, or guessed
+    QString error;
+};
+
+// Reads sheet (an index into inspectSurveyFile's sheets) of the file at path: .xlsx,
+// .xls and .ods through GDAL; .dat as a CASS list ("点号,编码,Y,X,H", Y east, X north);
+// anything else as CSV or TXT text (decodeSurveyText, then GDAL's CSV driver: comma,
+// tab, semicolon or spaces; quoted cells may hold separators and line breaks).
+SurveyRead readSurveyFile(const QString &path, int sheet, const SurveyProgress &progress);
+
+// Reads delimited text (a CSV file's bytes, or cells pasted from Excel or an editor).
+SurveyRead readSurveyText(const QByteArray &bytes, const SurveyProgress &progress);
+
+// Text bytes as UTF-8: a UTF-8 byte-order mark is dropped, valid UTF-8 stays, and
+// anything else is read as GB18030 (which GBK is part of), as Chinese Excel writes it.
+// False when the bytes are neither.
+bool decodeSurveyText(const QByteArray &bytes, QByteArray *utf8);
+
+enum class SurveyFormat {
+    Csv,         // UTF-8 with a byte-order mark, so that Excel opens it
+    Xlsx,
+    Cass,        // CASS .dat: 点号,编码,Y,X,H
+    Dxf,         // points and their names as labels, X east and Y north
+    GeoPackage,  // a layer in the datum's geographic CRS and one per zone in its projected CRS
+    Kml,         // WGS84
+    GeoJson,     // WGS84
+};
+
+// KML and GeoJSON hold WGS84 longitude and latitude by definition: CGCS2000 lies within
+// centimetres of it, Beijing 1954 and Xi'an 1980 tens of metres off.
+bool isWgs84Format(SurveyFormat format);
+
+// The results as the page shows them: angles in 度分秒 when dms is set.
+struct SurveyOutput {
+    const SurveyTable *table;
+    const std::vector<RowResult> *results;
+    SurveyOptions options;
+    bool dms = false;
+};
+
+struct SurveyWrite {
+    bool ok = false;
+    bool cancelled = false;
+    QString error;
+};
+
+// Writes the table with every input column and the result and note columns (or, for
+// CASS, DXF and the GIS formats, the points themselves) to path, through a temporary
+// file beside it that is renamed over path only when complete: a failed or cancelled
+// save leaves any earlier file as it was. An earlier file keeps its permissions.
+SurveyWrite writeSurveyFile(const QString &path, SurveyFormat format, const SurveyOutput &output,
+                            const SurveyProgress &progress);
+
+// The headers of the result columns for a direction, then the note column's.
+QStringList resultHeaders(Direction direction);
+
+// A result cell as the page and the files show it.
+QString resultCell(const RowResult &result, int column, Direction direction, bool dms);
+
+// Rows of the table with their results as tab-separated text with a header row, ready
+// to paste into Excel.
+QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows);
+
+#endif

@@ -1,0 +1,335 @@
+#include "surveytable.h"
+
+#include "lists/datumlines.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+// The survey page's texts are shown by the window, under its context.
+class SurveyTexts
+{
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+};
+
+QChar narrow(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= 0xFF01 && u <= 0xFF5E)
+        return QChar(ushort(u - 0xFF01 + 0x21));
+    if (u == 0x3000)
+        return QLatin1Char(' ');
+    return c;
+}
+
+// The header row is looked for among this many first rows.
+constexpr int maxHeaderRow = 5;
+
+QString normalisedHeader(const QString &header)
+{
+    QString text;
+    for (const QChar c : header)
+        text += narrow(c);
+    text = text.trimmed().toLower();
+    // A unit in brackets: "x (m)", "纬度(°)".
+    static const QRegularExpression unit(QStringLiteral("\\s*[(\\[][^)\\]]*[)\\]]\\s*$"));
+    text.remove(unit);
+    return text.trimmed();
+}
+
+bool looksLikeAngle(double v)
+{
+    return std::fabs(v) <= 180.0;
+}
+
+// The values of a column, for guessing what it holds: the share of its first rows that
+// are numbers, and whether those look like angles.
+struct ColumnLook {
+    bool numbers = false;
+    bool angles = false;
+};
+
+ColumnLook lookAt(const QVector<QString> &column)
+{
+    int numbers = 0, angles = 0, seen = 0;
+    for (int row = 0; row < column.size() && seen < 50; ++row) {
+        if (column[row].trimmed().isEmpty())
+            continue;
+        ++seen;
+        double v = 0;
+        if (parseCellNumber(column[row], &v)) {
+            ++numbers;
+            angles += looksLikeAngle(v);
+        }
+    }
+    ColumnLook look;
+    look.numbers = seen > 0 && numbers * 2 > seen;
+    look.angles = look.numbers && angles == numbers;
+    return look;
+}
+
+}  // namespace
+
+ColumnRole roleOfHeader(const QString &header)
+{
+    const QString h = normalisedHeader(header);
+    static const struct {
+        const char *name;
+        ColumnRole role;
+    } names[] = {
+        {"点号", ColumnRole::Name},      {"点名", ColumnRole::Name},      {"名称", ColumnRole::Name},
+        {"name", ColumnRole::Name},      {"id", ColumnRole::Name},        {"x", ColumnRole::Northing},
+        {"北坐标", ColumnRole::Northing}, {"n", ColumnRole::Northing},     {"纵坐标", ColumnRole::Northing},
+        {"y", ColumnRole::Easting},      {"东坐标", ColumnRole::Easting},  {"e", ColumnRole::Easting},
+        {"横坐标", ColumnRole::Easting},  {"h", ColumnRole::Height},       {"高程", ColumnRole::Height},
+        {"z", ColumnRole::Height},       {"编码", ColumnRole::Code},       {"code", ColumnRole::Code},
+        {"经度", ColumnRole::Longitude},  {"lon", ColumnRole::Longitude},  {"longitude", ColumnRole::Longitude},
+        {"纬度", ColumnRole::Latitude},   {"lat", ColumnRole::Latitude},   {"latitude", ColumnRole::Latitude},
+    };
+    for (const auto &n : names) {
+        if (h == QString::fromUtf8(n.name))
+            return n.role;
+    }
+    return ColumnRole::Other;
+}
+
+QString roleName(ColumnRole role)
+{
+    switch (role) {
+    case ColumnRole::Other:
+        break;
+    case ColumnRole::Name:
+        return SurveyTexts::tr("点号");
+    case ColumnRole::Northing:
+        return SurveyTexts::tr("X（北坐标）");
+    case ColumnRole::Easting:
+        return SurveyTexts::tr("Y（东坐标）");
+    case ColumnRole::Height:
+        return SurveyTexts::tr("高程");
+    case ColumnRole::Code:
+        return SurveyTexts::tr("编码");
+    case ColumnRole::Longitude:
+        return SurveyTexts::tr("经度");
+    case ColumnRole::Latitude:
+        return SurveyTexts::tr("纬度");
+    }
+    return SurveyTexts::tr("其他");
+}
+
+void recogniseHeader(SurveyTable *table)
+{
+    const int columns = table->columnCount();
+    table->roles = QVector<ColumnRole>(columns, ColumnRole::Other);
+    // The header may stand below a title, or be split over two rows by merged cells
+    // ("坐标" over "X" and "Y"): a cell left empty takes the nearest name above it.
+    QStringList above;
+    for (int c = 0; c < columns; ++c)
+        above << QString();
+    for (int k = 0; k < std::min(maxHeaderRow, table->rowCount()); ++k) {
+        QStringList header;
+        QVector<ColumnRole> named(columns, ColumnRole::Other);
+        for (int c = 0; c < columns; ++c) {
+            const QString &cell = table->columns[c][k];
+            header << (cell.trimmed().isEmpty() ? above[c] : cell);
+            named[c] = roleOfHeader(header[c]);
+        }
+        const bool grid = named.contains(ColumnRole::Northing) && named.contains(ColumnRole::Easting);
+        const bool geographic = named.contains(ColumnRole::Longitude) && named.contains(ColumnRole::Latitude);
+        if (grid || geographic) {
+            table->headers = header;
+            for (int c = 0; c < columns; ++c)
+                table->columns[c].remove(0, k + 1);
+            table->roles = named;
+            table->rolesByName = true;
+            return;
+        }
+        above = header;
+    }
+    table->headers = QStringList();
+    for (int c = 0; c < columns; ++c)
+        table->headers << QString();
+    table->roles = guessRoles(*table);
+    table->rolesByName = false;
+}
+
+QVector<ColumnRole> guessRoles(const SurveyTable &table)
+{
+    const int columns = table.columnCount();
+    QVector<ColumnRole> roles(columns, ColumnRole::Other);
+    QVector<int> numeric;
+    for (int c = 0; c < columns; ++c) {
+        if (lookAt(table.columns[c]).numbers)
+            numeric << c;
+    }
+    if (columns > 0 && !numeric.contains(0))
+        roles[0] = ColumnRole::Name;
+    if (numeric.size() >= 2) {
+        const bool angles = lookAt(table.columns[numeric[0]]).angles && lookAt(table.columns[numeric[1]]).angles;
+        roles[numeric[0]] = angles ? ColumnRole::Longitude : ColumnRole::Northing;
+        roles[numeric[1]] = angles ? ColumnRole::Latitude : ColumnRole::Easting;
+        if (numeric.size() >= 3)
+            roles[numeric[2]] = ColumnRole::Height;
+    }
+    return roles;
+}
+
+bool parseCellNumber(const QString &cell, double *value)
+{
+    QByteArray ascii;
+    ascii.reserve(cell.size());
+    for (const QChar c : cell) {
+        const QChar n = narrow(c);
+        if (n.unicode() >= 0x80)
+            return false;
+        ascii += char(n.unicode());
+    }
+    ascii = ascii.trimmed();
+    // Thousands separators only where they group three digits: "3,677,506.5".
+    if (ascii.contains(',')) {
+        static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+        if (!grouped.match(QString::fromLatin1(ascii)).hasMatch())
+            return false;
+        ascii.replace(",", "");
+    }
+    const char *begin = ascii.constData();
+    const char *end = begin + ascii.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    if (begin == end)
+        return false;
+    const auto parsed = std::from_chars(begin, end, *value, std::chars_format::general);
+    return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(*value);
+}
+
+bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
+{
+    if (direction == Direction::GridToGeographic)
+        return table.roles.contains(ColumnRole::Northing) && table.roles.contains(ColumnRole::Easting);
+    return table.roles.contains(ColumnRole::Longitude) && table.roles.contains(ColumnRole::Latitude);
+}
+
+namespace {
+
+LineError reasonOf(GridError e)
+{
+    switch (e) {
+    case GridError::None:
+        break;
+    case GridError::NotFinite:
+        return LineError::NotFinite;
+    case GridError::LatitudeRange:
+        return LineError::LatitudeRange;
+    case GridError::LongitudeRange:
+        return LineError::LongitudeRange;
+    case GridError::NoZone:
+        return LineError::NoZone;
+    case GridError::ZoneOutside:
+        return LineError::ZoneOutside;
+    case GridError::BeyondQuadrant:
+        return LineError::BeyondQuadrant;
+    case GridError::BeyondEllipsoid:
+        return LineError::BeyondEllipsoid;
+    }
+    return LineError::None;
+}
+
+void noteErrors(RowResult *result, GridError error, unsigned gridNotes)
+{
+    if (gridNotes & AxesSwapped)
+        result->notes |= RowSwapped;
+    if (gridNotes & OutsideZone)
+        result->notes |= RowOutsideZone;
+    if (error == GridError::None)
+        return;
+    result->error = reasonOf(error);
+    result->notes |= error == GridError::ZoneOutside ? RowAbroad : RowFormatError;
+}
+
+}  // namespace
+
+RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options)
+{
+    RowResult result;
+    const bool inverse = options.direction == Direction::GridToGeographic;
+    const int a = table.columnOf(inverse ? ColumnRole::Easting : ColumnRole::Longitude);
+    const int b = table.columnOf(inverse ? ColumnRole::Northing : ColumnRole::Latitude);
+    double first = 0, second = 0;
+    if (a < 0 || b < 0) {
+        result.notes = RowFormatError;
+        result.error = LineError::NoSecondField;
+        return result;
+    }
+    if (inverse) {
+        if (!parseCellNumber(table.columns[a][row], &first) || !parseCellNumber(table.columns[b][row], &second)) {
+            result.notes = RowFormatError;
+            result.error = LineError::FirstNotNumber;
+            return result;
+        }
+    } else {
+        // Angles as numbers, or in any form of degrees, minutes and seconds.
+        const QString &lonCell = table.columns[a][row];
+        const QString &latCell = table.columns[b][row];
+        if (!parseCellNumber(lonCell, &first) || !parseCellNumber(latCell, &second)) {
+            const LineError error = parseLonLatFields(QStringView(lonCell).trimmed(), QStringView(latCell).trimmed(), &first, &second);
+            if (error != LineError::None) {
+                result.notes = RowFormatError;
+                result.error = error;
+                return result;
+            }
+        }
+    }
+    if (inverse) {
+        const int unzoned = options.zone.fixedZone;
+        GeographicResult geo = gridToGeographic(options.datum, first, second, unzoned);
+        if ((geo.notes & AxesSwapped) && !table.rolesByName) {
+            // The names did not say which is which: the values do.
+            const GeographicResult swapped = gridToGeographic(options.datum, second, first, unzoned);
+            if (swapped.error == GridError::None) {
+                geo = swapped;
+                geo.notes |= AxesSwapped;
+            }
+        }
+        noteErrors(&result, geo.error, geo.notes);
+        if (geo.error != GridError::None)
+            return result;
+        result.first = geo.lon;
+        result.second = geo.lat;
+        result.zone = geo.zone.number;
+    } else {
+        GridResult grid = geographicToGrid(options.datum, first, second, options.zone);
+        if ((grid.notes & AxesSwapped) && !table.rolesByName) {
+            const GridResult swapped = geographicToGrid(options.datum, second, first, options.zone);
+            if (swapped.error == GridError::None) {
+                grid = swapped;
+                grid.notes |= AxesSwapped;
+            }
+        }
+        noteErrors(&result, grid.error, grid.notes);
+        if (grid.error != GridError::None)
+            return result;
+        result.first = grid.northing;
+        result.second = grid.easting;
+        result.zone = grid.zone.number;
+    }
+    result.ok = true;
+    return result;
+}
+
+QString rowNoteText(unsigned notes)
+{
+    QStringList parts;
+    if (notes & RowFormatError)
+        parts << SurveyTexts::tr("格式错误");
+    if (notes & RowOutsideZone)
+        parts << SurveyTexts::tr("超出本带范围");
+    if (notes & RowAbroad)
+        parts << SurveyTexts::tr("境外");
+    if (notes & RowSwapped)
+        parts << SurveyTexts::tr("横纵坐标可能颠倒");
+    return parts.join(QStringLiteral("；"));
+}

@@ -1,0 +1,111 @@
+#ifndef GKCONVERT_SURVEY_SURVEYTABLE_H
+#define GKCONVERT_SURVEY_SURVEYTABLE_H
+
+#include "convertor/gausskruger.h"
+#include "lists/gridline.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <vector>
+
+// Tables of survey points as surveyors bring them: a point name, X, Y, a height and a
+// code, or longitude and latitude, in any column order; converted row by row on any of
+// the three datums, in either direction. No widgets here.
+//
+// Chinese survey tables follow the survey convention, the reverse of the first two
+// pages: X is the northing and Y the zoned easting.
+
+enum class ColumnRole {
+    Other,      // kept as it is
+    Name,       // 点号, 点名, 名称, name, id
+    Northing,   // X, 北坐标, N, 纵坐标
+    Easting,    // Y, 东坐标, E, 横坐标
+    Height,     // H, 高程, Z
+    Code,       // 编码, code
+    Longitude,  // 经度, lon, longitude
+    Latitude,   // 纬度, lat, latitude
+};
+
+// The role a header names, or Other. Case, white space and a unit in brackets are
+// ignored: "X (m)", "纬度（°）".
+ColumnRole roleOfHeader(const QString &header);
+
+// The Chinese name of a role, for the dialog that maps columns: "点号", "X（北坐标）"...
+QString roleName(ColumnRole role);
+
+// The cells as read: every column as long as the others, shorter rows padded.
+struct SurveyTable {
+    QStringList headers;  // one per column; empty when the file had no header row
+    QVector<QVector<QString>> columns;
+    QVector<ColumnRole> roles;
+    // The roles came from the headers' names. When they did not (no header, or one not
+    // recognised), the coordinates' values decide which of X and Y is which.
+    bool rolesByName = false;
+
+    int columnCount() const { return columns.size(); }
+    int rowCount() const { return columns.isEmpty() ? 0 : columns.first().size(); }
+    int columnOf(ColumnRole role) const { return roles.indexOf(role); }
+};
+
+// Finds the header row among the first five: the first that names a pair of coordinate
+// columns (X and Y, or longitude and latitude), a cell left empty by merged cells taking
+// the nearest name above it. The rows down to it are headers, not points; every column
+// takes its role by name. Without such a row every row is data and the roles are
+// guessed by position (see guessRoles); rolesByName is false.
+void recogniseHeader(SurveyTable *table);
+
+// Roles by position for a table without a recognised header: the usual orders of
+// survey lists, point name first when the first column is not a number; X and Y (or
+// longitude and latitude, when the values look like angles) next; a height after.
+QVector<ColumnRole> guessRoles(const SurveyTable &table);
+
+// A cell read as a number: white space around it, full-width digits, signs and points,
+// and thousands separators ("3,677,506.5") are accepted; false for anything else, an
+// empty cell included.
+bool parseCellNumber(const QString &cell, double *value);
+
+enum class Direction {
+    GridToGeographic,  // 公里网 → 经纬度
+    GeographicToGrid,  // 经纬度 → 公里网
+};
+
+struct SurveyOptions {
+    Datum datum = Datum::Beijing1954;
+    Direction direction = Direction::GridToGeographic;
+    // Forward: the zones' width, or a fixed zone. Inverse: fixedZone, when not 0, is the
+    // zone of eastings written without one.
+    ZoneChoice zone;
+};
+
+// What a row's result carries beside its values.
+enum RowNote : unsigned {
+    RowFormatError = 1,  // 格式错误: a coordinate cell is not a number, or the values are no point
+    RowOutsideZone = 2,  // 超出本带范围
+    RowAbroad = 4,       // 境外: a zone outside China's
+    RowSwapped = 8,      // 横纵坐标可能颠倒
+};
+
+struct RowResult {
+    bool ok = false;
+    double first = 0.0;   // longitude, or X (the northing)
+    double second = 0.0;  // latitude, or Y (the zoned easting)
+    int zone = 0;
+    unsigned notes = 0;
+    LineError error = LineError::None;  // why a row with RowFormatError failed, for its tooltip
+};
+
+// Whether the table has the columns the direction needs: X and Y, or longitude and
+// latitude.
+bool hasCoordinateColumns(const SurveyTable &table, Direction direction);
+
+// Converts one row. With roles not given by name, a pair of grid values that looks
+// swapped is converted swapped, and noted.
+RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options);
+
+// The notes of a row in Chinese: "格式错误", "超出本带范围", "境外", "横纵坐标可能颠倒",
+// joined by "；".
+QString rowNoteText(unsigned notes);
+
+#endif

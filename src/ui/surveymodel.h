@@ -1,0 +1,58 @@
+#ifndef GKCONVERT_UI_SURVEYMODEL_H
+#define GKCONVERT_UI_SURVEYMODEL_H
+
+#include "survey/surveytable.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+// The survey page's table: the input columns as read, then the result columns, then a
+// note column, and an empty row at the end to type a point into. Input cells are
+// editable, result cells are not. The view asks only for the cells on screen, so a
+// million rows cost what is visible.
+class SurveyModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    explicit SurveyModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+    // A new table; any results are dropped.
+    void setTable(SurveyTable table);
+    const SurveyTable &table() const { return points; }
+
+    // How results are computed and shown. Changing them drops the results.
+    void setOptions(const SurveyOptions &options, bool dms);
+    const SurveyOptions &options() const { return surveyOptions; }
+    bool showsDms() const { return dms; }
+
+    // Results for every row, in the table's order (empty: not converted).
+    void setResults(std::vector<RowResult> results);
+    const std::vector<RowResult> &results() const { return rowResults; }
+
+    // The first column of the results.
+    int resultColumn() const { return points.columnCount(); }
+
+    // A table to type points into: 点号, X, Y, H, or 点号, 经度, 纬度, H.
+    static SurveyTable emptyTable(Direction direction);
+
+signals:
+    // The rows or their results changed.
+    void pointsChanged();
+
+private:
+    SurveyTable points;
+    std::vector<RowResult> rowResults;
+    SurveyOptions surveyOptions;
+    bool dms = false;
+};
+
+#endif

@@ -1,0 +1,378 @@
+#include "surveypage.h"
+
+#include "columnmapping.h"
+#include "surveymodel.h"
+#include "ui_surveypage.h"
+
+#include "survey/surveyio.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+class Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+};
+
+// Work on more rows, or files of more bytes, than this shows a progress dialog.
+constexpr int largeRows = 200000;
+constexpr qint64 largeFileBytes = 4 * 1024 * 1024;
+constexpr int stepRows = 50000;
+
+// A progress dialog for work done in steps on the GUI thread; step() paints it, lets
+// the cancel button work and says whether to go on.
+class Progress
+{
+public:
+    Progress(QWidget *parent, const QString &label, bool shown)
+    {
+        if (!shown)
+            return;
+        dialog = std::make_unique<QProgressDialog>(label, Texts::tr("取消"), 0, 1000, parent);
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->setAutoClose(false);
+        dialog->setAutoReset(false);
+        dialog->show();
+    }
+
+    bool step(qint64 done, qint64 total)
+    {
+        if (!dialog)
+            return true;
+        dialog->setValue(total > 0 ? int(std::min<qint64>(done * 1000 / total, 1000)) : 0);
+        QCoreApplication::processEvents();
+        return !dialog->wasCanceled();
+    }
+
+    SurveyProgress callback()
+    {
+        return [this](qint64 done, qint64 total) { return step(done, total); };
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> dialog;
+};
+
+struct FormatChoice {
+    SurveyFormat format;
+    const char *filter;
+    const char *suffix;
+};
+
+const FormatChoice formats[] = {
+    {SurveyFormat::Csv, QT_TRANSLATE_NOOP("MainWindow", "CSV 表格（UTF-8）(*.csv)"), "csv"},
+    {SurveyFormat::Xlsx, QT_TRANSLATE_NOOP("MainWindow", "Excel 工作簿 (*.xlsx)"), "xlsx"},
+    {SurveyFormat::Cass, QT_TRANSLATE_NOOP("MainWindow", "CASS 坐标文件 (*.dat)"), "dat"},
+    {SurveyFormat::Dxf, QT_TRANSLATE_NOOP("MainWindow", "DXF 图形 (*.dxf)"), "dxf"},
+    {SurveyFormat::GeoPackage, QT_TRANSLATE_NOOP("MainWindow", "GeoPackage (*.gpkg)"), "gpkg"},
+    {SurveyFormat::Kml, QT_TRANSLATE_NOOP("MainWindow", "KML（WGS84）(*.kml)"), "kml"},
+    {SurveyFormat::GeoJson, QT_TRANSLATE_NOOP("MainWindow", "GeoJSON（WGS84）(*.geojson)"), "geojson"},
+};
+
+}  // namespace
+
+SurveyPage::SurveyPage(QWidget *parent)
+    : QWidget(parent), ui(new Ui_SurveyPage), points(new SurveyModel(this))
+{
+    ui->setupUi(this);
+    ui->pointTable->setModel(points);
+    ui->pointTable->installEventFilter(this);
+    setAcceptDrops(true);
+
+    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->angleComboBox})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::optionsChanged);
+    connect(ui->zoneSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SurveyPage::optionsChanged);
+    connect(ui->openPointsBtn, &QPushButton::clicked, this, &SurveyPage::openPoints);
+    connect(ui->pastePointsBtn, &QPushButton::clicked, this, &SurveyPage::pastePoints);
+    connect(ui->convertPointsBtn, &QPushButton::clicked, this, &SurveyPage::convertPoints);
+    connect(ui->copyPointsBtn, &QPushButton::clicked, this, &SurveyPage::copyPoints);
+    connect(ui->savePointsBtn, &QPushButton::clicked, this, &SurveyPage::savePoints);
+    connect(points, &SurveyModel::pointsChanged, this, &SurveyPage::updateSummary);
+    optionsChanged();
+}
+
+SurveyPage::~SurveyPage() = default;
+
+void SurveyPage::warn(const QString &text)
+{
+    QMessageBox::warning(this, Texts::tr("警告"), text);
+}
+
+SurveyOptions SurveyPage::currentOptions() const
+{
+    SurveyOptions options;
+    options.datum = allDatums[std::max(0, ui->datumComboBox->currentIndex())];
+    options.direction = ui->directionComboBox->currentIndex() == 1 ? Direction::GeographicToGrid
+                                                                   : Direction::GridToGeographic;
+    const int zone = ui->zoneComboBox->currentIndex();
+    options.zone.width = zone == 1 ? ZoneWidth::Six : ZoneWidth::Three;
+    // In the inverse direction the easting's prefix gives the zone; a fixed zone serves
+    // eastings written without one.
+    options.zone.fixedZone = zone == 2 ? ui->zoneSpinBox->value() : 0;
+    return options;
+}
+
+void SurveyPage::optionsChanged()
+{
+    ui->zoneSpinBox->setEnabled(ui->zoneComboBox->currentIndex() == 2);
+    ui->angleComboBox->setEnabled(ui->directionComboBox->currentIndex() == 0);
+    points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
+}
+
+void SurveyPage::updateSummary()
+{
+    const int rows = points->table().rowCount();
+    const std::vector<RowResult> &results = points->results();
+    if (results.empty()) {
+        ui->pointSummaryLabel->setText(rows == 0 ? Texts::tr("表中还没有点：打开、粘贴或拖入文件，或在最后一行输入")
+                                                 : Texts::tr("共 %1 个点，尚未转换").arg(rows));
+        return;
+    }
+    int noted = 0, unreadable = 0;
+    for (const RowResult &r : results) {
+        noted += r.notes != 0;
+        unreadable += (r.notes & RowFormatError) != 0;
+    }
+    ui->pointSummaryLabel->setText(
+        Texts::tr("共 %1 个点，%2 个点有备注，%3 行无法读取").arg(rows).arg(noted).arg(unreadable));
+}
+
+void SurveyPage::openPoints()
+{
+    QFileDialog dialog(this, Texts::tr("打开测量数据"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({Texts::tr("测量数据 (*.xlsx *.xls *.ods *.csv *.txt *.dat)"), Texts::tr("所有文件 (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    openFile(dialog.selectedFiles().constFirst());
+}
+
+void SurveyPage::openFile(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const SurveySource source = inspectSurveyFile(path);
+    if (!source.ok) {
+        warn(Texts::tr("无法打开“%1”：%2").arg(shown, source.error));
+        return;
+    }
+    int sheet = 0;
+    if (source.sheets.size() > 1) {
+        bool chosen = false;
+        const QString name = QInputDialog::getItem(this, Texts::tr("选择工作表"), Texts::tr("“%1”中有多个工作表：").arg(shown),
+                                                   source.sheets, 0, false, &chosen);
+        if (!chosen)
+            return;
+        sheet = source.sheets.indexOf(name);
+    }
+    SurveyRead read;
+    {
+        Progress progress(this, Texts::tr("正在读取“%1”…").arg(shown), QFileInfo(path).size() > largeFileBytes);
+        read = readSurveyFile(path, sheet, progress.callback());
+    }
+    if (read.cancelled)
+        return;
+    if (!read.ok) {
+        warn(Texts::tr("无法打开“%1”：%2").arg(shown, read.error));
+        return;
+    }
+    adoptTable(std::move(read.table));
+}
+
+void SurveyPage::pastePoints()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (text.trimmed().isEmpty()) {
+        warn(Texts::tr("剪贴板中没有文字"));
+        return;
+    }
+    SurveyRead read;
+    {
+        Progress progress(this, Texts::tr("正在读取粘贴的内容…"), text.size() > largeFileBytes);
+        read = readSurveyText(text.toUtf8(), progress.callback());
+    }
+    if (read.cancelled)
+        return;
+    if (!read.ok) {
+        warn(Texts::tr("无法读取粘贴的内容：%1").arg(read.error));
+        return;
+    }
+    adoptTable(std::move(read.table));
+}
+
+bool SurveyPage::adoptTable(SurveyTable table)
+{
+    if (!table.rolesByName) {
+        ColumnMappingDialog mapping(table, this);
+        if (mapping.exec() != QDialog::Accepted)
+            return false;
+        table.roles = mapping.roles();
+    }
+    const bool grid = hasCoordinateColumns(table, Direction::GridToGeographic);
+    const bool geographic = hasCoordinateColumns(table, Direction::GeographicToGrid);
+    if (!grid && !geographic) {
+        warn(Texts::tr("表中没有坐标列：需要 X 与 Y（公里网），或经度与纬度"));
+        return false;
+    }
+    // The columns decide the direction when they hold one pair only.
+    if (grid != geographic) {
+        const QSignalBlocker block(ui->directionComboBox);
+        ui->directionComboBox->setCurrentIndex(grid ? 0 : 1);
+        ui->angleComboBox->setEnabled(grid);
+        points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
+    }
+    points->setTable(std::move(table));
+    return true;
+}
+
+void SurveyPage::convertPoints()
+{
+    const SurveyTable &table = points->table();
+    const SurveyOptions options = points->options();
+    if (!hasCoordinateColumns(table, options.direction)) {
+        warn(options.direction == Direction::GridToGeographic
+                 ? Texts::tr("表中没有 X 与 Y 两列，无法由公里网换算经纬度")
+                 : Texts::tr("表中没有经度与纬度两列，无法换算公里网"));
+        return;
+    }
+    const int rows = table.rowCount();
+    std::vector<RowResult> results;
+    results.reserve(size_t(rows));
+    Progress progress(this, Texts::tr("正在转换 %1 个点…").arg(rows), rows > largeRows);
+    for (int first = 0; first < rows; first += stepRows) {
+        const int last = std::min(rows, first + stepRows);
+        for (int row = first; row < last; ++row)
+            results.push_back(convertRow(table, row, options));
+        if (!progress.step(last, rows))
+            return;  // the results shown stay as they were
+    }
+    points->setResults(std::move(results));
+    emit pointsConverted();
+}
+
+void SurveyPage::copyPoints()
+{
+    std::set<int> rows;
+    for (const QModelIndex &index : ui->pointTable->selectionModel()->selectedIndexes()) {
+        if (index.row() < points->table().rowCount())
+            rows.insert(index.row());
+    }
+    QVector<int> chosen(rows.begin(), rows.end());
+    if (chosen.isEmpty()) {
+        for (int row = 0; row < points->table().rowCount(); ++row)
+            chosen << row;
+    }
+    const SurveyOutput output{&points->table(), &points->results(), points->options(), points->showsDms()};
+    QApplication::clipboard()->setText(rowsAsTabText(output, chosen));
+}
+
+void SurveyPage::savePoints()
+{
+    if (points->table().rowCount() == 0) {
+        warn(Texts::tr("表中还没有点"));
+        return;
+    }
+    QFileDialog dialog(this, Texts::tr("另存为"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters;
+    for (const FormatChoice &f : formats)
+        filters << QCoreApplication::translate("MainWindow", f.filter);
+    dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    QString path = dialog.selectedFiles().constFirst();
+    const int chosen = std::max(0, filters.indexOf(dialog.selectedNameFilter()));
+    FormatChoice format = formats[chosen];
+    // A suffix the user typed names the format; none takes the filter's.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    bool known = false;
+    for (const FormatChoice &f : formats) {
+        if (suffix == QLatin1String(f.suffix)) {
+            format = f;
+            known = true;
+        }
+    }
+    if (!known)
+        path += QLatin1Char('.') + QLatin1String(format.suffix);
+
+    if (points->results().empty())
+        convertPoints();
+    if (points->results().empty())
+        return;
+    const SurveyOptions options = points->options();
+    if (isWgs84Format(format.format) && options.datum != Datum::Cgcs2000) {
+        const auto answer = QMessageBox::question(
+            this, Texts::tr("坐标系不符"),
+            Texts::tr("KML 和 GeoJSON 的经纬度按定义是 WGS84。%1 的经纬度与 WGS84 相差数十米，"
+                      "写入后点位会偏移数十米。\n\nCGCS2000 与 WGS84 只差几厘米，可以直接写入；"
+                      "北京1954、西安1980 的点请改存为 GeoPackage（带正确的坐标系）。\n\n仍要按 WGS84 写入吗？")
+                .arg(QString::fromUtf8(datumName(options.datum))),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    const SurveyOutput output{&points->table(), &points->results(), options, points->showsDms()};
+    SurveyWrite written;
+    {
+        Progress progress(this, Texts::tr("正在保存…"), points->table().rowCount() > largeRows);
+        written = writeSurveyFile(path, format.format, output, progress.callback());
+    }
+    if (!written.ok && !written.cancelled)
+        warn(Texts::tr("无法保存“%1”：%2").arg(QDir::toNativeSeparators(path), written.error));
+}
+
+void SurveyPage::selectPoint(int row)
+{
+    if (row < 0 || row >= points->rowCount())
+        return;
+    ui->pointTable->selectRow(row);
+    ui->pointTable->scrollTo(points->index(row, 0));
+}
+
+void SurveyPage::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void SurveyPage::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            openFile(url.toLocalFile());
+            return;
+        }
+    }
+}
+
+bool SurveyPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The table's own Ctrl+C copies one cell; here it copies the rows.
+    if (watched == ui->pointTable && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
+        copyPoints();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

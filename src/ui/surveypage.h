@@ -1,0 +1,65 @@
+#ifndef GKCONVERT_UI_SURVEYPAGE_H
+#define GKCONVERT_UI_SURVEYPAGE_H
+
+#include "survey/surveytable.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class SurveyModel;
+class Ui_SurveyPage;
+
+// The survey page (正反算): tables of points in any of the three datums, both
+// directions; Excel, ODS, CSV and CASS lists in, tables, CAD and GIS files out. All on
+// the GUI thread; long work shows a progress dialog that can cancel, and cancelling
+// leaves the table as it was.
+class SurveyPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SurveyPage(QWidget *parent = nullptr);
+    ~SurveyPage() override;
+
+    SurveyModel *model() const { return points; }
+
+public slots:
+    // Asks for a file and opens it.
+    void openPoints();
+    // Opens a file: its sheet (asked when it has several), its columns (asked when the
+    // header does not name them), then the table; on failure the previous table stays.
+    void openFile(const QString &path);
+    // The clipboard's cells (tab-separated, from Excel or an editor) as the table.
+    void pastePoints();
+    // Converts every row with the options shown.
+    void convertPoints();
+    // The selected rows, or all of them when none is, as tab-separated text with a
+    // header row.
+    void copyPoints();
+    // Asks for a file and a format, and writes the table with its results.
+    void savePoints();
+    // Selects row of the table and shows it.
+    void selectPoint(int row);
+
+signals:
+    // A conversion has given the table new results.
+    void pointsConverted();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    SurveyOptions currentOptions() const;
+    void optionsChanged();
+    bool adoptTable(SurveyTable table);
+    void updateSummary();
+    void warn(const QString &text);
+
+    std::unique_ptr<Ui_SurveyPage> ui;
+    SurveyModel *points;
+};
+
+#endif

@@ -1,0 +1,103 @@
+#include "ui_surveypage.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QVBoxLayout>
+
+void Ui_SurveyPage::setupUi(QWidget *page)
+{
+    page->setObjectName(QStringLiteral("surveyTab"));
+    surveyLayout = new QVBoxLayout(page);
+    surveyLayout->setObjectName(QStringLiteral("surveyLayout"));
+
+    optionsLayout = new QHBoxLayout();
+    optionsLayout->setObjectName(QStringLiteral("optionsLayout"));
+    const auto label = [&](QLabel **out, const char *name) {
+        *out = new QLabel(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        optionsLayout->addWidget(*out);
+    };
+    const auto combo = [&](QComboBox **out, const char *name, int items) {
+        *out = new QComboBox(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        for (int i = 0; i < items; ++i)
+            (*out)->addItem(QString());
+        optionsLayout->addWidget(*out);
+    };
+    label(&datumLabel, "datumLabel");
+    combo(&datumComboBox, "datumComboBox", 3);
+    label(&directionLabel, "directionLabel");
+    combo(&directionComboBox, "directionComboBox", 2);
+    label(&zoneLabel, "zoneLabel");
+    combo(&zoneComboBox, "zoneComboBox", 3);
+    zoneSpinBox = new QSpinBox(page);
+    zoneSpinBox->setObjectName(QStringLiteral("zoneSpinBox"));
+    zoneSpinBox->setRange(13, 45);
+    zoneSpinBox->setValue(40);
+    zoneSpinBox->setEnabled(false);
+    optionsLayout->addWidget(zoneSpinBox);
+    label(&angleLabel, "angleLabel");
+    combo(&angleComboBox, "angleComboBox", 2);
+    optionsLayout->addStretch();
+    surveyLayout->addLayout(optionsLayout);
+
+    buttonsLayout = new QHBoxLayout();
+    buttonsLayout->setObjectName(QStringLiteral("buttonsLayout"));
+    const auto button = [&](QPushButton **out, const char *name) {
+        *out = new QPushButton(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        buttonsLayout->addWidget(*out);
+    };
+    button(&openPointsBtn, "openPointsBtn");
+    button(&pastePointsBtn, "pastePointsBtn");
+    button(&convertPointsBtn, "convertPointsBtn");
+    button(&copyPointsBtn, "copyPointsBtn");
+    button(&savePointsBtn, "savePointsBtn");
+    buttonsLayout->addStretch();
+    surveyLayout->addLayout(buttonsLayout);
+
+    pointTable = new QTableView(page);
+    pointTable->setObjectName(QStringLiteral("pointTable"));
+    pointTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    pointTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    pointTable->setWordWrap(false);
+    // Rows of one height, so that a million of them scroll without measuring each.
+    pointTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    pointTable->verticalHeader()->setDefaultSectionSize(pointTable->fontMetrics().height() + 6);
+    surveyLayout->addWidget(pointTable);
+
+    pointSummaryLabel = new QLabel(page);
+    pointSummaryLabel->setObjectName(QStringLiteral("pointSummaryLabel"));
+    surveyLayout->addWidget(pointSummaryLabel);
+
+    retranslateUi(page);
+}
+
+void Ui_SurveyPage::retranslateUi(QWidget *)
+{
+    datumLabel->setText(QCoreApplication::translate("MainWindow", "基准"));
+    datumComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "北京1954"));
+    datumComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "西安1980"));
+    datumComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "CGCS2000"));
+    directionLabel->setText(QCoreApplication::translate("MainWindow", "方向"));
+    directionComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "公里网 → 经纬度"));
+    directionComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "经纬度 → 公里网"));
+    zoneLabel->setText(QCoreApplication::translate("MainWindow", "分带"));
+    zoneComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "3度带"));
+    zoneComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "6度带"));
+    zoneComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "指定带号"));
+    angleLabel->setText(QCoreApplication::translate("MainWindow", "角度"));
+    angleComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "十进制度"));
+    angleComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "度分秒"));
+    openPointsBtn->setText(QCoreApplication::translate("MainWindow", "打开…"));
+    pastePointsBtn->setText(QCoreApplication::translate("MainWindow", "粘贴"));
+    convertPointsBtn->setText(QCoreApplication::translate("MainWindow", "转换"));
+    copyPointsBtn->setText(QCoreApplication::translate("MainWindow", "复制"));
+    savePointsBtn->setText(QCoreApplication::translate("MainWindow", "另存为…"));
+}

@@ -1,0 +1,43 @@
+#ifndef GKCONVERT_UI_UI_SURVEYPAGE_H
+#define GKCONVERT_UI_UI_SURVEYPAGE_H
+
+class QComboBox;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableView;
+class QVBoxLayout;
+class QWidget;
+
+// Builds the widgets of the survey page (正反算), in the manner of generated form code:
+// setupUi creates, names and lays out every widget, retranslateUi sets every text,
+// under the window's translation context.
+class Ui_SurveyPage
+{
+public:
+    QVBoxLayout *surveyLayout = nullptr;
+    QHBoxLayout *optionsLayout = nullptr;
+    QLabel *datumLabel = nullptr;
+    QComboBox *datumComboBox = nullptr;
+    QLabel *directionLabel = nullptr;
+    QComboBox *directionComboBox = nullptr;
+    QLabel *zoneLabel = nullptr;
+    QComboBox *zoneComboBox = nullptr;
+    QSpinBox *zoneSpinBox = nullptr;
+    QLabel *angleLabel = nullptr;
+    QComboBox *angleComboBox = nullptr;
+    QHBoxLayout *buttonsLayout = nullptr;
+    QPushButton *openPointsBtn = nullptr;
+    QPushButton *pastePointsBtn = nullptr;
+    QPushButton *convertPointsBtn = nullptr;
+    QPushButton *copyPointsBtn = nullptr;
+    QPushButton *savePointsBtn = nullptr;
+    QTableView *pointTable = nullptr;
+    QLabel *pointSummaryLabel = nullptr;
+
+    void setupUi(QWidget *page);
+    void retranslateUi(QWidget *page);
+};
+
+#endif
