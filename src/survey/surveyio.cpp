@@ -230,7 +230,9 @@ bool decodeSurveyText(const QByteArray &bytes, QByteArray *utf8)
     QTextCodec *gb = QTextCodec::codecForName("GB18030");
     QTextCodec::ConverterState gbState;
     const QString text = gb->toUnicode(bytes.constData(), bytes.size(), &gbState);
-    if (gbState.invalidChars > 0 || gbState.remainingChars > 0)
+    // Qt's GB18030 decoder lets some bad bytes through as replacement characters: only
+    // text that encodes back to the very same bytes was GB18030.
+    if (gbState.invalidChars > 0 || gbState.remainingChars > 0 || gb->fromUnicode(text) != bytes)
         return false;
     *utf8 = text.toUtf8();
     return true;
@@ -523,8 +525,11 @@ bool isNumericColumn(const QVector<QString> &column)
 class FeatureWriter
 {
 public:
-    FeatureWriter(const SurveyOutput &output, bool typed, bool withPositions)
-        : output(output), table(*output.table), typed(typed), withPositions(withPositions)
+    // placemarkNames: KML's own Name and Description fields come first, with the point's
+    // name and its note; without them the KML driver takes the first two fields for these
+    // and shifts the rest under the wrong names.
+    FeatureWriter(const SurveyOutput &output, bool typed, bool placemarkNames)
+        : output(output), table(*output.table), typed(typed), offset(placemarkNames ? 2 : 0)
     {
     }
 
@@ -532,6 +537,13 @@ public:
     bool addFields(OGRLayer *layer, QString *error)
     {
         const bool inverse = output.options.direction == Direction::GridToGeographic;
+        for (const char *name : {"Name", "Description"}) {
+            OGRFieldDefn field(name, OFTString);
+            if (offset && layer->CreateField(&field) != OGRERR_NONE) {
+                *error = QuietGdal::lastMessage();
+                return false;
+            }
+        }
         QStringList extra = resultHeaders(output.options.direction);
         const QStringList names = fieldNames(table, extra);
         numeric.clear();
@@ -556,16 +568,22 @@ public:
 
     void fill(OGRFeature *feature, int row) const
     {
+        const RowResult &r = (*output.results)[size_t(row)];
+        if (offset) {
+            const int name = table.columnOf(ColumnRole::Name);
+            if (name >= 0)
+                feature->SetField(0, table.columns[name][row].toUtf8().constData());
+            feature->SetField(1, rowNoteText(r.notes).toUtf8().constData());
+        }
         for (int c = 0; c < table.columnCount(); ++c) {
             const QString &cell = table.columns[c][row];
             double v = 0;
             if (numeric.value(c) && parseCellNumber(cell, &v))
-                feature->SetField(c, v);
+                feature->SetField(offset + c, v);
             else if (!cell.isEmpty())
-                feature->SetField(c, cell.toUtf8().constData());
+                feature->SetField(offset + c, cell.toUtf8().constData());
         }
-        const RowResult &r = (*output.results)[size_t(row)];
-        const int base = table.columnCount();
+        const int base = offset + table.columnCount();
         const bool angleText = output.options.direction == Direction::GridToGeographic && output.dms;
         if (r.ok) {
             if (typed && !angleText) {
@@ -586,7 +604,7 @@ private:
     const SurveyOutput &output;
     const SurveyTable &table;
     bool typed;
-    bool withPositions;
+    int offset;
     QVector<bool> numeric;
 };
 
@@ -616,6 +634,10 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
                              : format == SurveyFormat::Kml        ? "KML"
                                                                   : "GeoJSON";
     GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(driverName);
+    // GDAL 3.6's own KML writer puts the values of fields after the name under the names
+    // of the fields before them; the libkml one does not.
+    if (format == SurveyFormat::Kml && GetGDALDriverManager()->GetDriverByName("LIBKML"))
+        driver = GetGDALDriverManager()->GetDriverByName("LIBKML");
     if (!driver)
         return failed(SurveyTexts::tr("GDAL 缺少 %1 驱动").arg(QString::fromLatin1(driverName)));
     GDALDatasetUniquePtr dataset(driver->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr));
@@ -674,7 +696,7 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         CSLDestroy(layerOptions);
         if (!layer)
             return failed(SurveyTexts::tr("无法创建图层（%1）").arg(QuietGdal::lastMessage()));
-        FeatureWriter fields(output, typed, geometry != wkbNone);
+        FeatureWriter fields(output, typed, format == SurveyFormat::Kml);
         QString error;
         if (format != SurveyFormat::Dxf && !fields.addFields(layer, &error))
             return failed(SurveyTexts::tr("无法创建字段（%1）").arg(error));

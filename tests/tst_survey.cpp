@@ -1,0 +1,431 @@
+// Survey tables without widgets: files made by LibreOffice and by hand read as users'
+// programs write them, every format written and read back with GDAL, and the bad files
+// a user brings.
+
+#include "survey/surveyio.h"
+
+#include <QtTest>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <cmath>
+
+namespace {
+
+const QString dataDir = QStringLiteral(TEST_DATA_DIR "/survey/");
+
+SurveyTable readOk(const QString &path)
+{
+    const SurveyRead read = readSurveyFile(path, 0, {});
+    if (!read.ok)
+        qWarning("%s: %s", qPrintable(path), qPrintable(read.error));
+    return read.table;
+}
+
+std::vector<RowResult> convertAll(const SurveyTable &table, const SurveyOptions &options)
+{
+    std::vector<RowResult> results;
+    for (int row = 0; row < table.rowCount(); ++row)
+        results.push_back(convertRow(table, row, options));
+    return results;
+}
+
+SurveyOptions cgcs(Direction direction = Direction::GridToGeographic)
+{
+    SurveyOptions options;
+    options.datum = Datum::Cgcs2000;
+    options.direction = direction;
+    return options;
+}
+
+// A file GDAL opens read-only, with its layers by name.
+GDALDatasetUniquePtr openWithGdal(const QString &path)
+{
+    GDALAllRegister();
+    return GDALDatasetUniquePtr(GDALDataset::Open(QFile::encodeName(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestSurvey : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void headers_data();
+    void headers();
+    void cellNumbers_data();
+    void cellNumbers();
+    void filesAsUsersMakeThem_data();
+    void filesAsUsersMakeThem();
+    void notesOfTheSamplePoints();
+    void valuesDecideWhenNoHeaderDoes();
+    void delimitedText_data();
+    void delimitedText();
+    void badFiles_data();
+    void badFiles();
+    void cassRoundTrip();
+    void everyFormatReadBack();
+    void geoPackageCrs();
+    void dxfPointsAndLabels();
+    void failedSaveKeepsTheEarlierFile();
+    void cancelledSaveKeepsTheEarlierFile();
+    void tabTextForExcel();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestSurvey::headers_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("role");
+    const QList<QPair<const char *, ColumnRole>> rows = {
+        {"点号", ColumnRole::Name},      {"点名", ColumnRole::Name},      {"名称", ColumnRole::Name},
+        {"Name", ColumnRole::Name},      {"ID", ColumnRole::Name},        {"X", ColumnRole::Northing},
+        {"北坐标", ColumnRole::Northing}, {"N", ColumnRole::Northing},     {"纵坐标", ColumnRole::Northing},
+        {"y", ColumnRole::Easting},      {"东坐标", ColumnRole::Easting},  {"E", ColumnRole::Easting},
+        {"横坐标", ColumnRole::Easting},  {"H", ColumnRole::Height},       {"高程", ColumnRole::Height},
+        {"Z", ColumnRole::Height},       {"编码", ColumnRole::Code},       {"code", ColumnRole::Code},
+        {"经度", ColumnRole::Longitude},  {"Lon", ColumnRole::Longitude},  {"longitude", ColumnRole::Longitude},
+        {"纬度", ColumnRole::Latitude},   {"lat", ColumnRole::Latitude},   {"Latitude", ColumnRole::Latitude},
+        {" X (m) ", ColumnRole::Northing}, {"纬度（°）", ColumnRole::Latitude}, {"Ｘ", ColumnRole::Northing},
+        {"备注", ColumnRole::Other},      {"XY", ColumnRole::Other},
+    };
+    for (const auto &[header, role] : rows)
+        QTest::newRow(header) << QString::fromUtf8(header) << int(role);
+}
+
+void TestSurvey::headers()
+{
+    QFETCH(QString, header);
+    QFETCH(int, role);
+    QCOMPARE(int(roleOfHeader(header)), role);
+}
+
+void TestSurvey::cellNumbers_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+    QTest::newRow("plain") << "3677506.25" << true << 3677506.25;
+    QTest::newRow("white space") << " 3677506 " << true << 3677506.0;
+    QTest::newRow("thousands separators") << "3,677,506.5" << true << 3677506.5;
+    QTest::newRow("full-width") << "３６７７５０６．５" << true << 3677506.5;
+    QTest::newRow("sign") << "-12.5" << true << -12.5;
+    QTest::newRow("a decimal comma is no number") << "3677506,5" << false << 0.0;
+    QTest::newRow("badly grouped") << "36,77,506" << false << 0.0;
+    QTest::newRow("Chinese numerals") << "三六七" << false << 0.0;
+    QTest::newRow("empty") << "" << false << 0.0;
+    QTest::newRow("NaN") << "nan" << false << 0.0;
+    QTest::newRow("1e400") << "1e400" << false << 0.0;
+}
+
+void TestSurvey::cellNumbers()
+{
+    QFETCH(QString, cell);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+    double read = 0;
+    QCOMPARE(parseCellNumber(cell, &read), ok);
+    if (ok)
+        QCOMPARE(read, value);
+}
+
+// The same points from LibreOffice's XLSX and from the CSV it was made of.
+void TestSurvey::filesAsUsersMakeThem_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("CSV") << "points.csv";
+    QTest::newRow("XLSX by LibreOffice") << "points.xlsx";
+}
+
+void TestSurvey::filesAsUsersMakeThem()
+{
+    QFETCH(QString, file);
+    const SurveyTable table = readOk(dataDir + file);
+    QVERIFY(table.rolesByName);
+    QCOMPARE(table.rowCount(), 6);
+    QCOMPARE(table.headers, QStringList({"点号", "X", "Y", "H", "编码"}));
+    QCOMPARE(table.columns[0], QVector<QString>({"K1", "K2", "K3", "K4", "K5", "K6"}));
+    // The expected values are PROJ 9.1.1's (cct, CGCS2000, zone 40).
+    const RowResult first = convertRow(table, 0, cgcs());
+    QVERIFY(first.ok);
+    QVERIFY(std::fabs(first.first - 120.420400481) < 5e-10);
+    QVERIFY(std::fabs(first.second - 33.222522558) < 5e-10);
+    QCOMPARE(first.zone, 40);
+}
+
+void TestSurvey::notesOfTheSamplePoints()
+{
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QStringList notes{"", "", "", "格式错误", "境外；横纵坐标可能颠倒", "超出本带范围"};
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(rowNoteText(results[size_t(row)].notes), notes[row]);
+    QVERIFY(results[5].ok);  // outside its zone, still computed
+    QVERIFY(!results[4].ok);  // the names say X and Y: the values are taken as named
+}
+
+// Without a header, the values decide which column is X and which is Y.
+void TestSurvey::valuesDecideWhenNoHeaderDoes()
+{
+    const SurveyRead read = readSurveyText("P1\t40539189\t3677506\nP2\t3678624\t40538402\n", {});
+    QVERIFY(read.ok);
+    QVERIFY(!read.table.rolesByName);
+    QCOMPARE(read.table.roles, QVector<ColumnRole>({ColumnRole::Name, ColumnRole::Northing, ColumnRole::Easting}));
+    const std::vector<RowResult> results = convertAll(read.table, cgcs());
+    QVERIFY(results[0].ok && results[1].ok);
+    QCOMPARE(rowNoteText(results[0].notes), QString("横纵坐标可能颠倒"));
+    QCOMPARE(rowNoteText(results[1].notes), QString());
+    QVERIFY(std::fabs(results[0].first - 120.420400481) < 5e-10);
+}
+
+void TestSurvey::delimitedText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("northings");
+    const QStringList names{"P1", "P2"};
+    const QStringList northings{"3677506", "3678624"};
+    QTest::newRow("comma") << QByteArray("点号,X,Y\nP1,3677506,40539189\nP2,3678624,40538402\n") << names << northings;
+    QTest::newRow("tab") << QByteArray("点号\tX\tY\nP1\t3677506\t40539189\nP2\t3678624\t40538402\n") << names << northings;
+    QTest::newRow("semicolon") << QByteArray("点号;X;Y\r\nP1;3677506;40539189\r\nP2;3678624;40538402\r\n") << names
+                               << northings;
+    QTest::newRow("spaces") << QByteArray("点号   X        Y\nP1  3677506  40539189\nP2 3678624 40538402\n") << names
+                            << northings;
+    QTest::newRow("UTF-8 with a BOM") << QByteArray("\xEF\xBB\xBF点号,X,Y\nP1,3677506,40539189\nP2,3678624,40538402\n")
+                                      << names << northings;
+    QTest::newRow("GBK") << QByteArray("\xB5\xE3\xBA\xC5,X,Y\nP1,3677506,40539189\nP2,3678624,40538402\n") << names
+                         << northings;
+    QTest::newRow("quoted cells with commas and line breaks")
+        << QByteArray("点号,X,Y,备注\n\"P1\",\"3677506\",40539189,\"桥,东侧\n第二行\"\nP2,3678624,40538402,\n") << names
+        << northings;
+    QTest::newRow("rows of different lengths")
+        << QByteArray("点号,X,Y\nP1,3677506,40539189,12.5,JD\nP2,3678624,40538402\n") << names << northings;
+}
+
+void TestSurvey::delimitedText()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, northings);
+    const SurveyRead read = readSurveyText(bytes, {});
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QVERIFY(read.table.rolesByName);
+    QCOMPARE(read.table.headers.first(), QString("点号"));
+    QCOMPARE(QStringList(read.table.columns[0].toList()), names);
+    QCOMPARE(QStringList(read.table.columns[1].toList()), northings);
+    if (QTest::currentDataTag() == QByteArray("quoted cells with commas and line breaks"))
+        QCOMPARE(read.table.columns[3][0], QString("桥,东侧\n第二行"));
+    if (QTest::currentDataTag() == QByteArray("rows of different lengths")) {
+        QCOMPARE(read.table.columnCount(), 5);  // nothing lost
+        QCOMPARE(read.table.columns[4][0], QString("JD"));
+        QCOMPARE(read.table.columns[4][1], QString());
+    }
+}
+
+void TestSurvey::badFiles_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("corrupt XLSX") << "broken.xlsx" << QByteArray("PK\x03\x04 cut short") << "无法打开表格";
+    // An XLSX saved with a password is an encrypted compound document, not a zip.
+    QTest::newRow("password-protected XLSX") << "locked.xlsx"
+                                             << (QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + QByteArray(504, '\0'))
+                                             << "受密码保护";
+    QTest::newRow("neither UTF-8 nor GBK") << "bad.csv" << QByteArray("X,Y\n\xFF\xFF\xFF,1\n") << "编码无法识别";
+    QTest::newRow("only empty lines") << "empty.csv" << QByteArray("\n\n,,\n") << "没有任何数据行";
+    QTest::newRow("a 200 MB line") << "long.csv" << QByteArray(200 * 1024 * 1024, '7') << "超过";
+    QTest::newRow("missing") << "missing.csv" << QByteArray() << "文件不存在";
+}
+
+void TestSurvey::badFiles()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
+    const QString path = dir.filePath(name);
+    if (!bytes.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const SurveySource source = inspectSurveyFile(path);
+    const SurveyRead read = source.ok ? readSurveyFile(path, 0, {}) : SurveyRead{false, false, {}, source.error};
+    QVERIFY(!read.ok);
+    QVERIFY2(read.error.contains(reason), qPrintable(read.error));
+    QFile::remove(path);
+}
+
+void TestSurvey::cassRoundTrip()
+{
+    const SurveyTable table = readOk(dataDir + "cass.dat");
+    QCOMPARE(table.roles, QVector<ColumnRole>({ColumnRole::Name, ColumnRole::Code, ColumnRole::Easting,
+                                                ColumnRole::Northing, ColumnRole::Height}));
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QString path = dir.filePath("again.dat");
+    QVERIFY(writeSurveyFile(path, SurveyFormat::Cass, SurveyOutput{&table, &results, cgcs()}, {}).ok);
+    QCOMPARE(readBytes(path), readBytes(dataDir + "cass.dat"));
+
+    // The forward direction writes the grid it computed.
+    SurveyTable geographic;
+    geographic.headers = QStringList{"点名", "经度", "纬度"};
+    geographic.roles = {ColumnRole::Name, ColumnRole::Longitude, ColumnRole::Latitude};
+    geographic.columns = {{QStringLiteral("G1")}, {QStringLiteral("120.420400481")}, {QStringLiteral("33.222522558")}};
+    geographic.rolesByName = true;
+    const std::vector<RowResult> forward = convertAll(geographic, cgcs(Direction::GeographicToGrid));
+    QVERIFY(writeSurveyFile(path, SurveyFormat::Cass, SurveyOutput{&geographic, &forward, cgcs(Direction::GeographicToGrid)}, {}).ok);
+    QCOMPARE(readBytes(path), QByteArray("G1,,40539189.000,3677506.000,\r\n"));
+}
+
+// Every format written, then read back by GDAL itself: the names and the results are
+// there, the points where they belong.
+void TestSurvey::everyFormatReadBack()
+{
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const SurveyOutput output{&table, &results, cgcs()};
+    const QList<QPair<SurveyFormat, QString>> formats = {{SurveyFormat::Csv, "out.csv"}, {SurveyFormat::Xlsx, "out.xlsx"},
+                                                         {SurveyFormat::GeoPackage, "out.gpkg"}, {SurveyFormat::Kml, "out.kml"},
+                                                         {SurveyFormat::GeoJson, "out.geojson"}};
+    for (const auto &[format, name] : formats) {
+        const QString path = dir.filePath(name);
+        const SurveyWrite written = writeSurveyFile(path, format, output, {});
+        QVERIFY2(written.ok, qPrintable(name + ": " + written.error));
+        GDALDatasetUniquePtr back = openWithGdal(path);
+        QVERIFY2(back, qPrintable(name));
+        OGRLayer *layer = back->GetLayer(0);
+        const bool spatial = format != SurveyFormat::Csv && format != SurveyFormat::Xlsx;
+        // Rows with no point (格式错误, 境外) have no place in a spatial file.
+        QCOMPARE(int(layer->GetFeatureCount()), spatial ? 4 : 6);
+        OGRFeatureUniquePtr first(layer->GetNextFeature());
+        const int nameField = first->GetFieldIndex(format == SurveyFormat::Kml ? "Name" : "点号");
+        QVERIFY2(nameField >= 0, qPrintable(name));
+        QVERIFY2(QString::fromUtf8(first->GetFieldAsString(nameField)) == QString("K1"), qPrintable(name));
+        const int lon = first->GetFieldIndex("经度");
+        QVERIFY2(lon >= 0, qPrintable(name));
+        QVERIFY2(std::fabs(first->GetFieldAsDouble(lon) - 120.420400481) < 5e-10, qPrintable(name + ": " + first->GetFieldAsString(lon)));
+        if (spatial) {
+            const OGRPoint *point = first->GetGeometryRef()->toPoint();
+            QVERIFY(std::fabs(point->getX() - 120.420400481) < 5e-10);
+            QVERIFY(std::fabs(point->getY() - 33.222522558) < 5e-10);
+        }
+    }
+    // Excel opens CSV files as UTF-8 only with the byte-order mark.
+    QVERIFY(readBytes(dir.filePath("out.csv")).startsWith("\xEF\xBB\xBF"));
+}
+
+void TestSurvey::geoPackageCrs()
+{
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    for (Datum datum : allDatums) {
+        SurveyOptions options = cgcs();
+        options.datum = datum;
+        const std::vector<RowResult> results = convertAll(table, options);
+        const QString path = dir.filePath(QStringLiteral("crs-%1.gpkg").arg(datumKey(datum)));
+        QVERIFY(writeSurveyFile(path, SurveyFormat::GeoPackage, SurveyOutput{&table, &results, options}, {}).ok);
+        GDALDatasetUniquePtr back = openWithGdal(path);
+        QCOMPARE(back->GetLayerCount(), 2);
+        const OGRSpatialReference *geographic = back->GetLayerByName("points_lonlat")->GetSpatialRef();
+        QCOMPARE(QString(geographic->GetAuthorityCode(nullptr)), QString::number(geographicEpsg(datum)));
+        OGRLayer *zone = back->GetLayerByName("points_zone_40");
+        QVERIFY(zone);
+        QCOMPARE(QString(zone->GetSpatialRef()->GetAuthorityCode(nullptr)),
+                 QString::number(zoneEpsg(datum, Zone{ZoneWidth::Three, 40})));
+        OGRFeatureUniquePtr first(zone->GetNextFeature());
+        const OGRPoint *point = first->GetGeometryRef()->toPoint();
+        QVERIFY(std::fabs(point->getX() - 40539189) < 1e-3);
+        QVERIFY(std::fabs(point->getY() - 3677506) < 1e-3);
+    }
+}
+
+void TestSurvey::dxfPointsAndLabels()
+{
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QString path = dir.filePath("points.dxf");
+    QVERIFY(writeSurveyFile(path, SurveyFormat::Dxf, SurveyOutput{&table, &results, cgcs()}, {}).ok);
+    GDALDatasetUniquePtr back = openWithGdal(path);
+    OGRLayer *layer = back->GetLayer(0);
+    int points = 0;
+    QStringList labels;
+    for (const auto &feature : *layer) {
+        const OGRPoint *p = feature->GetGeometryRef()->toPoint();
+        const QString text = QString::fromUtf8(feature->GetFieldAsString("Text"));
+        if (text.isEmpty()) {
+            ++points;
+            if (points == 1) {
+                // X east, Y north, as CAD expects; the height as Z.
+                QCOMPARE(p->getX(), 40539189.0);
+                QCOMPARE(p->getY(), 3677506.0);
+                QCOMPARE(p->getZ(), 12.5);
+            }
+        } else {
+            labels << text;
+        }
+    }
+    QCOMPARE(points, 4);
+    QCOMPARE(labels, QStringList({"K1", "K2", "K3", "K6"}));
+}
+
+void TestSurvey::failedSaveKeepsTheEarlierFile()
+{
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const SurveyOutput output{&table, &results, cgcs()};
+    const QString earlier = dir.filePath("earlier.xlsx");
+    QFile file(earlier);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("an earlier file");
+    file.close();
+    // A folder in the way of the temporary file's rename: the save fails, the file stays.
+    QVERIFY(QDir(dir.path()).mkdir("folder.xlsx"));
+    QVERIFY(!writeSurveyFile(dir.filePath("folder.xlsx"), SurveyFormat::Xlsx, output, {}).ok);
+    QVERIFY(!writeSurveyFile(dir.filePath("no/such/folder/x.xlsx"), SurveyFormat::Xlsx, output, {}).ok);
+    QCOMPARE(readBytes(earlier), QByteArray("an earlier file"));
+    QVERIFY(writeSurveyFile(earlier, SurveyFormat::Xlsx, output, {}).ok);
+    QVERIFY(readBytes(earlier).startsWith("PK"));
+    QCOMPARE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestSurvey::cancelledSaveKeepsTheEarlierFile()
+{
+    SurveyTable table = readOk(dataDir + "points.csv");
+    for (int i = 0; i < 5000; ++i) {
+        for (int c = 0; c < table.columnCount(); ++c)
+            table.columns[c].append(table.columns[c][0]);
+    }
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QString path = dir.filePath("cancelled.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("earlier");
+    file.close();
+    const SurveyWrite written =
+        writeSurveyFile(path, SurveyFormat::Csv, SurveyOutput{&table, &results, cgcs()}, [](qint64, qint64) { return false; });
+    QVERIFY(written.cancelled && !written.ok);
+    QCOMPARE(readBytes(path), QByteArray("earlier"));
+    QCOMPARE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+void TestSurvey::tabTextForExcel()
+{
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QString text = rowsAsTabText(SurveyOutput{&table, &results, cgcs()}, {0, 3});
+    QCOMPARE(text, QString("点号\tX\tY\tH\t编码\t经度\t纬度\t带号\t备注\n"
+                           "K1\t3677506.000\t40539189.000\t12.5\tJD\t120.420400481\t33.222522558\t40\t\n"
+                           "K4\t三六七\t40540000\t1\t\t\t\t\t格式错误\n"));
+}
+
+QTEST_GUILESS_MAIN(TestSurvey)
+#include "tst_survey.moc"
