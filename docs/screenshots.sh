@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Retakes docs/single.png and docs/batch.png under Xvfb with the CJK font, with the
+# Retakes docs/single.png, docs/batch.png and docs/survey.png under Xvfb with the CJK font, with the
 # nearest-place service running. Build first: scripts/setup.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./build/regeo-service </dev/null >/dev/null 2>&1 &
 pid=$!
 trap 'kill $pid' EXIT
-sleep 0.5
+until (exec 3<>/dev/tcp/127.0.0.1/8765) 2>/dev/null; do
+    kill -0 $pid || { echo "regeo-service did not start" >&2; exit 1; }
+    sleep 0.05
+done
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" ./build/docs/readme_screenshots docs

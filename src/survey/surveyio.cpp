@@ -522,6 +522,21 @@ bool isNumericColumn(const QVector<QString> &column)
     return any;
 }
 
+// The cell in UTF-8, in buffer: most cells are ASCII and need no new string.
+const char *utf8(const QString &text, std::string *buffer)
+{
+    buffer->resize(size_t(text.size()));
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text[i].unicode();
+        if (c >= 0x80) {
+            *buffer = text.toStdString();
+            break;
+        }
+        (*buffer)[size_t(i)] = char(c);
+    }
+    return buffer->c_str();
+}
+
 class FeatureWriter
 {
 public:
@@ -581,7 +596,7 @@ public:
             if (numeric.value(c) && parseCellNumber(cell, &v))
                 feature->SetField(offset + c, v);
             else if (!cell.isEmpty())
-                feature->SetField(offset + c, cell.toUtf8().constData());
+                feature->SetField(offset + c, utf8(cell, &buffer));
         }
         const int base = offset + table.columnCount();
         const bool angleText = output.options.direction == Direction::GridToGeographic && output.dms;
@@ -590,8 +605,8 @@ public:
                 feature->SetField(base, r.first);
                 feature->SetField(base + 1, r.second);
             } else {
-                feature->SetField(base, resultCell(r, 0, output.options.direction, output.dms).toUtf8().constData());
-                feature->SetField(base + 1, resultCell(r, 1, output.options.direction, output.dms).toUtf8().constData());
+                feature->SetField(base, utf8(resultCell(r, 0, output.options.direction, output.dms), &buffer));
+                feature->SetField(base + 1, utf8(resultCell(r, 1, output.options.direction, output.dms), &buffer));
             }
             feature->SetField(base + 2, r.zone);
         }
@@ -606,6 +621,7 @@ private:
     bool typed;
     int offset;
     QVector<bool> numeric;
+    mutable std::string buffer;
 };
 
 SurveyWrite failed(const QString &text)
@@ -701,14 +717,18 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         if (format != SurveyFormat::Dxf && !fields.addFields(layer, &error))
             return failed(SurveyTexts::tr("无法创建字段（%1）").arg(error));
 
+        // One feature, filled anew for every row.
+        OGRFeature feature(layer->GetLayerDefn());
         for (int row = 0; row < rows; ++row) {
             const RowResult &r = results.empty() ? RowResult() : results[size_t(row)];
             if (plan.zone && (!r.ok || r.zone != plan.zone))
                 continue;
-            const Position p = positionOf(r, output.options);
+            const Position p = geometry != wkbNone ? positionOf(r, output.options) : Position();
             if (geometry != wkbNone && !p.ok)
                 continue;  // a row that gave no point has no place on a map
-            OGRFeature feature(layer->GetLayerDefn());
+            for (int f = 0; f < feature.GetFieldCount(); ++f)
+                feature.UnsetField(f);
+            feature.SetFID(OGRNullFID);
             if (format != SurveyFormat::Dxf)
                 fields.fill(&feature, row);
             if (geometry != wkbNone) {

@@ -322,6 +322,8 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
 
 QString rowNoteText(unsigned notes)
 {
+    if (notes == 0)
+        return QString();
     QStringList parts;
     if (notes & RowFormatError)
         parts << SurveyTexts::tr("格式错误");

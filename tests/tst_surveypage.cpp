@@ -1,0 +1,371 @@
+// The survey page through its widgets, offscreen: open, convert in each direction and
+// datum, notes, copy, paste, typing a point, save and read back with GDAL, and the bad
+// files and cancelled work that must leave the table as it was.
+
+#include "modalhelper.h"
+
+#include "ui/columnmapping.h"
+#include "ui/mainwindow.h"
+#include "ui/surveymodel.h"
+#include "ui/surveypage.h"
+
+#include <QtTest>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+namespace {
+
+const QString dataDir = QStringLiteral(TEST_DATA_DIR "/survey/");
+
+}  // namespace
+
+class TestSurveyPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void layoutAndTexts();
+    void openConvertAndNotes();
+    void forwardFromASecondSheet();
+    void headerlessFileAsksForColumns();
+    void copyAndCtrlC();
+    void pasteFromExcel();
+    void typeAPoint();
+    void saveEveryFormat_data();
+    void saveEveryFormat();
+    void kmlOfBeijing1954AsksFirst();
+    void badFileKeepsTheTable();
+    void cancelledOpenKeepsTheTable();
+    void cancelledConversionKeepsTheResults();
+    void dropAFile();
+
+private:
+    template<typename T>
+    T *widget(const char *name) const
+    {
+        T *w = window->findChild<T *>(name);
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    void open(const QString &path);
+    void click(const char *button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
+    SurveyModel *model() const { return window->findChild<SurveyPage *>("surveyTab")->model(); }
+    QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
+    QString result(int row, int r) const { return cell(row, model()->resultColumn() + r); }
+    QString summary() const { return widget<QLabel>("pointSummaryLabel")->text(); }
+
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestSurveyPage::init()
+{
+    work = std::make_unique<QTemporaryDir>();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
+}
+
+void TestSurveyPage::cleanup()
+{
+    window.reset();
+    work.reset();
+}
+
+void TestSurveyPage::open(const QString &path)
+{
+    chooseInNextFileDialog(path);
+    click("openPointsBtn");
+}
+
+void TestSurveyPage::layoutAndTexts()
+{
+    auto *tabs = widget<QTabWidget>("tabWidget");
+    QCOMPARE(tabs->count(), 3);
+    QCOMPARE(tabs->widget(2)->objectName(), QString("surveyTab"));
+    QCOMPARE(tabs->tabText(2), QString("正反算"));
+    const QList<QPair<const char *, QStringList>> combos = {
+        {"datumComboBox", {"北京1954", "西安1980", "CGCS2000"}},
+        {"directionComboBox", {"公里网 → 经纬度", "经纬度 → 公里网"}},
+        {"zoneComboBox", {"3度带", "6度带", "指定带号"}},
+        {"angleComboBox", {"十进制度", "度分秒"}},
+    };
+    for (const auto &[name, items] : combos) {
+        auto *box = widget<QComboBox>(name);
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        QCOMPARE(texts, items);
+    }
+    const QList<QPair<const char *, QString>> buttons = {{"openPointsBtn", "打开…"}, {"pastePointsBtn", "粘贴"},
+                                                         {"convertPointsBtn", "转换"}, {"copyPointsBtn", "复制"},
+                                                         {"savePointsBtn", "另存为…"}};
+    for (const auto &[name, text] : buttons)
+        QCOMPARE(widget<QPushButton>(name)->text(), text);
+    auto *spin = widget<QSpinBox>("zoneSpinBox");
+    QVERIFY(!spin->isEnabled());
+    widget<QComboBox>("zoneComboBox")->setCurrentIndex(2);
+    QVERIFY(spin->isEnabled());
+    widget<QComboBox>("zoneComboBox")->setCurrentIndex(1);
+    QVERIFY(!spin->isEnabled());
+    // An empty table to type into: the input columns and the row after them.
+    QCOMPARE(model()->rowCount(), 1);
+    QVERIFY(widget<QTableView>("pointTable")->model() == model());
+}
+
+void TestSurveyPage::openConvertAndNotes()
+{
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    open(dataDir + "points.xlsx");
+    QCOMPARE(model()->table().rowCount(), 6);
+    QCOMPARE(model()->rowCount(), 7);  // and the row to type into
+    QCOMPARE(summary(), QString("共 6 个点，尚未转换"));
+    click("convertPointsBtn");
+    // PROJ 9.1.1's values (cct, CGCS2000, zone 40).
+    QCOMPARE(result(0, 0), QString("120.420400481"));
+    QCOMPARE(result(0, 1), QString("33.222522558"));
+    QCOMPARE(result(0, 2), QString("40"));
+    QCOMPARE(result(3, 3), QString("格式错误"));
+    QCOMPARE(result(4, 3), QString("境外；横纵坐标可能颠倒"));
+    QCOMPARE(result(5, 3), QString("超出本带范围"));
+    QCOMPARE(summary(), QString("共 6 个点，3 个点有备注，1 行无法读取"));
+    QVERIFY(!(model()->flags(model()->index(0, model()->resultColumn())) & Qt::ItemIsEditable));
+    QVERIFY(model()->flags(model()->index(0, 1)) & Qt::ItemIsEditable);
+
+    // Another datum reads the same grid tens of metres away; 度分秒 shows the angles so.
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(0);
+    QVERIFY(result(0, 0).isEmpty());  // results of another datum are not kept
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 0), QString("120.420390609"));
+    widget<QComboBox>("angleComboBox")->setCurrentIndex(1);
+    QCOMPARE(result(0, 0), QString("120°25′13.4062″"));
+}
+
+void TestSurveyPage::forwardFromASecondSheet()
+{
+    onNextModal<QInputDialog>([](QInputDialog *dialog) {
+        dialog->setTextValue("坐标");
+        dialog->accept();
+    });
+    open(dataDir + "two-sheets.ods");
+    QCOMPARE(widget<QComboBox>("directionComboBox")->currentIndex(), 1);  // the columns are angles
+    QCOMPARE(model()->table().rowCount(), 2);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 0), QString("3677506.000"));
+    QCOMPARE(result(0, 1), QString("40539189.000"));
+    // 121°30′00″ in its 3-degree zone: on the boundary, the zone east of it.
+    QCOMPARE(result(1, 2), QString("41"));
+    widget<QComboBox>("zoneComboBox")->setCurrentIndex(1);
+    click("convertPointsBtn");
+    QCOMPARE(result(1, 2), QString("21"));
+}
+
+void TestSurveyPage::headerlessFileAsksForColumns()
+{
+    bool asked = false;
+    onNextModal<ColumnMappingDialog>([&](ColumnMappingDialog *dialog) {
+        asked = true;
+        dialog->accept();
+    });
+    open(dataDir + "gbk-no-header.txt");
+    QVERIFY(asked);
+    QCOMPARE(cell(0, 0), QString("测点一"));
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 0), QString("120.420400481"));
+}
+
+void TestSurveyPage::copyAndCtrlC()
+{
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    open(dataDir + "points.csv");
+    click("convertPointsBtn");
+    auto *table = widget<QTableView>("pointTable");
+    table->selectRow(0);
+    click("copyPointsBtn");
+    const QString expected = "点号\tX\tY\tH\t编码\t经度\t纬度\t带号\t备注\n"
+                             "K1\t3677506.000\t40539189.000\t12.5\tJD\t120.420400481\t33.222522558\t40\t\n";
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+    QApplication::clipboard()->clear();
+    table->setFocus();
+    QTest::keySequence(table, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), expected);
+}
+
+void TestSurveyPage::pasteFromExcel()
+{
+    QApplication::clipboard()->setText("点名\t经度\t纬度\r\nG1\t120.420400481\t33.222522558\r\n");
+    click("pastePointsBtn");
+    QCOMPARE(model()->table().rowCount(), 1);
+    QCOMPARE(widget<QComboBox>("directionComboBox")->currentIndex(), 1);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 1), QString("40539189.000"));
+}
+
+void TestSurveyPage::typeAPoint()
+{
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    // The empty table has 点号, X, Y, H; the last row takes a new point.
+    QVERIFY(model()->setData(model()->index(0, 1), "3677506", Qt::EditRole));
+    QCOMPARE(model()->rowCount(), 2);
+    QVERIFY(model()->setData(model()->index(0, 2), "40539189", Qt::EditRole));
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 0), QString("120.420400481"));
+    // An edit after the conversion converts its row again.
+    QVERIFY(model()->setData(model()->index(0, 2), "40538402", Qt::EditRole));
+    QCOMPARE(result(0, 0), QString("120.411958120"));  // PROJ 9.1.1 (cct)
+    QCOMPARE(summary(), QString("共 1 个点，0 个点有备注，0 行无法读取"));
+}
+
+void TestSurveyPage::saveEveryFormat_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("features");
+    QTest::newRow("CSV") << "out.csv" << 6;
+    QTest::newRow("XLSX") << "out.xlsx" << 6;
+    QTest::newRow("CASS") << "out.dat" << 4;
+    QTest::newRow("DXF") << "out.dxf" << 8;  // a point and a label each
+    QTest::newRow("GeoPackage") << "out.gpkg" << 4;
+    QTest::newRow("KML") << "out.kml" << 4;
+    QTest::newRow("GeoJSON") << "out.geojson" << 4;
+}
+
+void TestSurveyPage::saveEveryFormat()
+{
+    QFETCH(QString, name);
+    QFETCH(int, features);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    open(dataDir + "points.csv");
+    click("convertPointsBtn");
+    const QString path = work->filePath(name);
+    chooseInNextFileDialog(path);
+    click("savePointsBtn");
+    QVERIFY(QFileInfo::exists(path));
+    if (name.endsWith(".dat")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), features);
+        return;
+    }
+    GDALAllRegister();
+    GDALDatasetUniquePtr back(GDALDataset::Open(QFile::encodeName(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    QVERIFY(back);
+    QCOMPARE(int(back->GetLayer(0)->GetFeatureCount()), features);
+}
+
+// KML and GeoJSON are WGS84: points of Beijing 1954 would lie tens of metres off, and
+// are not written without saying so.
+void TestSurveyPage::kmlOfBeijing1954AsksFirst()
+{
+    open(dataDir + "points.csv");
+    click("convertPointsBtn");
+    const QString path = work->filePath("bj.kml");
+    SeenBox box;
+    chooseInNextFileDialog(path);
+    onNextModal<QMessageBox>([&](QMessageBox *question) {
+        box.shown = true;
+        box.text = question->text();
+        question->button(QMessageBox::No)->click();
+    });
+    click("savePointsBtn");
+    QVERIFY(box.shown);
+    QVERIFY2(box.text.contains("数十米") && box.text.contains("WGS84"), qPrintable(box.text));
+    QVERIFY(!QFileInfo::exists(path));
+
+    chooseInNextFileDialog(path);
+    onNextModal<QMessageBox>([](QMessageBox *question) { question->button(QMessageBox::Yes)->click(); });
+    click("savePointsBtn");
+    QVERIFY(QFileInfo::exists(path));
+}
+
+void TestSurveyPage::badFileKeepsTheTable()
+{
+    open(dataDir + "points.csv");
+    const QString bad = work->filePath("broken.xlsx");
+    QFile file(bad);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("PK\x03\x04 cut short");
+    file.close();
+    SeenBox box;
+    closeNextMessageBox(&box);
+    open(bad);
+    QVERIFY(box.shown);
+    QCOMPARE(box.title, QString("警告"));
+    QVERIFY2(box.text.contains("broken.xlsx") && box.text.contains("无法打开表格"), qPrintable(box.text));
+    QCOMPARE(model()->table().rowCount(), 6);
+    QCOMPARE(cell(0, 0), QString("K1"));
+}
+
+void TestSurveyPage::cancelledOpenKeepsTheTable()
+{
+    open(dataDir + "points.csv");
+    QByteArray big = "点号,X,Y\n";
+    for (int i = 0; i < 250000; ++i)
+        big += "P" + QByteArray::number(i) + ",3677506.000," + QByteArray::number(40539189 + i % 1000) + ".000\n";
+    const QString path = work->filePath("big.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(big);
+    file.close();
+    bool cancelled = false;
+    cancelNextProgress(&cancelled);
+    open(path);
+    QVERIFY(cancelled);
+    QCOMPARE(model()->table().rowCount(), 6);
+    open(path);
+    QCOMPARE(model()->table().rowCount(), 250000);
+}
+
+void TestSurveyPage::cancelledConversionKeepsTheResults()
+{
+    QString text = "点号\tX\tY\n";
+    for (int i = 0; i < 250000; ++i)
+        text += QStringLiteral("P%1\t3677506\t%2\n").arg(i).arg(40539189 + i % 1000);
+    QApplication::clipboard()->setText(text);
+    click("pastePointsBtn");
+    QCOMPARE(model()->table().rowCount(), 250000);
+    bool cancelled = false;
+    cancelNextProgress(&cancelled);
+    click("convertPointsBtn");
+    QVERIFY(cancelled);
+    QVERIFY(model()->results().empty());
+    click("convertPointsBtn");
+    QCOMPARE(int(model()->results().size()), 250000);
+    QCOMPARE(result(249999, 2), QString("40"));
+}
+
+void TestSurveyPage::dropAFile()
+{
+    auto *page = window->findChild<SurveyPage *>("surveyTab");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dataDir + "cass.dat")});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(page, &drop);
+    QCOMPARE(model()->table().rowCount(), 2);
+    QCOMPARE(cell(0, 0), QString("C1"));
+}
+
+QTEST_MAIN(TestSurveyPage)
+#include "tst_surveypage.moc"
