@@ -45,10 +45,11 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 const char usage[] =
-    "Usage: regeo-service [--host ADDR] [--port N] [--places FILE]\n"
-    "Answers GET /regeocoding?l=LAT,LON&type=010 with the nearest named place within\n"
-    "100 km as JSON. Listens on 127.0.0.1:8765 by default; --port 0 takes a free port,\n"
-    "and the port taken is printed. Stops on SIGINT or SIGTERM.\n";
+    "Usage: regeo-service [--host ADDR] [--port N] [--places FILE] [--outlines FILE]\n"
+    "Answers GET /regeocoding?l=LAT,LON&type=010 as JSON with the county the point lies\n"
+    "in (by its outline), or the county whose outline lies nearest within 100 km, or the\n"
+    "nearest named place within 100 km. Listens on 127.0.0.1:8765 by default; --port 0\n"
+    "takes a free port, and the port taken is printed. Stops on SIGINT or SIGTERM.\n";
 
 // A whole request, first byte to last header, must arrive within this.
 constexpr auto requestDeadline = std::chrono::seconds(3);
@@ -216,7 +217,7 @@ Answer refuse(http::status status, const std::string &message)
 }
 
 // The answer to one request, from the method and the target alone.
-Answer answer(http::verb method, std::string_view target, const std::vector<Place> &places)
+Answer answer(http::verb method, std::string_view target, const PlaceFinder &places)
 {
     if (method != http::verb::get && method != http::verb::head)
         return refuse(http::status::method_not_allowed, "method not allowed");
@@ -258,11 +259,11 @@ Answer answer(http::verb method, std::string_view target, const std::vector<Plac
     const Location location = parseLocation(l);
     if (!location.ok)
         return refuse(http::status::bad_request, location.error);
-    return Answer{http::status::ok, replyJson(findNearest(places, location.lat, location.lon))};
+    return Answer{http::status::ok, replyJson(places.find(location.lat, location.lon))};
 }
 
 struct Server {
-    const std::vector<Place> &places;
+    const PlaceFinder &places;
     std::atomic<long> connections{0};
     long connectionLimit;
 };
@@ -408,21 +409,21 @@ private:
     Server &server;
 };
 
-std::string defaultPlacesFile()
+// A data file of the service: installed in the share folder beside the program's;
+// otherwise that of the source tree this program was built from.
+std::string defaultDataFile(const char *name)
 {
-    // Installed next to the program's share folder; otherwise the table of the source
-    // tree this program was built from.
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
         self[n] = '\0';
         std::string dir(self);
         dir.erase(dir.rfind('/'));
-        const std::string installed = dir + "/" REGEO_INSTALLED_PLACES;
+        const std::string installed = dir + "/" REGEO_INSTALLED_DATA "/" + name;
         if (::access(installed.c_str(), R_OK) == 0)
             return installed;
     }
-    return REGEO_SOURCE_PLACES;
+    return std::string(REGEO_SOURCE_DATA "/") + name;
 }
 
 // The first line of text that is not valid UTF-8, or 0.
@@ -451,39 +452,60 @@ std::size_t firstLineNotUtf8(std::string_view text)
     return 0;
 }
 
-// The table at path, or the reason it cannot be used, naming the line where there is one.
-PlaceTable loadTable(const std::string &path)
+// The text of a data file at path, or the reason it cannot be used, naming the line
+// where there is one: a folder, an unreadable file, bytes that are not UTF-8.
+bool readDataFile(const std::string &path, std::string *text, std::string *error)
 {
-    PlaceTable failed;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        failed.error = std::string(" cannot be opened: ") + std::strerror(errno);
-        return failed;
+        *error = std::string(" cannot be opened: ") + std::strerror(errno);
+        return false;
     }
     if (S_ISDIR(info.st_mode)) {
-        failed.error = " is a folder, not a places table";
-        return failed;
+        *error = " is a folder, not a data file";
+        return false;
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        failed.error = std::string(" cannot be opened: ") + std::strerror(errno);
-        return failed;
+        *error = std::string(" cannot be opened: ") + std::strerror(errno);
+        return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
     if (in.bad()) {
-        failed.error = " cannot be read";
-        return failed;
+        *error = " cannot be read";
+        return false;
     }
-    const std::string bytes = text.str();
-    if (const std::size_t line = firstLineNotUtf8(bytes)) {
-        failed.error = ":" + std::to_string(line) + ": not UTF-8 text";
-        return failed;
+    *text = bytes.str();
+    if (const std::size_t line = firstLineNotUtf8(*text)) {
+        *error = ":" + std::to_string(line) + ": not UTF-8 text";
+        return false;
     }
-    PlaceTable table = parsePlaceTable(bytes);
+    return true;
+}
+
+PlaceTable loadTable(const std::string &path)
+{
+    PlaceTable table;
+    std::string text;
+    if (!readDataFile(path, &text, &table.error))
+        return table;
+    table = parsePlaceTable(text);
     if (!table.error.empty())
         table.error = ":" + table.error;
     return table;
+}
+
+outlines::Outlines loadBorders(const std::string &path)
+{
+    outlines::Outlines borders;
+    std::string text;
+    if (!readDataFile(path, &text, &borders.error))
+        return borders;
+    borders = outlines::parseOutlines(text);
+    if (!borders.error.empty())
+        borders.error = ":" + borders.error;
+    return borders;
 }
 
 // Standard descriptors closed at start are opened on /dev/null, so that no socket
@@ -535,7 +557,8 @@ int main(int argc, char *argv[])
 
     std::string host = "127.0.0.1";
     int port = 8765;
-    std::string placesFile = defaultPlacesFile();
+    std::string placesFile = defaultDataFile("places.tsv");
+    std::string outlinesFile = defaultDataFile("outlines.txt");
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -554,6 +577,8 @@ int main(int argc, char *argv[])
             port = int(value);
         } else if (arg == "--places" && hasValue) {
             placesFile = argv[++i];
+        } else if (arg == "--outlines" && hasValue) {
+            outlinesFile = argv[++i];
         } else {
             std::fputs(usage, stderr);
             return 2;
@@ -565,6 +590,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "regeo-service: places table %s%s\n", escaped(placesFile).c_str(), table.error.c_str());
         return 1;
     }
+    const outlines::Outlines borders = loadBorders(outlinesFile);
+    if (!borders.error.empty()) {
+        std::fprintf(stderr, "regeo-service: outlines %s%s\n", escaped(outlinesFile).c_str(), borders.error.c_str());
+        return 1;
+    }
+    const PlaceFinder finder(table.places, &borders);
 
     beast::error_code ec;
     const net::ip::address address = net::ip::make_address(host, ec);
@@ -573,7 +604,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     // Outlives the context, whose destruction ends the last connections.
-    Server server{table.places, {}, connectionLimit()};
+    Server server{finder, {}, connectionLimit()};
     // One thread: its clients are on the same machine, and on two cores a second thread
     // costs more in handing work across than it gains (bench/service-load.py measured
     // 15,500 against 12,000 requests a second at concurrency 50). The hint of one lets
@@ -609,8 +640,9 @@ int main(int argc, char *argv[])
 
     const std::string shownHost = address.is_v6() ? "[" + host + "]" : host;
     Log::instance().line("regeo-service: listening on http://" + shownHost + ":" + std::to_string(bound) + " with "
-                         + std::to_string(table.places.size()) + " places from " + escaped(placesFile) + ", up to "
-                         + std::to_string(server.connectionLimit) + " connections");
+                         + std::to_string(table.places.size()) + " places from " + escaped(placesFile) + " and "
+                         + std::to_string(borders.counties.size()) + " county outlines from " + escaped(outlinesFile)
+                         + ", up to " + std::to_string(server.connectionLimit) + " connections");
 
     context.run();
 

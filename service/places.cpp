@@ -178,6 +178,32 @@ Nearest findNearest(const std::vector<Place> &places, double lat, double lon)
     return nearest;
 }
 
+PlaceFinder::PlaceFinder(const std::vector<Place> &places, const outlines::Outlines *outlines)
+    : places(places), regions(outlines)
+{
+    if (!outlines)
+        return;
+    for (const outlines::Region &county : outlines->counties)
+        counties.push_back(Place{county.admName, county.name, county.lon, county.lat});
+    finder = std::make_unique<outlines::CountyFinder>(outlines->counties);
+}
+
+PlaceFinder::~PlaceFinder() = default;
+
+Nearest PlaceFinder::find(double lat, double lon) const
+{
+    if (finder) {
+        const outlines::CountyFinder::Match match = finder->find(lon, lat, maxDistance);
+        if (match.county) {
+            const Place &county = counties[std::size_t(match.county - regions->counties.data())];
+            Nearest nearest{&county, 0.0};
+            GeographicLib::Geodesic::WGS84().Inverse(lat, lon, county.lat, county.lon, nearest.metres);
+            return nearest;
+        }
+    }
+    return findNearest(places, lat, lon);
+}
+
 std::string replyJson(const Nearest &nearest)
 {
     std::string out = "{\"addrList\":[{\"admName\":";

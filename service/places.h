@@ -4,6 +4,9 @@
 // The nearest-place lookup behind regeo-service: a table of named places, the parsing
 // of a query's "l" value, the search and the JSON reply. No HTTP here.
 
+#include "outlines/outlines.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +50,25 @@ constexpr double maxDistance = 100000.0;
 
 // The place nearest to (lat, lon) by geodesic distance on the WGS84 ellipsoid.
 Nearest findNearest(const std::vector<Place> &places, double lat, double lon);
+
+// The service's answer: the county whose outline holds the point; else, within
+// maxDistance of some outline, the county whose outline lies nearest (a point off the
+// coast, say); else the place of places nearest within maxDistance, as findNearest. The
+// distance is always the geodesic one on WGS84 to the county's or the place's centre
+// point. Without outlines, findNearest alone.
+class PlaceFinder
+{
+public:
+    PlaceFinder(const std::vector<Place> &places, const outlines::Outlines *outlines);
+    ~PlaceFinder();
+    Nearest find(double lat, double lon) const;
+
+private:
+    const std::vector<Place> &places;
+    std::vector<Place> counties;  // the outlines' counties, in their order
+    const outlines::Outlines *regions;
+    std::unique_ptr<outlines::CountyFinder> finder;
+};
 
 // The reply body: {"addrList":[{"admName":..,"name":..,"distance":N}]} with the distance
 // in whole metres, or empty names and distance 0 when no place is near.

@@ -137,6 +137,8 @@ private slots:
 
 private:
     PlaceTable table;
+    outlines::Outlines borders;
+    std::unique_ptr<PlaceFinder> finder;
     std::unique_ptr<ServiceProcess> service;
     quint16 port = 0;
 };
@@ -145,6 +147,9 @@ void TestService::initTestCase()
 {
     table = loadPlaceTable(PLACES_FILE);
     QVERIFY(table.error.empty());
+    borders = outlines::loadOutlines(OUTLINES_FILE);
+    QVERIFY(borders.error.empty());
+    finder = std::make_unique<PlaceFinder>(table.places, &borders);
 }
 
 void TestService::init()
@@ -280,7 +285,7 @@ void TestService::pipelinedRequestsInOrder()
     std::string expected;
     size_t at = 0;
     for (const auto &p : points) {
-        const std::string body = replyJson(findNearest(table.places, p[0], p[1]));
+        const std::string body = replyJson(finder->find(p[0], p[1]));
         at = bytes.find(body, at);
         QVERIFY2(at != std::string::npos, qPrintable(QString::fromStdString(bytes)));
         at += body.size();
@@ -303,7 +308,7 @@ void TestService::concurrentClients()
                 const double qlat = lat(random);
                 const double qlon = lon(random);
                 const Reply reply = get(port, query(qlat, qlon));
-                if (reply.status == 200 && reply.body == replyJson(findNearest(table.places, qlat, qlon)))
+                if (reply.status == 200 && reply.body == replyJson(finder->find(qlat, qlon)))
                     ++correct;
             }
         });

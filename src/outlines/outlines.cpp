@@ -1,0 +1,291 @@
+#include "outlines.h"
+
+#include <boost/geometry/algorithms/correct.hpp>
+#include <boost/geometry/algorithms/covered_by.hpp>
+#include <boost/geometry/algorithms/distance.hpp>
+#include <boost/geometry/algorithms/transform.hpp>
+#include <boost/geometry/strategies/strategies.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+namespace outlines {
+
+namespace {
+
+// The file's grid: coordinates are whole 1/1024 degrees.
+constexpr double units = 1024.0;
+
+bool parseInt(std::string_view text, long *value)
+{
+    const char *first = text.data();
+    const char *last = first + text.size();
+    const auto result = std::from_chars(first, last, *value);
+    return result.ec == std::errc() && result.ptr == last;
+}
+
+bool parseDouble(std::string_view text, double *value)
+{
+    const char *first = text.data();
+    const char *last = first + text.size();
+    const auto result = std::from_chars(first, last, *value);
+    return result.ec == std::errc() && result.ptr == last && std::isfinite(*value);
+}
+
+std::vector<std::string_view> split(std::string_view text, char separator)
+{
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos)
+            return parts;
+        start = at + 1;
+    }
+}
+
+// A point "x,y" in the file's units.
+bool parsePair(std::string_view text, long *x, long *y)
+{
+    const size_t comma = text.find(',');
+    return comma != std::string_view::npos && parseInt(text.substr(0, comma), x) && parseInt(text.substr(comma + 1), y);
+}
+
+// Metres per degree of latitude and of longitude at a latitude, on WGS84.
+struct LocalScale {
+    double north;
+    double east;
+};
+
+LocalScale localScale(double lat)
+{
+    constexpr double a = 6378137.0;
+    constexpr double e2 = 0.00669437999014;
+    const double phi = lat * M_PI / 180.0;
+    const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+    const double meridian = a * (1 - e2) / (w * w * w);
+    const double prime = a / w;
+    return {meridian * M_PI / 180.0, prime * std::cos(phi) * M_PI / 180.0};
+}
+
+// Longitude and latitude to metres in the plane of a point: its tangent plane, nearly.
+struct ToLocal {
+    double lon0, lat0;
+    LocalScale scale;
+    template<typename P1, typename P2>
+    bool apply(const P1 &p, P2 &q) const
+    {
+        bg::set<0>(q, (bg::get<0>(p) - lon0) * scale.east);
+        bg::set<1>(q, (bg::get<1>(p) - lat0) * scale.north);
+        return true;
+    }
+};
+
+}  // namespace
+
+Outlines parseOutlines(std::string_view text)
+{
+    Outlines result;
+    std::vector<std::vector<Point>> arcs;
+    Region *region = nullptr;
+    const auto finish = [&] {
+        if (!region)
+            return;
+        bg::correct(region->shape);
+        // The outer rings bound the shape; their points give its box.
+        double minLon = 180, minLat = 90, maxLon = -180, maxLat = -90;
+        for (const Polygon &polygon : region->shape) {
+            for (const Point &p : polygon.outer()) {
+                minLon = std::min(minLon, p.x());
+                maxLon = std::max(maxLon, p.x());
+                minLat = std::min(minLat, p.y());
+                maxLat = std::max(maxLat, p.y());
+            }
+        }
+        region->bounds = Box(Point(minLon, minLat), Point(maxLon, maxLat));
+    };
+    size_t lineNumber = 0;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const auto fail = [&](const std::string &reason) {
+            Outlines failed;
+            failed.error = std::to_string(lineNumber) + ": " + reason;
+            return failed;
+        };
+        const std::vector<std::string_view> fields = split(line, '\t');
+        const std::string_view tag = fields[0];
+        if (tag == "A") {
+            if (fields.size() != 2)
+                return fail("an arc needs one field");
+            std::vector<Point> arc;
+            long x = 0, y = 0;
+            for (const std::string_view step : split(fields[1], ' ')) {
+                long dx = 0, dy = 0;
+                if (!parsePair(step, &dx, &dy))
+                    return fail("an arc step is not two whole numbers");
+                x = arc.empty() ? dx : x + dx;
+                y = arc.empty() ? dy : y + dy;
+                arc.emplace_back(double(x) / units, double(y) / units);
+            }
+            if (arc.size() < 2)
+                return fail("an arc needs two points");
+            arcs.push_back(std::move(arc));
+        } else if (tag == "P" || tag == "C" || tag == "K") {
+            finish();
+            std::vector<Region> &list = tag == "P" ? result.provinces : tag == "C" ? result.cities : result.counties;
+            list.emplace_back();
+            region = &list.back();
+            if (tag == "K") {
+                if (fields.size() != 5 || !parseDouble(fields[3], &region->lon) || !parseDouble(fields[4], &region->lat)
+                    || std::fabs(region->lon) > 180 || std::fabs(region->lat) > 90)
+                    return fail("a county needs admName, name and a centre point within range");
+                region->admName = std::string(fields[1]);
+                region->name = std::string(fields[2]);
+            } else {
+                if (fields.size() != 2)
+                    return fail("a province or city needs one name");
+                region->name = std::string(fields[1]);
+                region->admName = tag == "C" ? region->name : std::string();
+            }
+            if (region->name.empty())
+                return fail("an empty name");
+        } else if (tag == "O" || tag == "H") {
+            if (!region)
+                return fail("a ring before any region");
+            if (tag == "H" && region->shape.empty())
+                return fail("a hole before any polygon");
+            if (fields.size() != 2)
+                return fail("a ring needs one field");
+            Polygon::ring_type ring;
+            for (const std::string_view ref : split(fields[1], ' ')) {
+                const bool backwards = !ref.empty() && ref.front() == '~';
+                long index = -1;
+                if (!parseInt(backwards ? ref.substr(1) : ref, &index) || index < 0 || size_t(index) >= arcs.size())
+                    return fail("a ring names no arc of the file");
+                const std::vector<Point> &arc = arcs[size_t(index)];
+                // Each arc starts where the one before it ended.
+                const size_t skip = ring.empty() ? 0 : 1;
+                if (backwards)
+                    ring.insert(ring.end(), arc.rbegin() + long(skip), arc.rend());
+                else
+                    ring.insert(ring.end(), arc.begin() + long(skip), arc.end());
+            }
+            if (ring.size() < 3)
+                return fail("a ring of fewer than three points");
+            if (tag == "O") {
+                region->shape.emplace_back();
+                region->shape.back().outer() = std::move(ring);
+            } else {
+                region->shape.back().inners().push_back(std::move(ring));
+            }
+        } else {
+            return fail("unknown line \"" + std::string(tag.substr(0, 8)) + "\"");
+        }
+    }
+    finish();
+    if (result.counties.empty())
+        result.error = std::to_string(lineNumber) + ": the file holds no counties";
+    return result;
+}
+
+Outlines loadOutlines(const std::string &path)
+{
+    Outlines failed;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        failed.error = "cannot be opened";
+        return failed;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        failed.error = "is a folder";
+        return failed;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        failed.error = "cannot be opened";
+        return failed;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseOutlines(text.str());
+}
+
+CountyFinder::CountyFinder(const std::vector<Region> &counties)
+    : counties(counties)
+{
+    std::vector<std::pair<Box, std::size_t>> boxes;
+    boxes.reserve(counties.size());
+    for (std::size_t i = 0; i < counties.size(); ++i)
+        boxes.emplace_back(counties[i].bounds, i);
+    // Packed in one go.
+    index = decltype(index)(boxes.begin(), boxes.end());
+}
+
+const Region *CountyFinder::containing(double lon, double lat) const
+{
+    const Point p(lon, lat);
+    for (auto it = index.qbegin(bgi::intersects(p)); it != index.qend(); ++it) {
+        const Region &county = counties[it->second];
+        if (bg::covered_by(p, county.shape))
+            return &county;
+    }
+    return nullptr;
+}
+
+CountyFinder::Match CountyFinder::find(double lon, double lat, double maxMetres) const
+{
+    Match match;
+    if (const Region *county = containing(lon, lat)) {
+        match.county = county;
+        match.inside = true;
+        return match;
+    }
+    // The outlines near enough, nearest box first; an outline lies no nearer than its box.
+    const LocalScale scale = localScale(lat);
+    const double dLat = maxMetres / scale.north * 1.05;
+    const double dLon = maxMetres / std::max(scale.east, 1.0) * 1.05;
+    const Box around(Point(lon - dLon, lat - dLat), Point(lon + dLon, lat + dLat));
+    const ToLocal toLocal{lon, lat, scale};
+    const bg::model::d2::point_xy<double> origin(0, 0);
+    std::vector<std::pair<double, std::size_t>> candidates;
+    for (auto it = index.qbegin(bgi::intersects(around)); it != index.qend(); ++it) {
+        bg::model::box<bg::model::d2::point_xy<double>> local;
+        bg::transform(it->first, local, toLocal);
+        candidates.emplace_back(bg::distance(origin, local), it->second);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    double best = maxMetres;
+    for (const auto &[boxDistance, i] : candidates) {
+        if (boxDistance > best)
+            break;
+        bg::model::multi_polygon<bg::model::polygon<bg::model::d2::point_xy<double>>> local;
+        bg::transform(counties[i].shape, local, toLocal);
+        const double metres = bg::distance(origin, local);
+        if (metres <= best) {
+            best = metres;
+            match.county = &counties[i];
+        }
+    }
+    return match;
+}
+
+}  // namespace outlines

@@ -1,0 +1,75 @@
+#ifndef GKCONVERT_OUTLINES_OUTLINES_H
+#define GKCONVERT_OUTLINES_OUTLINES_H
+
+// The county, city and province outlines of China (service/data/outlines.txt, made by
+// service/make-outlines.js), read once for the map page and for regeo-service, and the
+// search for the county a point lies in. Coordinates are longitude and latitude in
+// degrees. No Qt.
+
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/multi_polygon.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace outlines {
+
+using Point = boost::geometry::model::d2::point_xy<double>;  // longitude, latitude
+using Polygon = boost::geometry::model::polygon<Point>;
+using Shape = boost::geometry::model::multi_polygon<Polygon>;
+using Box = boost::geometry::model::box<Point>;
+
+struct Region {
+    std::string admName;  // counties: the province and the city written together
+    std::string name;     // the province, the city (as admName), or the county
+    double lon = 0.0;     // centre point of a county, degrees
+    double lat = 0.0;
+    Shape shape;
+    Box bounds;
+};
+
+struct Outlines {
+    std::vector<Region> provinces;
+    std::vector<Region> cities;
+    std::vector<Region> counties;
+    std::string error;  // "LINE: reason" when reading failed; the lists are then empty
+};
+
+// Reads the text of the outlines file. Any malformed line fails with its number.
+Outlines parseOutlines(std::string_view text);
+// Reads the file at path; a file that cannot be read fails with the reason.
+Outlines loadOutlines(const std::string &path);
+
+// Finds the county of a point among counties, which must outlive it.
+class CountyFinder
+{
+public:
+    explicit CountyFinder(const std::vector<Region> &counties);
+
+    struct Match {
+        const Region *county = nullptr;  // nullptr: none near
+        bool inside = false;             // the point lies within county's outline
+    };
+
+    // The county whose outline holds the point (on its border counts as within). Else,
+    // when within maxMetres of some outline, the county whose outline lies nearest, the
+    // distance measured in the plane of the point (WGS84's metres per degree of latitude
+    // and of longitude there). Else none.
+    Match find(double lon, double lat, double maxMetres) const;
+
+    // The county whose outline holds the point, or nullptr.
+    const Region *containing(double lon, double lat) const;
+
+private:
+    const std::vector<Region> &counties;
+    boost::geometry::index::rtree<std::pair<Box, std::size_t>, boost::geometry::index::rstar<16>> index;
+};
+
+}  // namespace outlines
+
+#endif
