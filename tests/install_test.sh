@@ -14,7 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "0 passed, 1 fa
 for f in bin/gkconvert bin/gkconvert-cli bin/regeo-service bin/gkconvert-launcher; do
     check "$f installed and executable" "[ -x '$prefix/$f' ]"
 done
-for f in share/gkconvert/places.tsv share/gkconvert/places-LICENSE.txt share/applications/gkconvert.desktop \
+for f in share/gkconvert/places.tsv share/gkconvert/outlines.txt share/gkconvert/places-LICENSE.txt share/applications/gkconvert.desktop \
          share/icons/hicolor/scalable/apps/gkconvert.svg share/icons/hicolor/48x48/apps/gkconvert.png \
          share/doc/gkconvert/places-LICENSE.txt; do
     check "$f installed" "[ -s '$prefix/$f' ]"
@@ -27,6 +27,7 @@ fi
 pid=$!
 for _ in $(seq 100); do grep -q listening "$prefix/service.log" && break; sleep 0.05; done
 check "installed service uses the installed table" "grep -qF '$prefix/bin/../share/gkconvert/places.tsv' '$prefix/service.log'"
+check "installed service uses the installed outlines" "grep -qF '$prefix/bin/../share/gkconvert/outlines.txt' '$prefix/service.log'"
 check "installed cli converts" "[ \"\$(echo '40539189 3677506' | '$prefix/bin/gkconvert-cli')\" = '120.420391 33.221934' ]"
 
 echo "$passes passed, $failures failed"

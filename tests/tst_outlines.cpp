@@ -1,81 +1,15 @@
 // The county outlines and the search for the county a point lies in, held against a
 // brute-force check over every outline.
 
+#include "borderpoints.h"
 #include "outlines/outlines.h"
 #include "places.h"
 
 #include <GeographicLib/Geodesic.hpp>
 
-#include <boost/geometry.hpp>
-
 #include <QtTest>
 
 #include <random>
-
-namespace bg = boost::geometry;
-
-namespace {
-
-using LocalPoint = bg::model::d2::point_xy<double>;
-
-// The plane of a point, as CountyFinder measures distances in it.
-struct Plane {
-    double lon0, lat0, north, east;
-    explicit Plane(double lon, double lat) : lon0(lon), lat0(lat)
-    {
-        const double phi = lat * M_PI / 180, e2 = 0.00669437999014, a = 6378137.0;
-        const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-        north = a * (1 - e2) / (w * w * w) * M_PI / 180;
-        east = a / w * std::cos(phi) * M_PI / 180;
-    }
-    template<typename P1, typename P2>
-    bool apply(const P1 &p, P2 &q) const
-    {
-        bg::set<0>(q, (bg::get<0>(p) - lon0) * east);
-        bg::set<1>(q, (bg::get<1>(p) - lat0) * north);
-        return true;
-    }
-};
-
-// Every county whose outline holds the point, by looking at all of them.
-std::vector<const outlines::Region *> containingByBruteForce(const std::vector<outlines::Region> &counties, double lon,
-                                                             double lat)
-{
-    std::vector<const outlines::Region *> found;
-    const outlines::Point p(lon, lat);
-    for (const outlines::Region &county : counties) {
-        if (bg::covered_by(p, county.bounds) && bg::covered_by(p, county.shape))
-            found.push_back(&county);
-    }
-    return found;
-}
-
-// The county whose outline lies nearest within maxMetres, by looking at all of them.
-const outlines::Region *nearestByBruteForce(const std::vector<outlines::Region> &counties, double lon, double lat,
-                                            double maxMetres, double *metres)
-{
-    const Plane plane(lon, lat);
-    const LocalPoint origin(0, 0);
-    const outlines::Region *best = nullptr;
-    *metres = maxMetres;
-    for (const outlines::Region &county : counties) {
-        // A county no nearer than its box: only the boxes near enough are looked into.
-        bg::model::box<LocalPoint> box;
-        bg::transform(county.bounds, box, plane);
-        if (bg::distance(origin, box) > *metres)
-            continue;
-        bg::model::multi_polygon<bg::model::polygon<LocalPoint>> local;
-        bg::transform(county.shape, local, plane);
-        const double d = bg::distance(origin, local);
-        if (d <= *metres) {
-            *metres = d;
-            best = &county;
-        }
-    }
-    return best;
-}
-
-}  // namespace
 
 class TestOutlines : public QObject
 {
@@ -158,7 +92,7 @@ void TestOutlines::finderAgreesWithBruteForce()
     for (int i = 0; i < 2000; ++i) {
         const double x = lon(random), y = lat(random);
         const outlines::CountyFinder::Match match = finder.find(x, y, 100000);
-        const std::vector<const outlines::Region *> holding = containingByBruteForce(shipped.counties, x, y);
+        const std::vector<const outlines::Region *> holding = borderpoints::containing(shipped.counties, x, y);
         const QString where = QStringLiteral("%1 %2").arg(x, 0, 'f', 6).arg(y, 0, 'f', 6);
         if (!holding.empty()) {
             QVERIFY2(match.inside && std::find(holding.begin(), holding.end(), match.county) != holding.end(),
@@ -167,7 +101,7 @@ void TestOutlines::finderAgreesWithBruteForce()
             continue;
         }
         double metres = 0;
-        const outlines::Region *nearest = nearestByBruteForce(shipped.counties, x, y, 100000, &metres);
+        const outlines::Region *nearest = borderpoints::nearest(shipped.counties, x, y, 100000, &metres);
         QVERIFY2(!match.inside && match.county == nearest, qPrintable(where));
         near += nearest != nullptr;
     }
@@ -181,36 +115,22 @@ void TestOutlines::pointsNearBorders()
 {
     const outlines::CountyFinder finder(shipped.counties);
     const PlaceFinder answers(places.places, &shipped);
-    std::mt19937_64 random(300);
-    int tried = 0, byCentre = 0;
-    for (int attempt = 0; tried < 300 && attempt < 5000; ++attempt) {
-        const outlines::Region &county = shipped.counties[random() % shipped.counties.size()];
-        const auto &ring = county.shape.front().outer();
-        const outlines::Point vertex = ring[random() % ring.size()];
-        outlines::Point centre(0, 0);
-        bg::centroid(county.shape.front(), centre);
-        // Two kilometres from the border toward the middle.
-        const double dx = centre.x() - vertex.x(), dy = centre.y() - vertex.y();
-        const double km = std::hypot(dx * 111 * std::cos(vertex.y() * M_PI / 180), dy * 111);
-        if (km < 6)
-            continue;
-        const double x = vertex.x() + dx * 2 / km, y = vertex.y() + dy * 2 / km;
-        const std::vector<const outlines::Region *> holding = containingByBruteForce(shipped.counties, x, y);
-        if (holding.size() != 1 || holding.front() != &county)
-            continue;  // the step left the county (a concave border)
-        ++tried;
-        QCOMPARE(finder.containing(x, y), &county);
-        const Nearest answer = answers.find(y, x);
+    const std::vector<borderpoints::BorderPoint> points = borderpoints::insideBorders(shipped.counties, 300, 2.0, 300);
+    QCOMPARE(int(points.size()), 300);
+    int byCentre = 0;
+    for (const borderpoints::BorderPoint &p : points) {
+        QCOMPARE(finder.containing(p.lon, p.lat), p.county);
+        const Nearest answer = answers.find(p.lat, p.lon);
         QCOMPARE(QString::fromStdString(answer.place->admName + answer.place->name),
-                 QString::fromStdString(county.admName + county.name));
+                 QString::fromStdString(p.county->admName + p.county->name));
         double metres = 0;
-        GeographicLib::Geodesic::WGS84().Inverse(y, x, county.lat, county.lon, metres);
+        GeographicLib::Geodesic::WGS84().Inverse(p.lat, p.lon, p.county->lat, p.county->lon, metres);
         QCOMPARE(answer.metres, metres);
-        const Nearest old = findNearest(places.places, y, x);
-        byCentre += old.place && old.place->admName == county.admName && old.place->name == county.name;
+        const Nearest old = findNearest(places.places, p.lat, p.lon);
+        byCentre += old.place && old.place->admName == p.county->admName && old.place->name == p.county->name;
     }
-    QCOMPARE(tried, 300);
-    qInfo("the nearest centre point names the county for %d of %d", byCentre, tried);
+    qInfo("the nearest centre point names the county for %d of %zu", byCentre, points.size());
+    QVERIFY(byCentre < 250);
 }
 
 // A point at sea off 大丰区: no outline holds it, the nearest one answers.
@@ -225,7 +145,7 @@ void TestOutlines::offTheCoast()
     const outlines::CountyFinder::Match match = finder.find(x, y, 100000);
     QVERIFY(match.county && !match.inside);
     double metres = 0;
-    QCOMPARE(match.county, nearestByBruteForce(shipped.counties, x, y, 100000, &metres));
+    QCOMPARE(match.county, borderpoints::nearest(shipped.counties, x, y, 100000, &metres));
     QVERIFY(metres > 1000 && metres < 20000);
     QCOMPARE(QString::fromStdString(match.county->admName), QString("江苏省盐城市"));
 }

@@ -1,8 +1,11 @@
 // regeo-service over real HTTP on loopback: answers, refusals, load, pipelining and
 // misbehaving clients. Each test case starts its own service on a port the system gives.
 
+#include "borderpoints.h"
 #include "places.h"
 #include "serviceprocess.h"
+
+#include <GeographicLib/Geodesic.hpp>
 
 #include <QtTest>
 
@@ -120,6 +123,8 @@ private slots:
     void cleanup();
     void samplePoint();
     void nothingNear();
+    void countyHoldingThePoint();
+    void offTheCoast();
     void refusals_data();
     void refusals();
     void otherMethodsAtOnce();
@@ -185,6 +190,63 @@ void TestService::nothingNear()
         const Reply reply = get(port, target);
         QCOMPARE(reply.status, 200);
         QCOMPARE(reply.body, none);
+    }
+}
+
+// The answer's names and distance, read as the window reads them.
+struct Answer {
+    QString name;
+    double distance = -1;
+};
+
+Answer answerAt(quint16 port, double lat, double lon)
+{
+    const Reply reply = get(port, query(lat, lon));
+    const QJsonObject first =
+        QJsonDocument::fromJson(QByteArray::fromStdString(reply.body)).object()["addrList"].toArray()[0].toObject();
+    return {first["admName"].toString() + first["name"].toString(), first["distance"].toDouble(-1)};
+}
+
+// Points a kilometre inside county borders, where the nearest centre point is often the
+// neighbour's: the service names the county the point lies in, by every outline looked
+// at in turn, and the distance to that county's centre point.
+void TestService::countyHoldingThePoint()
+{
+    const std::vector<borderpoints::BorderPoint> points = borderpoints::insideBorders(borders.counties, 200, 1.0, 11);
+    QCOMPARE(int(points.size()), 200);
+    int neighbourByCentre = 0;
+    for (const borderpoints::BorderPoint &p : points) {
+        const Answer answer = answerAt(port, p.lat, p.lon);
+        const QString where = QStringLiteral("%1,%2").arg(p.lat, 0, 'f', 6).arg(p.lon, 0, 'f', 6);
+        QVERIFY2(answer.name == QString::fromStdString(p.county->admName + p.county->name), qPrintable(where));
+        double metres = 0;
+        GeographicLib::Geodesic::WGS84().Inverse(p.lat, p.lon, p.county->lat, p.county->lon, metres);
+        QCOMPARE(answer.distance, std::round(metres));
+        const Nearest byCentre = findNearest(table.places, p.lat, p.lon);
+        neighbourByCentre += !byCentre.place || byCentre.place->admName + byCentre.place->name != p.county->admName + p.county->name;
+    }
+    QVERIFY(neighbourByCentre > 20);  // the points are ones the centre points get wrong
+}
+
+// Points at sea a few kilometres off the coast of 盐城市 and of 三亚市, in no outline:
+// the county whose outline lies nearest.
+void TestService::offTheCoast()
+{
+    const outlines::CountyFinder inside(borders.counties);
+    for (auto [lat, lon, dLon, city] : {std::tuple(33.22, 120.42, 0.01, "江苏省盐城市"),
+                                        std::tuple(18.25, 109.5, 0.0, "海南省三亚市")}) {
+        double dLat = dLon == 0.0 ? -0.01 : 0.0;
+        while (inside.containing(lon, lat)) {
+            lon += dLon;
+            lat += dLat;
+        }
+        lon += 5 * dLon;
+        lat += 5 * dLat;
+        double metres = 0;
+        const outlines::Region *nearest = borderpoints::nearest(borders.counties, lon, lat, 100000, &metres);
+        QVERIFY(nearest && metres > 1000 && metres < 20000);
+        QCOMPARE(QString::fromStdString(nearest->admName), QString(city));
+        QCOMPARE(answerAt(port, lat, lon).name, QString::fromStdString(nearest->admName + nearest->name));
     }
 }
 
@@ -410,6 +472,7 @@ void TestService::refusesBadTables_data()
     QTest::newRow("a folder") << QByteArray("<folder>") << "is a folder";
     QTest::newRow("malformed line") << QByteArray("# header\nA\tB\t120\t30\nC\tD\tx\t30\n") << ":3: longitude";
     QTest::newRow("not UTF-8") << QByteArray("# header\nA\tB\t120\t30\n\xC4\xE3\tD\t121\t30\n") << ":3: not UTF-8";
+    QTest::newRow("bad outlines") << QByteArray("<outlines>A\t0,0 1,x\n") << ":1: an arc step";
 }
 
 void TestService::refusesBadTables()
@@ -417,7 +480,10 @@ void TestService::refusesBadTables()
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
     QTemporaryDir dir;
-    QString path = dir.filePath("places.tsv");
+    const bool outlines = content.startsWith("<outlines>");
+    if (outlines)
+        content.remove(0, 10);
+    QString path = dir.filePath(outlines ? "outlines.txt" : "places.tsv");
     if (content == "<folder>") {
         path = dir.path();
     } else if (content != "<none>") {
@@ -426,7 +492,7 @@ void TestService::refusesBadTables()
         file.write(content);
     }
     QProcess bad;
-    bad.start(ServiceProcess::program(), {"--port", "0", "--places", path});
+    bad.start(ServiceProcess::program(), {"--port", "0", outlines ? "--outlines" : "--places", path});
     QVERIFY(bad.waitForFinished(10000));
     QCOMPARE(bad.exitCode(), 1);
     const QString error = QString::fromUtf8(bad.readAllStandardError());
