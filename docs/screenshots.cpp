@@ -1,7 +1,7 @@
 // Renders the README pictures from the real window: the single page after converting
 // the sample point (with the nearest-place service running), the batch page after
 // converting the three sample lines of the format hint, and the survey page with the
-// tests' sample points converted on CGCS2000.
+// tests' sample points converted on CGCS2000, and the map page after a batch run.
 // Usage: readme_screenshots OUT-DIR
 
 #include "modalhelper.h"
@@ -53,5 +53,26 @@ int main(int argc, char *argv[])
     window.findChild<QTableView *>("pointTable")->resizeColumnsToContents();
     QApplication::processEvents();
     window.grab().save(out + "/survey.png");
+
+    // The map page after a batch run of 5,000 points spread over a survey job around
+    // Yancheng, with the survey page's points beside them.
+    QFile job(work.filePath("job.txt"));
+    job.open(QIODevice::WriteOnly);
+    quint32 seed = 7;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    for (int i = 0; i < 5000; ++i)
+        job.write(QByteArray::number(40510000 + next() % 60000) + ' ' + QByteArray::number(3640000 + next() % 80000) + '\n');
+    job.close();
+    window.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(1);
+    window.findChild<QPushButton *>("delfileBtn")->click();
+    chooseInNextFileDialog(job.fileName());
+    window.findChild<QPushButton *>("addfileBtn")->click();
+    window.findChild<QPushButton *>("convertBtn")->click();
+    window.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(3);
+    window.resize(1000, 720);
+    QApplication::processEvents();
+    window.findChild<QPushButton *>("fitPointsBtn")->click();
+    QApplication::processEvents();
+    window.grab().save(out + "/map.png");
     return 0;
 }

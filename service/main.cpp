@@ -8,6 +8,7 @@
 // a 503 and is closed at once. Requests on one connection are answered in order, so
 // pipelining works. Every reply is JSON of this file's own making, in valid UTF-8.
 
+#include "outlines/datafile.h"
 #include "places.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -409,23 +410,6 @@ private:
     Server &server;
 };
 
-// A data file of the service: installed in the share folder beside the program's;
-// otherwise that of the source tree this program was built from.
-std::string defaultDataFile(const char *name)
-{
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-        self[n] = '\0';
-        std::string dir(self);
-        dir.erase(dir.rfind('/'));
-        const std::string installed = dir + "/" REGEO_INSTALLED_DATA "/" + name;
-        if (::access(installed.c_str(), R_OK) == 0)
-            return installed;
-    }
-    return std::string(REGEO_SOURCE_DATA "/") + name;
-}
-
 // The first line of text that is not valid UTF-8, or 0.
 std::size_t firstLineNotUtf8(std::string_view text)
 {
@@ -557,8 +541,8 @@ int main(int argc, char *argv[])
 
     std::string host = "127.0.0.1";
     int port = 8765;
-    std::string placesFile = defaultDataFile("places.tsv");
-    std::string outlinesFile = defaultDataFile("outlines.txt");
+    std::string placesFile = outlines::dataFile("places.tsv");
+    std::string outlinesFile = outlines::dataFile("outlines.txt");
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;

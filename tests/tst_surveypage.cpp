@@ -98,7 +98,7 @@ void TestSurveyPage::open(const QString &path)
 void TestSurveyPage::layoutAndTexts()
 {
     auto *tabs = widget<QTabWidget>("tabWidget");
-    QCOMPARE(tabs->count(), 3);
+    QVERIFY(tabs->count() > 2);
     QCOMPARE(tabs->widget(2)->objectName(), QString("surveyTab"));
     QCOMPARE(tabs->tabText(2), QString("正反算"));
     const QList<QPair<const char *, QStringList>> combos = {

@@ -65,6 +65,8 @@ void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink
                 sink.rejected(first + j, rangeError(c.range), -1);
                 continue;
             }
+            if (c.kind != ZoneKind::Outside)
+                sink.located(first + j, c.point.lon, c.point.lat);
             const char *end = writeResultLine(buffer, c.point);
             sink.converted(first + j, buffer, int(end - buffer));
         }
@@ -106,6 +108,13 @@ void ResultCollector::clear()
     rejectedCount = 0;
     notes.clear();
     notedCount = 0;
+    places.clear();
+}
+
+void ResultCollector::located(std::size_t index, double lon, double lat)
+{
+    if (keep & Places)
+        places.push_back(LocatedLine{firstLineNumber + qint64(index), lon, lat});
 }
 
 void ResultCollector::noted(std::size_t index, unsigned bits)

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include <cstddef>
+#include <vector>
 
 // The batch run: list lines in, one result line per line out, in order.
 //
@@ -40,6 +41,15 @@ public:
     virtual void rejected(std::size_t index, LineError error, qint64 offset) = 0;
     // The result of lines[index], given before this call, carries notes (GridNote bits).
     virtual void noted(std::size_t, unsigned) {}
+    // lines[index] lies at (lon, lat), degrees: given just before converted() for every
+    // point in one of the zone ranges; not for those outside both, which have no place.
+    virtual void located(std::size_t, double, double) {}
+};
+
+struct LocatedLine {
+    qint64 lineNumber;  // 1-based
+    double lon;         // degrees, unrounded
+    double lat;
 };
 
 struct LineNote {
@@ -55,7 +65,7 @@ void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink
 class ResultCollector : public ResultSink
 {
 public:
-    enum Keep { Text = 1, Bytes = 2 };
+    enum Keep { Text = 1, Bytes = 2, Places = 4 };
     explicit ResultCollector(int keep);
 
     // Numbers later lines from here on: their index plus first is their line number.
@@ -69,6 +79,7 @@ public:
     qint64 rejectedCount = 0;
     QVector<LineNote> notes;  // the first maxRecorded
     qint64 notedCount = 0;
+    std::vector<LocatedLine> places;  // every located line (Places)
 
     // Forgets every line, keeping the memory for the next run.
     void clear();
@@ -77,6 +88,7 @@ public:
     void convertedUtf8(std::size_t index, const char *text, int length) override;
     void rejected(std::size_t index, LineError error, qint64 offset) override;
     void noted(std::size_t index, unsigned notes) override;
+    void located(std::size_t index, double lon, double lat) override;
 
 private:
     void addLine(const char *latin1, int length, const QByteArray &encoded);

@@ -297,16 +297,22 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         noteErrors(&result, geo.error, geo.notes);
         if (geo.error != GridError::None)
             return result;
-        result.first = geo.lon;
-        result.second = geo.lat;
+        result.first = result.lon = geo.lon;
+        result.second = result.lat = geo.lat;
+        result.located = true;
         result.zone = geo.zone.number;
     } else {
         GridResult grid = geographicToGrid(options.datum, first, second, options.zone);
+        result.located = true;
+        result.lon = first;
+        result.lat = second;
         if ((grid.notes & AxesSwapped) && !table.rolesByName) {
             const GridResult swapped = geographicToGrid(options.datum, second, first, options.zone);
             if (swapped.error == GridError::None) {
                 grid = swapped;
                 grid.notes |= AxesSwapped;
+                result.lon = second;
+                result.lat = first;
             }
         }
         noteErrors(&result, grid.error, grid.notes);

@@ -94,6 +94,11 @@ struct RowResult {
     int zone = 0;
     unsigned notes = 0;
     LineError error = LineError::None;  // why a row with RowFormatError failed, for its tooltip
+    // Where the point lies, degrees on the datum, when known: the result, or the input
+    // as converted (swapped when noted so), also for a point abroad.
+    bool located = false;
+    double lon = 0.0;
+    double lat = 0.0;
 };
 
 // Whether the table has the columns the direction needs: X and Y, or longitude and

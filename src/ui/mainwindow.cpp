@@ -5,6 +5,7 @@
 #include "common/numbertext.h"
 #include "convertor/convertor.h"
 #include "customWidget.h"
+#include "mappage.h"
 #include "surveypage.h"
 #include "lists/lists.h"
 #include "lookup/lookup.h"
@@ -20,12 +21,15 @@
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -140,7 +144,23 @@ MainWindow::MainWindow(QWidget *parent)
     ui->statusbar->showMessage(QString());
     ui->textBrowser->clear();
     datalist.clear();
-    ui->tabWidget->addTab(new SurveyPage(ui->tabWidget), tr("正反算"));
+    auto *survey = new SurveyPage(ui->tabWidget);
+    ui->tabWidget->addTab(survey, tr("正反算"));
+    auto *mapPage = new MapPage(ui->tabWidget);
+    ui->tabWidget->addTab(mapPage, tr("地图"));
+    mapPage->followSurvey(survey->model());
+    connect(this, &MainWindow::singleConverted, mapPage, &MapPage::setSingleResult);
+    connect(this, &MainWindow::batchConverted, mapPage, &MapPage::setBatchResult);
+    connect(mapPage, &MapPage::surveyRowChosen, this, [this, survey](int row, bool open) {
+        survey->selectPoint(row);
+        if (open)
+            ui->tabWidget->setCurrentWidget(survey);
+    });
+    connect(mapPage, &MapPage::batchLineChosen, this, [this](qint64 line, bool open) {
+        selectBatchLine(line);
+        if (open)
+            ui->tabWidget->setCurrentWidget(ui->batchTab);
+    });
 }
 
 MainWindow::~MainWindow() = default;
@@ -163,6 +183,7 @@ void MainWindow::singleConvert()
         // No result and no place may outlive the input they belonged to.
         ui->textBrowser->clear();
         ui->statusbar->showMessage(QString());
+        emit singleConverted(NAN, NAN);
         const bool tooLarge = x.error == IntegerError::OutOfRange || y.error == IntegerError::OutOfRange;
         warn(tooLarge ? tr("坐标数值过大，请检查输入。横坐标和纵坐标都必须是以米为单位的整数。")
                       : tr("横坐标和纵坐标都必须是以米为单位的整数，请检查输入。"));
@@ -174,6 +195,7 @@ void MainWindow::singleConvert()
         // There is no such point to show or to look up.
         ui->textBrowser->clear();
         ui->statusbar->showMessage(QString());
+        emit singleConverted(NAN, NAN);
         warn(tr("该坐标超出椭球的范围，不是椭球面上的点（%1），请检查输入。")
                  .arg(lineErrorText(converted.range == GridRange::BeyondQuadrant ? LineError::BeyondQuadrant
                                                                                  : LineError::BeyondEllipsoid)));
@@ -199,6 +221,11 @@ void MainWindow::singleConvert()
     }
     ui->textBrowser->setPlainText(tr("经度：") + numberText(g.lon) + QLatin1Char('\n') + tr("纬度：")
                                   + numberText(g.lat));
+    // Outside both zone ranges the values are no place.
+    if (converted.kind == ZoneKind::Outside)
+        emit singleConverted(NAN, NAN);
+    else
+        emit singleConverted(g.lon, g.lat);
 }
 
 void MainWindow::getfile()
@@ -331,7 +358,8 @@ void MainWindow::batchConvert()
         wait = std::make_unique<WaitCursor>();
     }
 
-    ResultCollector step(ResultCollector::Text | (toFile ? ResultCollector::Bytes : 0));
+    ResultCollector step(ResultCollector::Text | ResultCollector::Places | (toFile ? ResultCollector::Bytes : 0));
+    std::vector<LocatedLine> located;
     QVector<qint64> rejectedLines;
     qint64 rejectedCount = 0;
     std::vector<ListLine> views;
@@ -348,6 +376,7 @@ void MainWindow::batchConvert()
                 rejectedLines << r.lineNumber;
         }
         rejectedCount += step.rejectedCount;
+        located.insert(located.end(), step.places.begin(), step.places.end());
         if (toFile && fileError.isEmpty() && !file.write(step.bytes))
             fileError = file.error();
         if (!large)
@@ -370,6 +399,7 @@ void MainWindow::batchConvert()
             ui->lonlatResult->setPlainText(step.text);
     }
     wait.reset();
+    emit batchConverted(located);
 
     if (toFile) {
         if (fileError.isEmpty() && !file.commit())
@@ -383,5 +413,18 @@ void MainWindow::batchConvert()
         warn(tr("有 %1 行格式错误，未能转换，结果中以“格式错误”占位。\n行号：%2")
                  .arg(rejectedCount)
                  .arg(lineNumberList(rejectedLines, rejectedCount)));
+    }
+}
+
+void MainWindow::selectBatchLine(qint64 line)
+{
+    for (QTextEdit *box : {static_cast<QTextEdit *>(ui->kmTextEdit), static_cast<QTextEdit *>(ui->lonlatResult)}) {
+        const QTextBlock block = box->document()->findBlockByNumber(int(line - 1));
+        if (line < 1 || !block.isValid())
+            continue;
+        QTextCursor cursor(block);
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        box->setTextCursor(cursor);
+        box->ensureCursorVisible();
     }
 }

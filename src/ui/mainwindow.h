@@ -5,13 +5,15 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class ListReader;
+struct LocatedLine;
 class Ui_MainWindow;
 
-// The tool's one window: a single conversion page with the nearest-place lookup and a
-// batch conversion page for list files. Every action runs to completion on the GUI
-// thread.
+// The tool's one window: a single conversion page with the nearest-place lookup, a
+// batch conversion page for list files, the survey page and the map. Every action runs
+// to completion on the GUI thread.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -34,6 +36,14 @@ public slots:
     void gethint();
     // Converts every list line into the result box and, when asked, a result file.
     void batchConvert();
+    // Selects line (from 1) of the list box and of the result box and shows it.
+    void selectBatchLine(qint64 line);
+
+signals:
+    // A single conversion gave a point; after one that gave none, both are NaN.
+    void singleConverted(double lon, double lat);
+    // A batch run completed: where each located line lies.
+    void batchConverted(const std::vector<LocatedLine> &lines);
 
 private:
     void warn(const QString &text);
