@@ -39,7 +39,7 @@ void TestOutlines::initTestCase()
 
 void TestOutlines::shippedOutlines()
 {
-    QCOMPARE(int(shipped.provinces.size()), 33);  // all but Taiwan, which the package draws with no counties
+    QCOMPARE(int(shipped.provinces.size()), 33);  // all but Taiwan, which is not among the package's maps
     QVERIFY(shipped.cities.size() > 350);
     QVERIFY(shipped.counties.size() > 2800);
     const outlines::CountyFinder finder(shipped.counties);
@@ -76,7 +76,8 @@ void TestOutlines::malformed()
     QFETCH(QByteArray, text);
     QFETCH(QString, error);
     const outlines::Outlines read = outlines::parseOutlines(text.toStdString());
-    QVERIFY(read.counties.empty());
+    // Nothing half read is left to draw or search.
+    QVERIFY(read.counties.empty() && read.cities.empty() && read.provinces.empty());
     QVERIFY2(QString::fromStdString(read.error).contains(error), read.error.c_str());
 }
 

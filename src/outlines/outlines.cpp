@@ -202,8 +202,11 @@ Outlines parseOutlines(std::string_view text)
         }
     }
     finish();
-    if (result.counties.empty())
-        result.error = std::to_string(lineNumber) + ": the file holds no counties";
+    if (result.counties.empty()) {
+        Outlines failed;
+        failed.error = std::to_string(lineNumber) + ": the file holds no counties";
+        return failed;
+    }
     return result;
 }
 
