@@ -1,4 +1,5 @@
 #include "modalhelper.h"
+#include "widgetlookup.h"
 
 #include "lists/lists.h"
 
@@ -124,10 +125,7 @@ private:
     template<typename T>
     T *widget(const char *name) const
     {
-        T *w = window->findChild<T *>(name);
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
+        return childWidget<T>(window.get(), name);
     }
 
     std::unique_ptr<QTemporaryDir> work;

@@ -4,6 +4,7 @@
 
 #include "httpstub.h"
 #include "modalhelper.h"
+#include "widgetlookup.h"
 #include "testservicebase.h"
 
 #include "ui/columnmapping.h"
@@ -75,10 +76,7 @@ private:
     template<typename T>
     T *widget(const char *name) const
     {
-        T *w = window->findChild<T *>(name);
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
+        return childWidget<T>(window.get(), name);
     }
     MapPage *page() const { return widget<MapPage>("mapTab"); }
     map::MapView *view() const { return widget<map::MapView>("mapView"); }

@@ -3,6 +3,7 @@
 // files and cancelled work that must leave the table as it was.
 
 #include "modalhelper.h"
+#include "widgetlookup.h"
 
 #include "ui/columnmapping.h"
 #include "ui/mainwindow.h"
@@ -59,10 +60,7 @@ private:
     template<typename T>
     T *widget(const char *name) const
     {
-        T *w = window->findChild<T *>(name);
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
+        return childWidget<T>(window.get(), name);
     }
     void open(const QString &path);
     void click(const char *button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
