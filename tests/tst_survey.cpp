@@ -67,6 +67,7 @@ private slots:
     void filesAsUsersMakeThem();
     void notesOfTheSamplePoints();
     void valuesDecideWhenNoHeaderDoes();
+    void whereRowsLie();
     void delimitedText_data();
     void delimitedText();
     void badFiles_data();
@@ -186,6 +187,33 @@ void TestSurvey::valuesDecideWhenNoHeaderDoes()
     QCOMPARE(rowNoteText(results[0].notes), QString("横纵坐标可能颠倒"));
     QCOMPARE(rowNoteText(results[1].notes), QString());
     QVERIFY(std::fabs(results[0].first - 120.420400481) < 5e-10);
+}
+
+// The place a row gives the map: on Earth or none at all, never a value that is no
+// longitude or latitude.
+void TestSurvey::whereRowsLie()
+{
+    const SurveyRead read = readSurveyText("点号,经度,纬度\nA,120.5,33.2\nB,60.5,40.2\nC,1e300,33\nD,120,95\n"
+                                           "E,-180.5,10\nF,abc,33\n",
+                                           {});
+    QVERIFY(read.ok);
+    const std::vector<RowResult> forward = convertAll(read.table, cgcs(Direction::GeographicToGrid));
+    const struct {
+        bool located;
+        double lon, lat;
+    } expected[] = {{true, 120.5, 33.2}, {true, 60.5, 40.2}, {false, 0, 0}, {false, 0, 0}, {false, 0, 0}, {false, 0, 0}};
+    for (std::size_t row = 0; row < forward.size(); ++row) {
+        QCOMPARE(forward[row].located, expected[row].located);
+        if (expected[row].located)
+            QVERIFY(forward[row].lon == expected[row].lon && forward[row].lat == expected[row].lat);
+    }
+    QVERIFY(!forward[1].ok);  // abroad: no grid values, but a place
+
+    // Inverse: the result, when there is one.
+    const SurveyRead grid = readSurveyText("点号,X,Y\nK1,3677506,40539189\nK2,3677506,99539189\nK3,1e300,40539189\n", {});
+    const std::vector<RowResult> inverse = convertAll(grid.table, cgcs());
+    QVERIFY(inverse[0].located && inverse[0].lon == inverse[0].first && inverse[0].lat == inverse[0].second);
+    QVERIFY(!inverse[1].located && !inverse[2].located);
 }
 
 void TestSurvey::delimitedText_data()

@@ -303,7 +303,6 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         result.zone = geo.zone.number;
     } else {
         GridResult grid = geographicToGrid(options.datum, first, second, options.zone);
-        result.located = true;
         result.lon = first;
         result.lat = second;
         if ((grid.notes & AxesSwapped) && !table.rolesByName) {
@@ -315,6 +314,10 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
                 result.lat = first;
             }
         }
+        // Abroad, or in no zone that can be given, is still a place; values that are no
+        // longitude or latitude are none.
+        result.located = grid.error != GridError::NotFinite && grid.error != GridError::LatitudeRange
+                         && grid.error != GridError::LongitudeRange;
         noteErrors(&result, grid.error, grid.notes);
         if (grid.error != GridError::None)
             return result;

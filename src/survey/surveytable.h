@@ -95,7 +95,8 @@ struct RowResult {
     unsigned notes = 0;
     LineError error = LineError::None;  // why a row with RowFormatError failed, for its tooltip
     // Where the point lies, degrees on the datum, when known: the result, or the input
-    // as converted (swapped when noted so), also for a point abroad.
+    // as converted (swapped when noted so), also for a point abroad. Never a value
+    // beyond ±180° of longitude or ±90° of latitude.
     bool located = false;
     double lon = 0.0;
     double lat = 0.0;
