@@ -1,7 +1,8 @@
 // Times the map page offscreen: opening the page in the real window (the outlines read
-// and the first frame painted), then frames as a user pans and zooms, first over the
-// outlines alone, then with a million points of a batch run. Prints milliseconds per
-// frame and the peak memory of the process.
+// and the first frame painted) and building the other outlines' paths between events,
+// then frames as a user pans and zooms, first over the outlines alone, then with a
+// million points of a batch run. Prints milliseconds per frame and the peak memory of
+// the process.
 // Usage: map_bench [POINTS]
 
 #include "ui/mainwindow.h"
@@ -73,6 +74,12 @@ int main(int argc, char *argv[])
     view->viewport()->repaint();
     std::printf("map page opened, outlines read, first frame painted: %.0f ms (view %dx%d)\n",
                 timer.nsecsElapsed() / 1e6, view->viewport()->width(), view->viewport()->height());
+    // The rest of the outlines' paths are built between events, as a user's first
+    // moves would find them.
+    timer.restart();
+    while (!page->outlinesPrepared())
+        QApplication::processEvents();
+    std::printf("the other outlines ready to draw, between events: %.0f ms more\n", timer.nsecsElapsed() / 1e6);
 
     // A million lines of a batch run: most in a survey job of 60 by 80 km, the rest all
     // over China, as a list of several jobs would be.

@@ -155,6 +155,7 @@ void TestMapPage::layoutAndTexts()
     showMap();
     QTRY_VERIFY(view()->scale() > 5);  // fitted to China once laid out
     QVERIFY2(info().startsWith("滚轮缩放"), qPrintable(info()));  // the outlines were read
+    QTRY_VERIFY_WITH_TIMEOUT(page()->outlinesPrepared(), 60000);  // their paths built between events
     // China on show: Beijing and Urumqi inside the view, the view's middle over land.
     for (const QPointF city : {QPointF(116.4, 39.9), QPointF(87.6, 43.8), QPointF(110.3, 20.0)})
         QVERIFY(viewport()->rect().contains(pixelOf(city.x(), city.y())));

@@ -39,13 +39,23 @@ void TestOutlines::initTestCase()
 
 void TestOutlines::shippedOutlines()
 {
-    QCOMPARE(int(shipped.provinces.size()), 33);  // all but Taiwan, which is not among the package's maps
+    QCOMPARE(int(shipped.provinces.size()), 34);  // Hong Kong, Macao and Taiwan included
     QVERIFY(shipped.cities.size() > 350);
-    QVERIFY(shipped.counties.size() > 2800);
+    QVERIFY(shipped.counties.size() > 3200);
     const outlines::CountyFinder finder(shipped.counties);
-    const outlines::Region *county = finder.containing(120.42039060875399, 33.221934158969795);
-    QVERIFY(county);
-    QCOMPARE(QString::fromStdString(county->admName + county->name), QString("江苏省盐城市大丰区"));
+    const struct {
+        double lon, lat;
+        const char *county;
+    } known[] = {
+        {120.42039060875399, 33.221934158969795, "江苏省盐城市大丰区"},
+        {121.5434, 25.0264, "台湾省台北市大安区"},  // in simplified characters, as the rest
+        {118.3184, 24.4366, "福建省泉州市金门县"},  // once only, as in the province's map
+    };
+    for (const auto &k : known) {
+        const outlines::Region *county = finder.containing(k.lon, k.lat);
+        QVERIFY2(county, k.county);
+        QCOMPARE(QString::fromStdString(county->admName + county->name), QString(k.county));
+    }
     QVERIFY(!finder.find(125.0, 30.0, 100000).county);  // the East China Sea, far from land
     QVERIFY(!finder.find(0.0, 0.0, 100000).county);
     // Every county of the places table has its outline, under the same names.

@@ -5,6 +5,7 @@
 #include <boost/geometry.hpp>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -183,6 +184,8 @@ bool MapOutlines::load(const std::string &path)
     finder.reset();
     for (std::vector<RegionPath> &paths : levels)
         paths.clear();
+    nextToPrepare = {};
+    sceneBounds = QRectF();
     data = outlines::loadOutlines(path);
     if (!data.error.empty()) {
         failure = QString::fromStdString(data.error);
@@ -201,17 +204,13 @@ bool MapOutlines::load(const std::string &path)
         paths.reserve(regions.size());
         for (const outlines::Region &region : regions) {
             RegionPath r;
-            QPainterPath &full = r.path[int(Detail::Full)];
-            full = pathOf(region.shape);
-            r.bounds = full.boundingRect();
+            r.source = &region;
+            // Mercator keeps the order of longitudes and of latitudes: the corners of
+            // the box in degrees are those of the scene's.
+            const outlines::Box &box = region.bounds;
+            r.bounds = QRectF(sceneOf(box.min_corner().x(), box.max_corner().y()),
+                              sceneOf(box.max_corner().x(), box.min_corner().y()));
             r.label = QString::fromStdString(region.name);
-            outlines::Shape simplified;
-            boost::geometry::simplify(region.shape, simplified, mediumTolerance);
-            r.path[int(Detail::Medium)] = pathOf(simplified);
-            if (level == Level::Province) {
-                boost::geometry::simplify(region.shape, simplified, coarseTolerance);
-                r.path[int(Detail::Coarse)] = pathOf(simplified);
-            }
             if (level == Level::City) {
                 // A city is named without its province.
                 for (const QString &province : provinceNames) {
@@ -229,6 +228,48 @@ bool MapOutlines::load(const std::string &path)
     fill(Level::Province, data.provinces);
     fill(Level::City, data.cities);
     fill(Level::County, data.counties);
+    return true;
+}
+
+const QPainterPath &MapOutlines::path(Level level, const RegionPath &region, Detail detail) const
+{
+    if (detail == Detail::Coarse && level != Level::Province)
+        detail = Detail::Medium;
+    const int d = int(detail);
+    if (!region.built[d]) {
+        if (detail == Detail::Full) {
+            region.path[d] = pathOf(region.source->shape);
+        } else {
+            outlines::Shape simplified;
+            boost::geometry::simplify(region.source->shape, simplified,
+                                      detail == Detail::Coarse ? coarseTolerance : mediumTolerance);
+            region.path[d] = pathOf(simplified);
+        }
+        region.built[d] = true;
+    }
+    return region.path[d];
+}
+
+bool MapOutlines::prepare(int budgetMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    auto &next = nextToPrepare;
+    while (next.detail <= int(Detail::Full)) {
+        const std::vector<RegionPath> &regions = levels[next.level];
+        if (next.index < regions.size()) {
+            path(Level(next.level), regions[next.index++], Detail(next.detail));
+            if (clock.elapsed() >= budgetMs)
+                return false;
+            continue;
+        }
+        next.index = 0;
+        // Coarse paths are the provinces' alone.
+        if (++next.level > int(Level::County) || next.detail == int(Detail::Coarse)) {
+            next.level = 0;
+            ++next.detail;
+        }
+    }
     return true;
 }
 

@@ -116,10 +116,14 @@ constexpr double fullScale = 250.0;
 Detail detailAt(double scale);
 
 struct RegionPath {
-    QPainterPath path[3];  // scene coordinates, by Detail (Coarse for provinces only)
-    QRectF bounds;
+    QRectF bounds;  // scene
     QString label;
     QPointF labelAt;  // scene
+    const outlines::Region *source = nullptr;
+    // By Detail, in scene coordinates, each built when first asked for
+    // (MapOutlines::path); Coarse for provinces only.
+    mutable QPainterPath path[3];
+    mutable bool built[3] = {false, false, false};
 };
 
 // The outlines as the map draws them, and the county search for the hover text.
@@ -133,6 +137,14 @@ public:
     bool loaded() const { return finder != nullptr; }
 
     const std::vector<RegionPath> &regions(Level level) const { return levels[int(level)]; }
+    // The outline of one of regions(level) at that detail (Medium for Coarse below the
+    // provinces), built on first use.
+    const QPainterPath &path(Level level, const RegionPath &region, Detail detail) const;
+    // Builds the paths not built yet, coarse ones first, for about budgetMs
+    // milliseconds; true once every path is built. Reading the file leaves them all to
+    // be built, so that the page can open at once and build them between events.
+    bool prepare(int budgetMs);
+    bool prepared() const { return nextToPrepare.detail > int(Detail::Full); }
     // The scene rectangle of every outline.
     QRectF bounds() const { return sceneBounds; }
 
@@ -143,6 +155,10 @@ private:
     outlines::Outlines data;
     std::unique_ptr<outlines::CountyFinder> finder;
     std::vector<RegionPath> levels[3];
+    struct {
+        int detail = 0, level = 0;
+        std::size_t index = 0;
+    } nextToPrepare;
     QRectF sceneBounds;
     QString failure;
 };

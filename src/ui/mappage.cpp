@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -71,6 +72,12 @@ MapPage::MapPage(QWidget *parent)
     scene->addItem(surveyItem);
     scene->addItem(marker);
 
+    // Paths are built a few milliseconds at a time whenever no event waits, so that the
+    // page opens at once and stays responsive meanwhile.
+    preparing = new QTimer(this);
+    preparing->setInterval(0);
+    connect(preparing, &QTimer::timeout, this, &MapPage::prepareOutlines);
+
     connect(ui->fitPointsBtn, &QPushButton::clicked, this, &MapPage::fitPoints);
     connect(ui->fitChinaBtn, &QPushButton::clicked, this, &MapPage::fitChina);
     connect(ui->saveMapBtn, &QPushButton::clicked, this, &MapPage::saveImage);
@@ -96,6 +103,19 @@ map::MapView *MapPage::view() const
     return ui->mapView;
 }
 
+bool MapPage::outlinesPrepared() const
+{
+    return outlines->prepared();
+}
+
+void MapPage::prepareOutlines()
+{
+    // A step short enough not to be felt between a wheel turn and its frame.
+    constexpr int stepMs = 10;
+    if (outlines->prepare(stepMs))
+        preparing->stop();
+}
+
 std::size_t MapPage::batchPointCount() const
 {
     return batch->size();
@@ -109,6 +129,7 @@ std::size_t MapPage::surveyPointCount() const
 bool MapPage::loadOutlines(const QString &path)
 {
     outlinesTried = true;
+    preparing->stop();
     for (QGraphicsItem *item : scene->items()) {
         if (item != batchItem && item != surveyItem && item != marker) {
             scene->removeItem(item);
@@ -129,6 +150,7 @@ bool MapPage::loadOutlines(const QString &path)
     for (const Level level : {Level::County, Level::City, Level::Province})
         scene->addItem(new map::RegionItem(outlines.get(), level, Style::Stroke));
     scene->addItem(new map::LabelItem(outlines.get()));
+    preparing->start();
     return true;
 }
 

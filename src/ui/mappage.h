@@ -9,6 +9,7 @@
 #include <vector>
 
 class QGraphicsScene;
+class QTimer;
 class SurveyModel;
 class Ui_MapPage;
 
@@ -36,6 +37,9 @@ public:
     // Reads the outlines file; on failure the map shows the points alone and the page
     // says why. The page reads the shipped file by itself the first time it is shown.
     bool loadOutlines(const QString &path);
+    // Whether every outline is ready to draw: the page builds them in steps between
+    // events once the file is read, and any drawn before that on the spot.
+    bool outlinesPrepared() const;
 
     // The survey page's table, whose converted rows are shown; followed as it changes.
     void followSurvey(const SurveyModel *model);
@@ -78,6 +82,7 @@ private:
     void updateLegend();
     void showHint();
     QString pointText(const Hit &hit) const;
+    void prepareOutlines();
 
     std::unique_ptr<Ui_MapPage> ui;
     QGraphicsScene *scene;
@@ -87,6 +92,7 @@ private:
     map::PointsItem *batchItem;
     map::PointsItem *surveyItem;
     map::MarkerItem *marker;
+    QTimer *preparing;
     const SurveyModel *surveyModel = nullptr;
     bool surveyStale = false;
     bool outlinesTried = false;

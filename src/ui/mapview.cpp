@@ -108,12 +108,10 @@ void RegionItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
     }
-    Detail detail = detailAt(scale);
-    if (detail == Detail::Coarse && level != Level::Province)
-        detail = Detail::Medium;
+    const Detail detail = detailAt(scale);
     for (const RegionPath &region : outlines->regions(level)) {
         if (region.bounds.intersects(exposed))
-            painter->drawPath(region.path[int(detail)]);
+            painter->drawPath(outlines->path(level, region, detail));
     }
 }
 
