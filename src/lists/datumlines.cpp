@@ -106,7 +106,9 @@ LineError angleError(AngleError e)
     return LineError::None;
 }
 
-LineError gridError(GridError e)
+}  // namespace
+
+LineError lineErrorOf(GridError e)
 {
     switch (e) {
     case GridError::None:
@@ -128,8 +130,6 @@ LineError gridError(GridError e)
     }
     return LineError::None;
 }
-
-}  // namespace
 
 CoordinateFields splitCoordinateLine(QStringView line)
 {
@@ -281,7 +281,7 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
             }
             const GridResult grid = geographicToGrid(options.datum, lon, lat, options.zone);
             if (grid.error != GridError::None) {
-                sink.rejected(index, gridError(grid.error), -1);
+                sink.rejected(index, lineErrorOf(grid.error), -1);
                 if (grid.notes)
                     sink.noted(index, grid.notes);
                 continue;
@@ -304,7 +304,7 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
             }
             const GeographicResult geo = gridToGeographic(options.datum, easting, northing, options.zoneForUnzoned);
             if (geo.error != GridError::None) {
-                sink.rejected(index, gridError(geo.error), -1);
+                sink.rejected(index, lineErrorOf(geo.error), -1);
                 if (geo.notes)
                     sink.noted(index, geo.notes);
                 continue;

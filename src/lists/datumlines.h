@@ -39,6 +39,9 @@ bool parseDecimal(QStringView text, double *value, LineError *error);
 // The reason when they are no angles, or the latitude lies beyond +-90 degrees.
 LineError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat);
 
+// The reason, as lines and rows give it, why the engine computed no point.
+LineError lineErrorOf(GridError error);
+
 struct DatumLineOptions {
     Datum datum = Datum::Beijing1954;
     bool forward = false;      // longitude and latitude to grid; else grid to geographic

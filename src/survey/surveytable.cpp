@@ -215,29 +215,6 @@ bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
 
 namespace {
 
-LineError reasonOf(GridError e)
-{
-    switch (e) {
-    case GridError::None:
-        break;
-    case GridError::NotFinite:
-        return LineError::NotFinite;
-    case GridError::LatitudeRange:
-        return LineError::LatitudeRange;
-    case GridError::LongitudeRange:
-        return LineError::LongitudeRange;
-    case GridError::NoZone:
-        return LineError::NoZone;
-    case GridError::ZoneOutside:
-        return LineError::ZoneOutside;
-    case GridError::BeyondQuadrant:
-        return LineError::BeyondQuadrant;
-    case GridError::BeyondEllipsoid:
-        return LineError::BeyondEllipsoid;
-    }
-    return LineError::None;
-}
-
 void noteErrors(RowResult *result, GridError error, unsigned gridNotes)
 {
     if (gridNotes & AxesSwapped)
@@ -246,7 +223,7 @@ void noteErrors(RowResult *result, GridError error, unsigned gridNotes)
         result->notes |= RowOutsideZone;
     if (error == GridError::None)
         return;
-    result->error = reasonOf(error);
+    result->error = lineErrorOf(error);
     result->notes |= error == GridError::ZoneOutside ? RowAbroad : RowFormatError;
 }
 
