@@ -1,5 +1,7 @@
 #include "places.h"
 
+#include "outlines/datafile.h"
+
 #include <GeographicLib/Geodesic.hpp>
 
 #include <charconv>
@@ -65,24 +67,11 @@ void appendJsonString(std::string &out, std::string_view text)
 PlaceTable parsePlaceTable(std::string_view text)
 {
     PlaceTable table;
-    size_t lineNumber = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
-
+    const size_t lines = outlines::forEachDataLine(text, [&](size_t lineNumber, std::string_view line) {
         const auto fail = [&](const std::string &reason) {
             table.places.clear();
             table.error = std::to_string(lineNumber) + ": " + reason;
-            return table;
+            return false;
         };
         const std::vector<std::string_view> fields = splitTabs(line);
         if (fields.size() != 4)
@@ -95,9 +84,10 @@ PlaceTable parsePlaceTable(std::string_view text)
         if (!parseNumber(fields[3], &place.lat) || std::fabs(place.lat) > 90.0)
             return fail("latitude is not a number within +-90");
         table.places.push_back(std::move(place));
-    }
-    if (table.places.empty())
-        table.error = std::to_string(lineNumber) + ": the table holds no places";
+        return true;
+    });
+    if (table.error.empty() && table.places.empty())
+        table.error = std::to_string(lines) + ": the table holds no places";
     return table;
 }
 

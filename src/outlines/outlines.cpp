@@ -1,5 +1,7 @@
 #include "outlines.h"
 
+#include "datafile.h"
+
 #include <boost/geometry/algorithms/correct.hpp>
 #include <boost/geometry/algorithms/covered_by.hpp>
 #include <boost/geometry/algorithms/distance.hpp>
@@ -113,23 +115,11 @@ Outlines parseOutlines(std::string_view text)
         }
         region->bounds = Box(Point(minLon, minLat), Point(maxLon, maxLat));
     };
-    size_t lineNumber = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos)
-            end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.empty() || line.front() == '#')
-            continue;
+    std::string failure;
+    const size_t lines = forEachDataLine(text, [&](size_t lineNumber, std::string_view line) {
         const auto fail = [&](const std::string &reason) {
-            Outlines failed;
-            failed.error = std::to_string(lineNumber) + ": " + reason;
-            return failed;
+            failure = std::to_string(lineNumber) + ": " + reason;
+            return false;
         };
         const std::vector<std::string_view> fields = split(line, '\t');
         const std::string_view tag = fields[0];
@@ -200,11 +190,16 @@ Outlines parseOutlines(std::string_view text)
         } else {
             return fail("unknown line \"" + std::string(tag.substr(0, 8)) + "\"");
         }
+        return true;
+    });
+    if (failure.empty()) {
+        finish();
+        if (result.counties.empty())
+            failure = std::to_string(lines) + ": the file holds no counties";
     }
-    finish();
-    if (result.counties.empty()) {
+    if (!failure.empty()) {
         Outlines failed;
-        failed.error = std::to_string(lineNumber) + ": the file holds no counties";
+        failed.error = failure;
         return failed;
     }
     return result;
