@@ -10,13 +10,13 @@
 #include "ui/mappage.h"
 #include "ui/mapview.h"
 
+#include "peakmemory.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,12 +26,6 @@
 
 namespace {
 
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 // Paints frames, each after step has moved the view, and prints the mean and the worst.
 void frames(const char *what, map::MapView *view, int count, const std::function<void(int)> &step)

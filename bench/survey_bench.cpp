@@ -10,6 +10,8 @@
 #include "ui/surveymodel.h"
 #include "ui/surveypage.h"
 
+#include "peakmemory.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -20,21 +22,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <random>
-
-namespace {
-
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
-
-}  // namespace
 
 int main(int argc, char *argv[])
 {

@@ -9,6 +9,8 @@
 
 #include "ui/mainwindow.h"
 
+#include "peakmemory.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -17,8 +19,6 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <random>
@@ -42,12 +42,6 @@ void writeList(const QString &path, int lines)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-double peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024.0;
-}
 
 }  // namespace
 
