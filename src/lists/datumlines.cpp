@@ -12,18 +12,6 @@
 
 namespace {
 
-// Full-width forms of ASCII (U+FF01 to U+FF5E) and the ideographic space, as Chinese
-// input methods type them, in their ASCII forms.
-QChar narrow(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= 0xFF01 && u <= 0xFF5E)
-        return QChar(ushort(u - 0xFF01 + 0x21));
-    if (u == 0x3000)
-        return QLatin1Char(' ');
-    return c;
-}
-
 inline bool isSeparatorSpace(QChar c)
 {
     const ushort u = c.unicode();
@@ -43,7 +31,7 @@ std::string narrowedUtf8(QStringView text)
     QString out;
     out.reserve(text.size());
     for (const QChar c : text)
-        out += narrow(c);
+        out += narrowFullWidth(c);
     return out.toStdString();
 }
 
@@ -54,7 +42,7 @@ bool toAscii(QStringView text, char *buffer, std::size_t room, std::size_t *leng
     if (std::size_t(text.size()) >= room)
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const ushort c = narrow(text[i]).unicode();
+        const ushort c = narrowFullWidth(text[i]).unicode();
         if (c >= 0x80)
             return false;
         buffer[i] = char(c);
@@ -107,6 +95,16 @@ LineError angleError(AngleError e)
 }
 
 }  // namespace
+
+QChar narrowFullWidth(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= 0xFF01 && u <= 0xFF5E)
+        return QChar(ushort(u - 0xFF01 + 0x21));
+    if (u == 0x3000)
+        return QLatin1Char(' ');
+    return c;
+}
 
 LineError lineErrorOf(GridError e)
 {

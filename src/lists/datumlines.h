@@ -15,6 +15,10 @@
 // Lines of the datum modes: two coordinates with decimals in, on any of the three
 // datums, either direction, whatever else the line holds copied after the result.
 
+// Full-width forms of ASCII (U+FF01 to U+FF5E) and the ideographic space, as Chinese
+// input methods type them, in their ASCII forms; any other character as it is.
+QChar narrowFullWidth(QChar c);
+
 // A line split into its two coordinates and the rest.
 //
 // Fields are separated by white space. A line without white space between its fields

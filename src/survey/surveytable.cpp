@@ -17,16 +17,6 @@ class SurveyTexts
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 };
 
-QChar narrow(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= 0xFF01 && u <= 0xFF5E)
-        return QChar(ushort(u - 0xFF01 + 0x21));
-    if (u == 0x3000)
-        return QLatin1Char(' ');
-    return c;
-}
-
 // The header row is looked for among this many first rows.
 constexpr int maxHeaderRow = 5;
 
@@ -34,7 +24,7 @@ QString normalisedHeader(const QString &header)
 {
     QString text;
     for (const QChar c : header)
-        text += narrow(c);
+        text += narrowFullWidth(c);
     text = text.trimmed().toLower();
     // A unit in brackets: "x (m)", "纬度(°)".
     static const QRegularExpression unit(QStringLiteral("\\s*[(\\[][^)\\]]*[)\\]]\\s*$"));
@@ -183,7 +173,7 @@ bool parseCellNumber(const QString &cell, double *value)
     QByteArray ascii;
     ascii.reserve(cell.size());
     for (const QChar c : cell) {
-        const QChar n = narrow(c);
+        const QChar n = narrowFullWidth(c);
         if (n.unicode() >= 0x80)
             return false;
         ascii += char(n.unicode());
