@@ -2,17 +2,22 @@
 // display. Inputs are read in blocks of whole lines and converted on every core by the
 // same pipeline as the window's; this file holds the options, the files and the threads.
 
+#include "convertor/angles.h"
 #include "lists/lists.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,58 +27,84 @@
 
 namespace {
 
-const char usage[] =
-    "Usage: gkconvert-cli [-o FILE] [--datum D [--forward] [--zone-width 3|6 | --zone N]\n"
-    "                     [--dms] [--epsg]] [--] [FILE...]\n"
-    "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
-    "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
-    "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals: the lines\n"
-    "of the window's batch page.\n"
-    "\n"
-    "Reads each FILE in turn, or standard input when there is none or for \"-\", and\n"
-    "writes one result line per input line to standard output.\n"
-    "  -o FILE, --output=FILE  write to FILE instead; it is replaced only when the whole\n"
-    "                          run succeeds, and keeps its permissions. A FILE that is\n"
-    "                          a device or FIFO is written as it is. \"-o -\" is standard\n"
-    "                          output; an empty FILE and a second -o are errors.\n"
-    "  --                      ends the options: later arguments are files.\n"
-    "  -h, --help              shows this text.\n"
-    "\n"
-    "With --datum, any of three datums and both directions (Gauss-Krueger, exact):\n"
-    "  --datum D         beijing1954, xian1980 or cgcs2000. Lines hold two numbers,\n"
-    "                    decimals allowed, separated by white space or one comma;\n"
-    "                    further fields (a point name, a height) follow the result as\n"
-    "                    they were. Output: longitude and latitude to 9 decimals.\n"
-    "  --forward         reads \"longitude latitude\" (decimal degrees or 度分秒, such\n"
-    "                    as 120°25'13.4\" or 120:25:13.4, hemisphere letters allowed)\n"
-    "                    and writes the zoned easting and the northing in metres to 3\n"
-    "                    decimals.\n"
-    "  --zone-width 3|6  forward: the zone of each point in zones of this width\n"
-    "                    (default 3); a point on a boundary goes to the zone east of it.\n"
-    "  --zone N          forward: zone N for every point; inverse: the zone of eastings\n"
-    "                    written without one (below 1000000).\n"
-    "  --dms             writes angles as 度分秒, for example 120°25′13.4061″.\n"
-    "  --epsg            adds the zone's EPSG code (EPSG:2416 ...) after the result.\n"
-    "  A point outside its zone, or with easting and northing that look swapped, is\n"
-    "  converted and named on standard error with \"超出本带范围\" or \"横纵坐标可能颠倒\".\n"
-    "\n"
-    "Examples:\n"
-    "  echo \"40539189 3677506\" | gkconvert-cli\n"
-    "      120.420391 33.221934\n"
-    "  echo \"40539189 3677506 P1\" | gkconvert-cli --datum cgcs2000 --epsg\n"
-    "      120.420400481 33.222522558 EPSG:4528 P1\n"
-    "  echo \"120.420400481 33.222522558 P1\" | gkconvert-cli --datum cgcs2000 --forward\n"
-    "      40539189.000 3677506.000 P1\n"
-    "  echo \"539189 3677506\" | gkconvert-cli --datum xian1980 --zone 40 --dms\n"
-    "\n"
-    "A line that cannot be read (not two numbers, not text in the system's encoding,\n"
-    "longer than 4096 bytes, or a point on no ellipsoid) gives the result line \"格式错误\"\n"
-    "and a message \"FILE:LINE: reason\" on standard error, for the first 100 such lines;\n"
-    "a count follows. Without --datum a zone number outside 13-23 and 25-45 gives\n"
-    "\"0.0 0.0\"; with it, 格式错误. A file that cannot be opened is skipped; a file that\n"
-    "fails while it is read ends the run.\n"
-    "Exit status: 0 all lines converted, 1 some lines rejected, 2 a file could not be\n"
-    "read or the output could not be written, or the options were wrong.\n";
+std::string usageText()
+{
+    const std::string keys = datumKeys(", ");
+    return "Usage: gkconvert-cli [-o FILE] [--datum D [--forward] [--zone-width 3|6 | --zone N |\n"
+           "                     LOCAL GRID] [--dms] [--epsg] [--deformation]] [--] [FILE...]\n"
+           "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
+           "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
+           "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals: the lines\n"
+           "of the window's batch page.\n"
+           "\n"
+           "Reads each FILE in turn, or standard input when there is none or for \"-\", and\n"
+           "writes one result line per input line to standard output.\n"
+           "  -o FILE, --output=FILE  write to FILE instead; it is replaced only when the whole\n"
+           "                          run succeeds, and keeps its permissions. A FILE that is\n"
+           "                          a device or FIFO is written as it is. \"-o -\" is standard\n"
+           "                          output. An empty FILE, and any option given twice, are\n"
+           "                          errors.\n"
+           "  --                      ends the options: later arguments are files.\n"
+           "  -h, --help              shows this text.\n"
+           "\n"
+           "With --datum, any of the datums and both directions (Gauss-Krueger, exact):\n"
+           "  --datum D         " + keys + ". Lines hold two numbers,\n"
+           "                    decimals allowed, separated by white space or one comma;\n"
+           "                    further fields (a point name, a height) follow the result as\n"
+           "                    they were. Output: longitude and latitude to 9 decimals.\n"
+           "  --forward         reads \"longitude latitude\" (decimal degrees or 度分秒, such\n"
+           "                    as 120°25'13.4\" or 120:25:13.4, hemisphere letters allowed)\n"
+           "                    and writes the zoned easting and the northing in metres to 3\n"
+           "                    decimals.\n"
+           "  --zone-width 3|6  forward: the zone of each point in zones of this width\n"
+           "                    (default 3); a point on a boundary goes to the zone east of it.\n"
+           "  --zone N          forward: zone N for every point; inverse: the zone of eastings\n"
+           "                    written without one (below 1000000).\n"
+           "  --dms             writes angles as 度分秒, for example 120°25′13.40615″.\n"
+           "  --epsg            adds the zone's EPSG code (EPSG:2416 ...) after the result.\n"
+           "  --deformation     adds the length deformation in mm/km, for the height in the\n"
+           "                    line's third field (0 without one); beyond ±25 mm/km is noted.\n"
+           "  A point outside its zone, or with easting and northing that look swapped, is\n"
+           "  converted and named on standard error with \"超出本带范围\" or \"横纵坐标可能颠倒\".\n"
+           "\n"
+           "LOCAL GRID, an independent central meridian; eastings carry no zone number:\n"
+           "  --central-meridian DEG    decimal degrees or 度分秒 (120°30′).\n"
+           "  --scale K                 scale on the central meridian (default 1).\n"
+           "  --projection-height H     instead of --scale: the projection surface H metres\n"
+           "  --reference-latitude B0   above the ellipsoid at latitude B0, k0 = 1 + H/R0 with\n"
+           "                            R0 the Gaussian mean radius sqrt(MN) at B0.\n"
+           "  --false-easting M         default 500000.\n"
+           "  --false-northing M        default 0.\n"
+           "\n"
+           "Examples:\n"
+           "  echo \"40539189 3677506\" | gkconvert-cli\n"
+           "      120.420391 33.221934\n"
+           "  echo \"40539189 3677506 P1\" | gkconvert-cli --datum cgcs2000 --epsg\n"
+           "      120.420400481 33.222522558 EPSG:4528 P1\n"
+           "  echo \"120.420400481 33.222522558 P1\" | gkconvert-cli --datum cgcs2000 --forward\n"
+           "      40539189.000 3677506.000 P1\n"
+           "  echo \"539189 3677506\" | gkconvert-cli --datum xian1980 --zone 40 --dms\n"
+           "  echo \"120.5 31.2 45\" | gkconvert-cli --datum cgcs2000 --forward \\\n"
+           "      --central-meridian 120°30′ --deformation\n"
+           "\n"
+           "A line that cannot be read (not two numbers, not text in the system's encoding,\n"
+           "longer than 4096 bytes, or a point on no ellipsoid) gives the result line \"格式错误\"\n"
+           "and a message \"FILE:LINE: reason\" on standard error, for at most the first 100\n"
+           "such lines; a count follows. Without --datum a zone number outside 13-23 and 25-45\n"
+           "gives \"0.0 0.0\"; with it, 格式错误. A file that cannot be opened is skipped; a\n"
+           "file that fails while it is read ends the run.\n"
+           "Exit status: 0 all lines converted, 1 some lines rejected, 2 a file could not be\n"
+           "read or the output could not be written, or the options were wrong.\n";
+}
+
+// A number given to an option: the whole text, finite.
+bool parseOptionNumber(const char *text, double *value)
+{
+    char *end = nullptr;
+    errno = 0;
+    *value = std::strtod(text, &end);
+    return *text != '\0' && *end == '\0' && errno == 0 && std::isfinite(*value);
+}
 
 constexpr int maxNamedRejections = ResultCollector::maxRecorded;
 
@@ -254,7 +285,11 @@ int main(int argc, char *argv[])
     bool datumMode = false;
     bool datumOptions = false;  // options that only the datum modes take
     DatumLineOptions datum;
-    enum { DatumOption = 256, ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption };
+    enum {
+        DatumOption = 256, ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption,
+        CentralMeridianOption, ScaleOption, ProjectionHeightOption, ReferenceLatitudeOption, FalseEastingOption,
+        FalseNorthingOption,
+    };
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'},
         {"help", no_argument, nullptr, 'h'},
@@ -264,23 +299,49 @@ int main(int argc, char *argv[])
         {"zone", required_argument, nullptr, ZoneOption},
         {"dms", no_argument, nullptr, DmsOption},
         {"epsg", no_argument, nullptr, EpsgOption},
+        {"deformation", no_argument, nullptr, DeformationOption},
+        {"central-meridian", required_argument, nullptr, CentralMeridianOption},
+        {"scale", required_argument, nullptr, ScaleOption},
+        {"projection-height", required_argument, nullptr, ProjectionHeightOption},
+        {"reference-latitude", required_argument, nullptr, ReferenceLatitudeOption},
+        {"false-easting", required_argument, nullptr, FalseEastingOption},
+        {"false-northing", required_argument, nullptr, FalseNorthingOption},
         {nullptr, 0, nullptr, 0},
     };
     int zoneNumber = 0;
     bool zoneWidthGiven = false;
+    bool localOptions = false;  // any option of a local grid
+    bool centralMeridianGiven = false, scaleGiven = false;
+    double projectionHeight = NAN, referenceLatitude = NAN;
+    LocalGrid local;
     const auto refuse = [&](const QString &text) {
         messages.line(QStringLiteral("gkconvert-cli: ") + text);
         return 2;
     };
+    const auto optionName = [&](int code) {
+        for (const option &o : longOptions) {
+            if (o.val == code)
+                return QStringLiteral("--") + QLatin1String(o.name);
+        }
+        return QStringLiteral("-%1").arg(QChar(code));
+    };
+    const auto badNumber = [&](int code) {
+        return refuse(QStringLiteral("%1 %2 不是数值").arg(optionName(code), QString::fromLocal8Bit(optarg)));
+    };
+    std::set<int> given;
+    const std::string usage = usageText();
     int option;
     while ((option = ::getopt_long(argc, argv, "+o:h", longOptions, nullptr)) != -1) {
+        if (option != 'h' && option != '?' && !given.insert(option).second)
+            return refuse(QStringLiteral("%1 只能指定一次").arg(optionName(option)));
         switch (option) {
         case 'h':
-            std::fputs(usage, stdout);
+            std::fputs(usage.c_str(), stdout);
             return 0;
         case DatumOption:
             if (!datumFromKey(optarg, &datum.datum))
-                return refuse(QStringLiteral("未知的大地基准 %1（可选 beijing1954、xian1980、cgcs2000）").arg(optarg));
+                return refuse(QStringLiteral("未知的大地基准 %1（可选 %2）")
+                                  .arg(QString::fromLocal8Bit(optarg), QString::fromStdString(datumKeys("、"))));
             datumMode = true;
             break;
         case ForwardOption:
@@ -290,7 +351,7 @@ int main(int argc, char *argv[])
         case ZoneWidthOption:
             if (std::strcmp(optarg, "3") != 0 && std::strcmp(optarg, "6") != 0)
                 return refuse(QStringLiteral("--zone-width 只能是 3 或 6"));
-            datum.zone.width = optarg[0] == '6' ? ZoneWidth::Six : ZoneWidth::Three;
+            datum.grid.zone.width = optarg[0] == '6' ? ZoneWidth::Six : ZoneWidth::Three;
             zoneWidthGiven = true;
             datumOptions = true;
             break;
@@ -298,8 +359,13 @@ int main(int argc, char *argv[])
             Zone zone;
             char *end = nullptr;
             const long number = std::strtol(optarg, &end, 10);
-            if (*optarg == '\0' || *end != '\0' || number < 1 || number > 99 || !chineseZoneOfNumber(int(number), &zone))
-                return refuse(QStringLiteral("--zone %1 不是中国的带号（6度带13–23，3度带25–45）").arg(optarg));
+            if (*optarg == '\0' || *end != '\0' || !chineseZoneOfNumber(number, &zone))
+                return refuse(QStringLiteral("--zone %1 不是中国的带号（6度带%2–%3，3度带%4–%5）")
+                                  .arg(QString::fromLocal8Bit(optarg))
+                                  .arg(chinaSixDegreeZones.first)
+                                  .arg(chinaSixDegreeZones.last)
+                                  .arg(chinaThreeDegreeZones.first)
+                                  .arg(chinaThreeDegreeZones.last));
             zoneNumber = int(number);
             datumOptions = true;
             break;
@@ -312,29 +378,79 @@ int main(int argc, char *argv[])
             datum.epsg = true;
             datumOptions = true;
             break;
+        case DeformationOption:
+            datum.deformation = true;
+            datumOptions = true;
+            break;
+        case CentralMeridianOption:
+            if (parseAngle(optarg, &local.centralMeridian) != PointError::None || std::fabs(local.centralMeridian) > 180)
+                return refuse(QStringLiteral("--central-meridian %1 不是 ±180° 以内的十进制度或度分秒")
+                                  .arg(QString::fromLocal8Bit(optarg)));
+            centralMeridianGiven = localOptions = datumOptions = true;
+            break;
+        case ScaleOption:
+            if (!parseOptionNumber(optarg, &local.scale))
+                return badNumber(option);
+            if (!(local.scale > 0.9 && local.scale < 1.1))
+                return refuse(QStringLiteral("--scale %1 不在 0.9 与 1.1 之间").arg(QString::fromLocal8Bit(optarg)));
+            scaleGiven = localOptions = datumOptions = true;
+            break;
+        case ProjectionHeightOption:
+            if (!parseOptionNumber(optarg, &projectionHeight))
+                return badNumber(option);
+            if (!(std::fabs(projectionHeight) <= 10000))
+                return refuse(QStringLiteral("--projection-height %1 不在 ±10000 米以内").arg(QString::fromLocal8Bit(optarg)));
+            localOptions = datumOptions = true;
+            break;
+        case ReferenceLatitudeOption:
+            if (parseAngle(optarg, &referenceLatitude) != PointError::None || std::fabs(referenceLatitude) >= 90)
+                return refuse(QStringLiteral("--reference-latitude %1 不是 ±90° 以内的十进制度或度分秒")
+                                  .arg(QString::fromLocal8Bit(optarg)));
+            localOptions = datumOptions = true;
+            break;
+        case FalseEastingOption:
+            if (!parseOptionNumber(optarg, &local.falseEasting))
+                return badNumber(option);
+            localOptions = datumOptions = true;
+            break;
+        case FalseNorthingOption:
+            if (!parseOptionNumber(optarg, &local.falseNorthing))
+                return badNumber(option);
+            localOptions = datumOptions = true;
+            break;
         case 'o':
-            if (toFile || outputName == QLatin1String("-")) {
-                messages.line(QStringLiteral("gkconvert-cli: -o 只能指定一次"));
-                return 2;
-            }
             outputName = QFile::decodeName(optarg);
             toFile = outputName != QLatin1String("-");
             break;
         default:
-            std::fputs(usage, stderr);
+            std::fputs(usage.c_str(), stderr);
             return 2;
         }
     }
     if (datumOptions && !datumMode)
-        return refuse(QStringLiteral("--forward、--zone-width、--zone、--dms 和 --epsg 需要 --datum 指明大地基准"));
+        return refuse(QStringLiteral("--forward、--zone-width、--zone、--dms、--epsg、--deformation 和独立坐标系的选项需要 --datum 指明大地基准"));
     if (zoneWidthGiven && zoneNumber != 0)
         return refuse(QStringLiteral("--zone-width 和 --zone 只能选一个"));
     if (zoneWidthGiven && !datum.forward)
         return refuse(QStringLiteral("--zone-width 只用于 --forward"));
-    if (datum.forward)
-        datum.zone.fixedZone = zoneNumber;
-    else
-        datum.zoneForUnzoned = zoneNumber;
+    if (localOptions) {
+        if (!centralMeridianGiven)
+            return refuse(QStringLiteral("独立坐标系须用 --central-meridian 指明中央子午线"));
+        if (zoneWidthGiven || zoneNumber != 0)
+            return refuse(QStringLiteral("独立坐标系不分带：--zone 和 --zone-width 不能与 --central-meridian 同用"));
+        if (datum.epsg)
+            return refuse(QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --central-meridian 同用"));
+        if (std::isnan(projectionHeight) != std::isnan(referenceLatitude))
+            return refuse(QStringLiteral("--projection-height 和 --reference-latitude 须一起指定"));
+        if (!std::isnan(projectionHeight)) {
+            if (scaleGiven)
+                return refuse(QStringLiteral("--scale 和 --projection-height 只能选一个"));
+            local.scale = scaleForProjectionHeight(datum.datum, projectionHeight, referenceLatitude);
+        }
+        datum.grid = localGrid(local);
+    } else {
+        datum.grid.zone.fixedZone = zoneNumber;
+    }
 
     QStringList inputs;
     for (int i = optind; i < argc; ++i)
@@ -395,8 +511,8 @@ int main(int argc, char *argv[])
                     continue;
                 }
                 const Rejection &rejection = result.rejections[r++];
-                QString text = QStringLiteral("%1:%2: %3").arg(shownName).arg(linesBefore + rejection.lineNumber).arg(lineErrorText(rejection.error));
-                if (rejection.error == LineError::NotText)
+                QString text = QStringLiteral("%1:%2: %3").arg(shownName).arg(linesBefore + rejection.lineNumber).arg(pointErrorText(rejection.error));
+                if (rejection.error == PointError::NotText)
                     text += QStringLiteral("（字节偏移 %1）").arg(rejection.offset);
                 // A note on a line that failed says why it may have: one message for both.
                 if (n < result.notes.size() && result.notes[n].lineNumber == rejection.lineNumber)

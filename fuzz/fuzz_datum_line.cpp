@@ -14,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     options.forward = data[0] & 4;
     options.dms = data[0] & 8;
     options.epsg = data[0] & 16;
-    options.zoneForUnzoned = data[0] & 32 ? 40 : 0;
+    options.grid.zone.fixedZone = data[0] & 32 ? 40 : 0;
+    options.deformation = data[0] & 64;
+    if (data[0] & 128)
+        options.grid = localGrid({120.5, 1.00001, 50000, -3000000});
     const QString line = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), int(size - 1));
     const CoordinateFields fields = splitCoordinateLine(line);
     ResultCollector collector(ResultCollector::Text);
@@ -23,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (collector.lineCount != 1)
         __builtin_trap();
     if (collector.rejectedCount == 0) {
-        if (fields.error != LineError::None || !collector.text.endsWith(fields.rest.toString()))
+        if (fields.error != PointError::None || !collector.text.endsWith(fields.rest.toString()))
             __builtin_trap();
-    } else if (lineErrorText(collector.rejections[0].error).isEmpty()) {
+    } else if (pointErrorText(collector.rejections[0].error).isEmpty()) {
         __builtin_trap();
     }
     return 0;

@@ -79,7 +79,7 @@ check "closed standard input: says so" 1 "$(grep -c '标准输入已关闭' "$wo
 out=$(printf '40539189 3677506 P1 12.5\n' | "$cli" --datum cgcs2000 --epsg 2>&1)
 check "datum mode: CGCS2000, EPSG code, the rest kept" "120.420400481 33.222522558 EPSG:4528 P1 12.5" "$out"
 out=$(printf '40539189 3677506\n' | "$cli" --datum xian1980 --dms)
-check "datum mode: Xi'an 1980 in 度分秒" "120°25′13.4408″ 33°13′21.0256″" "$out"
+check "datum mode: Xi'an 1980 in 度分秒" "120°25′13.44075″ 33°13′21.02557″" "$out"
 printf '40539189.125 3677506.5 A\n41500000 3000000 B\n26574309 1006114 C\n' > "$work/grid.txt"
 "$cli" --datum beijing1954 "$work/grid.txt" | "$cli" --datum beijing1954 --forward --zone-width 3 > "$work/back.txt"
 check "datum mode: forward output fed to the inverse gives the input back" \
@@ -95,7 +95,56 @@ for options in "--dms" "--datum beijing1954 --zone 24" "--datum wgs84" "--datum 
     "$cli" $options < /dev/null 2>/dev/null; rc=$?
     check "bad options $options: exit status" 2 "$rc"
 done
-check "--help shows an example of each datum mode" 3 "$(grep -c '| gkconvert-cli --datum' "$work/help")"
+check "--help shows an example of each datum mode" 4 "$(grep -c '| gkconvert-cli --datum' "$work/help")"
+
+# Local grids; the expected values are cct's with +proj=tmerc +ellps=GRS80 and the same
+# parameters.
+out=$(printf '120.5 31.2 45 P1\n120.7 31.0\n' | "$cli" --datum cgcs2000 --forward --central-meridian 120°30′ --deformation 2>"$work/err"); rc=$?
+check "local grid: forward, deformation, the rest kept" $'500000.000 3453148.560 -7.07 45 P1\n519100.871 3430991.493 4.50' "$out"
+check "local grid: exit status" 0 "$rc"
+out=$(printf '%s\n' "$out" | cut -d' ' -f1,2 | "$cli" --datum cgcs2000 --central-meridian 120.5 \
+    | "$cli" --datum cgcs2000 --forward --central-meridian 120.5)
+check "local grid: inverse and forward give the grid back" $'500000.000 3453148.560\n519100.871 3430991.493' "$out"
+out=$(printf '120.5 31.2 45\n' | "$cli" --datum cgcs2000 --forward --central-meridian 120.5 --projection-height 45 \
+    --reference-latitude 31.2 --false-easting 50000 --false-northing -3000000 --deformation)
+check "local grid: projection height cancels the deformation at the site" "50000.000 453172.962 0.00 45" "$out"
+out=$(printf '120.5 31.2 0\n123.5 31.2 0\n' | "$cli" --datum cgcs2000 --forward --central-meridian 120.5 --deformation 2>&1 >/dev/null)
+check "local grid: deformation beyond 25 mm/km named" "<标准输入>:2: 长度变形超过 ±25 mm/km" "$out"
+printf '40539189 3677506\n' | "$cli" --datum cgcs2000 --central-meridian 120.5 >/dev/null 2>"$work/err"
+check "local grid: a zoned easting is noted" 1 "$(grep -c '像是带带号的国家坐标' "$work/err")"
+for options in "--datum cgcs2000 --scale 1.0001" "--datum cgcs2000 --central-meridian 120 --zone 40" \
+    "--datum cgcs2000 --central-meridian 120 --epsg" "--datum cgcs2000 --central-meridian 120 --projection-height 40" \
+    "--datum cgcs2000 --central-meridian 120 --scale 1 --projection-height 40 --reference-latitude 30" \
+    "--datum cgcs2000 --central-meridian 120°61′" "--datum cgcs2000 --central-meridian 120 --scale x" \
+    "--datum cgcs2000 --datum xian1980" "--datum cgcs2000 --zone 40 --zone 41" "--datum cgcs2000 --dms --dms" \
+    "--datum cgcs2000 --central-meridian 120 --central-meridian 121"; do
+    "$cli" $options < /dev/null 2>"$work/err"; rc=$?
+    check "bad options $options: exit status" 2 "$rc"
+    check "bad options $options: a message" 1 "$(wc -l < "$work/err")"
+done
+
+# The datum modes' edges: no number that no zone can hold, and the usual slips named.
+out=$(printf -- '-150 0\n0 0\n-120.42 33.22\n126.6 33\n125 33\n' | "$cli" --datum cgcs2000 --forward --zone 40 2>"$work/err"); rc=$?
+check "forward: points no zone 40 easting can hold are rejected" $'格式错误\n格式错误\n格式错误\n格式错误' "$(echo "$out" | head -4)"
+check "forward: 466 km east still converts" "40\$" "$(echo "$out" | tail -1 | cut -c1-2)\$"
+check "forward: rejection exit status" 1 "$rc"
+check "forward: rejections say why" 4 "$(grep -c '横坐标超出本带的 1000 km' "$work/err")"
+out=$(printf -- '-40500000 3677506\n' | "$cli" --datum cgcs2000 --zone 40 2>"$work/err")
+check "inverse: a negative easting is rejected" "格式错误" "$out"
+check "inverse: and says why" 1 "$(grep -c '横坐标为负数' "$work/err")"
+out=$(printf '40539189,3677506 P1\n40539189, 3677506 P2\n' | "$cli" --datum cgcs2000)
+check "E,N name lines" $'120.420400481 33.222522558 P1\n120.420400481 33.222522558 P2' "$out"
+out=$(printf '120.420400481,33.222522558 P1\n' | "$cli" --datum cgcs2000 --forward)
+check "lon,lat name lines" "40539189.000 3677506.000 P1" "$out"
+printf '33.2 120.4\n' | "$cli" --datum cgcs2000 --forward 2>"$work/err" >/dev/null
+check "forward: a swapped pair is named beside its rejection" 1 "$(grep -c '纬度超出 ±90°；横纵坐标可能颠倒' "$work/err")"
+out=$(printf '500000 -0.0000001\n' | "$cli" --datum cgcs2000 --zone 39)
+check "no -0 is written" "117.000000000 0.000000000" "$out"
+out=$(printf '119.9999999999 -0.0000000001\n' | "$cli" --datum cgcs2000 --forward)
+check "no -0.000 is written" "40500000.000 0.000" "$out"
+printf '40539189.125 3677506.5 A\n40612345.678 3412345.001 B\n' > "$work/mm.txt"
+out=$("$cli" --datum cgcs2000 --dms "$work/mm.txt" | "$cli" --datum cgcs2000 --forward --zone 40)
+check "度分秒 round trip keeps the millimetre" $'40539189.125 3677506.500 A\n40612345.678 3412345.001 B' "$out"
 
 # An earlier result is kept whenever the run does not complete.
 echo "earlier result" > "$work/prev.txt"

@@ -156,12 +156,12 @@ void TestConvertor::pointsBeyondTheEllipsoid_data()
     QTest::addColumn<qint64>("x");
     QTest::addColumn<qint64>("y");
     QTest::addColumn<int>("range");
-    const int on = int(GridRange::OnEllipsoid);
-    QTest::newRow("northing 99999999") << qint64(40500000) << qint64(99999999) << int(GridRange::BeyondQuadrant);
-    QTest::newRow("southern, beyond") << qint64(40500000) << qint64(-10002138) << int(GridRange::BeyondQuadrant);
+    const int on = int(PointError::None);
+    QTest::newRow("northing 99999999") << qint64(40500000) << qint64(99999999) << int(PointError::BeyondQuadrant);
+    QTest::newRow("southern, beyond") << qint64(40500000) << qint64(-10002138) << int(PointError::BeyondQuadrant);
     QTest::newRow("just inside the quadrant") << qint64(40500000) << qint64(10002137) << on;
     // The series breaks down near the pole: a longitude of 23621542 degrees.
-    QTest::newRow("10000 km, 39 km east") << qint64(40539000) << qint64(10000000) << int(GridRange::BeyondEllipsoid);
+    QTest::newRow("10000 km, 39 km east") << qint64(40539000) << qint64(10000000) << int(PointError::BeyondEllipsoid);
     QTest::newRow("near the pole, 1 km east") << qint64(40501000) << qint64(9999000) << on;
     QTest::newRow("southern hemisphere") << qint64(40539189) << qint64(-3677506) << on;
     QTest::newRow("far from China") << qint64(25900000) << qint64(9000000) << on;
@@ -174,8 +174,8 @@ void TestConvertor::pointsBeyondTheEllipsoid()
     QFETCH(int, range);
     QVERIFY(meridianQuadrant > 10002137 && meridianQuadrant < 10002138);
     const GridConversion c = ::convertGridPoint(GridPoint{x, y});
-    QCOMPARE(int(c.range), range);
-    if (c.range == GridRange::OnEllipsoid)
+    QCOMPARE(int(c.error), range);
+    if (c.error == PointError::None)
         QVERIFY(std::fabs(c.point.lat) <= 90 && std::fabs(c.point.lon) <= 180);
 }
 
@@ -202,9 +202,9 @@ void TestConvertor::batchStaysWithinTolerance()
         for (int i = 0; i < count; ++i) {
             const GridConversion single = ::convertGridPoint(points[i]);
             const QString where = QStringLiteral("x %1 y %2").arg(points[i].x).arg(points[i].y);
-            if (single.kind != batch[i].kind || single.range != batch[i].range)
+            if (single.kind != batch[i].kind || single.error != batch[i].error)
                 QFAIL(qPrintable(where));
-            if (single.range != GridRange::OnEllipsoid)
+            if (single.error != PointError::None)
                 continue;
             const double difference = std::max(std::fabs(single.point.lon - batch[i].point.lon),
                                                std::fabs(single.point.lat - batch[i].point.lat));

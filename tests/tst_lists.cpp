@@ -31,7 +31,7 @@ QByteArray readBytes(const QString &path)
 // A line as the reader should hand it on, worked out from the whole input at once.
 struct ExpectedLine {
     QString text;
-    LineError fault;
+    PointError fault;
     qint64 offset;
     bool operator==(const ExpectedLine &o) const { return text == o.text && fault == o.fault && offset == o.offset; }
 };
@@ -49,7 +49,7 @@ QByteArray randomList(std::mt19937_64 &random, std::vector<ExpectedLine> *expect
     for (int i = 0; i < lines; ++i) {
         QByteArray line;
         QString text;
-        LineError fault = LineError::None;
+        PointError fault = PointError::None;
         qint64 offset = -1;
         switch (kind(random)) {
         case 0:
@@ -61,7 +61,7 @@ QByteArray randomList(std::mt19937_64 &random, std::vector<ExpectedLine> *expect
             line = QByteArray(int(random() % 30), 'a');
             const int at = line.isEmpty() ? 0 : int(random() % line.size());
             line.insert(at, '\xFF');
-            fault = LineError::NotText;
+            fault = PointError::NotText;
             offset = bytes.size() + at;
             break;
         }
@@ -70,7 +70,7 @@ QByteArray randomList(std::mt19937_64 &random, std::vector<ExpectedLine> *expect
             const int length = random() % 8 == 0 ? 20000 + int(random() % 20000) : maxLineBytes - 3 + int(random() % 7);
             line = QByteArray(length, '7');
             if (length > maxLineBytes) {
-                fault = LineError::TooLong;
+                fault = PointError::TooLong;
                 offset = bytes.size();
             }
             break;
@@ -79,7 +79,7 @@ QByteArray randomList(std::mt19937_64 &random, std::vector<ExpectedLine> *expect
             line = QByteArray::number(qint64(25000000 + random() % 21000000)) + ' '
                    + QByteArray::number(qint64(random() % 6000000));
         }
-        if (fault == LineError::None)
+        if (fault == PointError::None)
             text = QString::fromUtf8(line);
         const bool terminated = i + 1 < lines || random() % 2;
         // A last line that is empty and unterminated is no line at all.
@@ -216,18 +216,18 @@ void TestLists::unreadableLinesKeepTheirPlace()
     const QString path = writeBytes(dir, "bad.txt", bytes);
     const ListReadResult read = ::readListFile(path);
     QVERIFY2(read.ok, qPrintable(read.error));
-    const QString notText = unreadableLineText(LineError::NotText);
-    const QString tooLong = unreadableLineText(LineError::TooLong);
+    const QString notText = unreadableLineText(PointError::NotText);
+    const QString tooLong = unreadableLineText(PointError::TooLong);
     QCOMPARE(read.lines, QStringList({"40539189 3677506", notText, tooLong, notText, tooLong}));
-    QVERIFY(!notText.isEmpty() && ::parseGridLine(notText).error != LineError::None);
-    QVERIFY(::parseGridLine(tooLong).error != LineError::None);
+    QVERIFY(!notText.isEmpty() && ::parseGridLine(notText).error != PointError::None);
+    QVERIFY(::parseGridLine(tooLong).error != PointError::None);
     QCOMPARE(read.unreadableCount, 4);
     const qint64 thirdLine = 17 + 15;
     const qint64 fourthLine = thirdLine + longLine.size() + 2;
-    const QList<QList<qint64>> expected{{2, 17 + 4, int(LineError::NotText)},
-                                        {3, thirdLine, int(LineError::TooLong)},
-                                        {4, fourthLine + 17, int(LineError::NotText)},
-                                        {5, fourthLine + 21, int(LineError::TooLong)}};
+    const QList<QList<qint64>> expected{{2, 17 + 4, int(PointError::NotText)},
+                                        {3, thirdLine, int(PointError::TooLong)},
+                                        {4, fourthLine + 17, int(PointError::NotText)},
+                                        {5, fourthLine + 21, int(PointError::TooLong)}};
     QCOMPARE(read.unreadable.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         const UnreadableLine &u = read.unreadable[i];
@@ -254,8 +254,8 @@ void TestLists::blocksGiveTheLinesOfTheWholeInput()
                 std::size_t i = 0;
                 while (i < lines.size() && i < expected.size() && lines[i] == expected[i])
                     ++i;
-                const ExpectedLine got = i < lines.size() ? lines[i] : ExpectedLine{"<none>", LineError::None, -1};
-                const ExpectedLine want = i < expected.size() ? expected[i] : ExpectedLine{"<none>", LineError::None, -1};
+                const ExpectedLine got = i < lines.size() ? lines[i] : ExpectedLine{"<none>", PointError::None, -1};
+                const ExpectedLine want = i < expected.size() ? expected[i] : ExpectedLine{"<none>", PointError::None, -1};
                 QFAIL(qPrintable(QStringLiteral("seed %1, blocks of %2: line %3 of %4/%5: {%6, %7, %8} != {%9, %10, %11}")
                                      .arg(seed).arg(blockBytes).arg(i + 1).arg(lines.size()).arg(expected.size())
                                      .arg(got.text.left(20)).arg(int(got.fault)).arg(got.offset)
@@ -309,7 +309,7 @@ void TestLists::parseGridLine_data()
     QTest::addColumn<int>("error");
     QTest::addColumn<qint64>("x");
     QTest::addColumn<qint64>("y");
-    const int ok = int(LineError::None);
+    const int ok = int(PointError::None);
     QTest::newRow("plain") << "40539189 3677506" << ok << qint64(40539189) << qint64(3677506);
     QTest::newRow("third field ignored") << "40539189 3677506 9" << ok << qint64(40539189) << qint64(3677506);
     QTest::newRow("trailing tab") << "40539189 3677506\t" << ok << qint64(40539189) << qint64(3677506);
@@ -321,18 +321,18 @@ void TestLists::parseGridLine_data()
                                            << qint64(7);
     QTest::newRow("64-bit extremes") << "-9223372036854775808 9223372036854775807" << ok
                                      << std::numeric_limits<qint64>::min() << std::numeric_limits<qint64>::max();
-    QTest::newRow("empty line") << "" << int(LineError::Empty) << qint64(0) << qint64(0);
-    QTest::newRow("no space") << "40539189" << int(LineError::NoSpace) << qint64(0) << qint64(0);
-    QTest::newRow("tab instead of space") << "40539189\t3677506" << int(LineError::NoSpace) << qint64(0) << qint64(0);
-    QTest::newRow("leading space") << " 40539189 3677506" << int(LineError::BadX) << qint64(0) << qint64(0);
-    QTest::newRow("two spaces") << "40539189  3677506" << int(LineError::BadY) << qint64(0) << qint64(0);
-    QTest::newRow("letters") << "4053918a 3677506" << int(LineError::BadX) << qint64(0) << qint64(0);
-    QTest::newRow("decimal point") << "40539189 3677506.5" << int(LineError::BadY) << qint64(0) << qint64(0);
-    QTest::newRow("superscript is no digit") << "40539189 ²" << int(LineError::BadY) << qint64(0) << qint64(0);
-    QTest::newRow("sign alone") << "- 3677506" << int(LineError::BadX) << qint64(0) << qint64(0);
-    QTest::newRow("x beyond 64 bits") << "9223372036854775808 1" << int(LineError::XOutOfRange) << qint64(0)
+    QTest::newRow("empty line") << "" << int(PointError::Empty) << qint64(0) << qint64(0);
+    QTest::newRow("no space") << "40539189" << int(PointError::NoSpace) << qint64(0) << qint64(0);
+    QTest::newRow("tab instead of space") << "40539189\t3677506" << int(PointError::NoSpace) << qint64(0) << qint64(0);
+    QTest::newRow("leading space") << " 40539189 3677506" << int(PointError::BadX) << qint64(0) << qint64(0);
+    QTest::newRow("two spaces") << "40539189  3677506" << int(PointError::BadY) << qint64(0) << qint64(0);
+    QTest::newRow("letters") << "4053918a 3677506" << int(PointError::BadX) << qint64(0) << qint64(0);
+    QTest::newRow("decimal point") << "40539189 3677506.5" << int(PointError::BadY) << qint64(0) << qint64(0);
+    QTest::newRow("superscript is no digit") << "40539189 ²" << int(PointError::BadY) << qint64(0) << qint64(0);
+    QTest::newRow("sign alone") << "- 3677506" << int(PointError::BadX) << qint64(0) << qint64(0);
+    QTest::newRow("x beyond 64 bits") << "9223372036854775808 1" << int(PointError::XOutOfRange) << qint64(0)
                                       << qint64(0);
-    QTest::newRow("y beyond 64 bits") << "1 -9223372036854775809" << int(LineError::YOutOfRange) << qint64(0)
+    QTest::newRow("y beyond 64 bits") << "1 -9223372036854775809" << int(PointError::YOutOfRange) << qint64(0)
                                       << qint64(0);
 }
 
@@ -344,11 +344,11 @@ void TestLists::parseGridLine()
     QFETCH(qint64, y);
     const ParsedLine parsed = ::parseGridLine(line);
     QCOMPARE(int(parsed.error), error);
-    if (parsed.error == LineError::None) {
+    if (parsed.error == PointError::None) {
         QCOMPARE(qint64(parsed.point.x), x);
         QCOMPARE(qint64(parsed.point.y), y);
     } else {
-        QVERIFY(!lineErrorText(parsed.error).isEmpty());
+        QVERIFY(!pointErrorText(parsed.error).isEmpty());
     }
 }
 
@@ -362,8 +362,8 @@ void TestLists::convertListLines()
                                "117.0 0.0", "0.0 0.0", "格式错误", "格式错误", "105.0 36.129654",
                                "格式错误", "格式错误", "120.0 -33.222644"};
     QCOMPARE(batch.results, expected);
-    const QList<QPair<int, LineError>> rejected{{6, LineError::NoSpace}, {7, LineError::Empty},
-                                                {9, LineError::BeyondQuadrant}, {10, LineError::BeyondEllipsoid}};
+    const QList<QPair<int, PointError>> rejected{{6, PointError::NoSpace}, {7, PointError::Empty},
+                                                {9, PointError::BeyondQuadrant}, {10, PointError::BeyondEllipsoid}};
     QCOMPARE(batch.rejectedCount, rejected.size());
     for (int i = 0; i < rejected.size(); ++i) {
         QCOMPARE(batch.rejected[i].lineNumber, rejected[i].first);
@@ -391,7 +391,7 @@ void TestLists::batchLinesEqualSingleConversions()
         for (int i = 0; i < lines.size(); ++i) {
             const GridConversion single = convertGridPoint(::parseGridLine(lines[i]).point);
             const QString expected =
-                single.range == GridRange::OnEllipsoid ? formatResultLine(single.point) : rejectedLine;
+                single.error == PointError::None ? formatResultLine(single.point) : rejectedLine;
             if (batch.results[i] != expected)
                 QFAIL(qPrintable(QStringLiteral("seed %1, %2: %3 != %4").arg(seed).arg(lines[i], batch.results[i], expected)));
         }
@@ -405,7 +405,7 @@ void TestLists::splitCoordinateLine_data()
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("rest");
-    const int ok = int(LineError::None);
+    const int ok = int(PointError::None);
     QTest::newRow("white space") << "120.5 33.2" << ok << "120.5" << "33.2" << "";
     QTest::newRow("tabs and a name") << "\t120.5\t33.2\tP1 12.5" << ok << "120.5" << "33.2" << "\tP1 12.5";
     QTest::newRow("one comma") << "120.5,33.2" << ok << "120.5" << "33.2" << "";
@@ -415,9 +415,9 @@ void TestLists::splitCoordinateLine_data()
     QTest::newRow("rest after a comma") << "120.5 33.2, P1" << ok << "120.5" << "33.2" << ", P1";
     QTest::newRow("full-width") << "１２０．５，３３．２" << ok << "１２０．５" << "３３．２" << "";
     QTest::newRow("ideographic space") << "120.5\u300033.2" << ok << "120.5" << "33.2" << "";
-    QTest::newRow("decimal commas") << "120,5 33,2" << int(LineError::DecimalComma) << "" << "" << "";
-    QTest::newRow("one field") << "120.5" << int(LineError::NoSecondField) << "" << "" << "";
-    QTest::newRow("empty") << "  " << int(LineError::Empty) << "" << "" << "";
+    QTest::newRow("decimal commas") << "120,5 33,2" << int(PointError::DecimalComma) << "" << "" << "";
+    QTest::newRow("one field") << "120.5" << int(PointError::NoSecondField) << "" << "" << "";
+    QTest::newRow("empty") << "  " << int(PointError::Empty) << "" << "" << "";
 }
 
 void TestLists::splitCoordinateLine()
@@ -429,7 +429,7 @@ void TestLists::splitCoordinateLine()
     QFETCH(QString, rest);
     const CoordinateFields fields = ::splitCoordinateLine(line);
     QCOMPARE(int(fields.error), error);
-    if (fields.error == LineError::None) {
+    if (fields.error == PointError::None) {
         QCOMPARE(fields.first.toString(), first);
         QCOMPARE(fields.second.toString(), second);
         QCOMPARE(fields.rest.toString(), rest);
@@ -445,13 +445,13 @@ void TestLists::datumLines_data()
     QTest::addColumn<QString>("result");
     QTest::addColumn<int>("error");
     QTest::addColumn<unsigned>("notes");
-    const int ok = int(LineError::None);
+    const int ok = int(PointError::None);
     QTest::newRow("inverse, name kept") << false << 0 << false << "40539189 3677506 点1 12.5"
                                         << "120.420400481 33.222522558 点1 12.5" << ok << 0u;
     QTest::newRow("inverse, decimals") << false << 0 << false << "40539189.5,3677506.25"
                                        << "120.420405855 33.222524794" << ok << 0u;
     QTest::newRow("inverse, unzoned with a zone") << false << 40 << true << "539189 3677506"
-                                                  << "120°25′13.4417″ 33°13′21.0812″" << ok << 0u;
+                                                  << "120°25′13.44173″ 33°13′21.08121″" << ok << 0u;
     QTest::newRow("inverse, outside its zone") << false << 0 << false << "40700000 3677506"
                                                << "122.144874324 33.204743209" << ok << unsigned(OutsideZone);
     QTest::newRow("forward") << true << 0 << false << "120.420400481 33.222522558 P1"
@@ -462,16 +462,16 @@ void TestLists::datumLines_data()
                                                << "40539189.000 3677506.000" << ok << 0u;
     QTest::newRow("forward, fixed zone beyond its edge") << true << 40 << false << "121.8 33.2"
                                                          << "40667846.381 3676373.243" << ok << unsigned(OutsideZone);
-    QTest::newRow("decimal commas") << false << 0 << false << "120,5 33,2" << "" << int(LineError::DecimalComma) << 0u;
-    QTest::newRow("1e400") << false << 0 << false << "1e400 3677506" << "" << int(LineError::NotFinite) << 0u;
-    QTest::newRow("NaN") << false << 0 << false << "nan 3677506" << "" << int(LineError::NotFinite) << 0u;
-    QTest::newRow("no zone") << false << 0 << false << "539189 3677506" << "" << int(LineError::NoZone) << 0u;
-    QTest::newRow("zone 24") << false << 0 << false << "24539189 3677506" << "" << int(LineError::ZoneOutside) << 0u;
-    QTest::newRow("swapped") << false << 0 << false << "3677506 40539189" << "" << int(LineError::ZoneOutside)
+    QTest::newRow("decimal commas") << false << 0 << false << "120,5 33,2" << "" << int(PointError::DecimalComma) << 0u;
+    QTest::newRow("1e400") << false << 0 << false << "1e400 3677506" << "" << int(PointError::NotFinite) << 0u;
+    QTest::newRow("NaN") << false << 0 << false << "nan 3677506" << "" << int(PointError::NotFinite) << 0u;
+    QTest::newRow("no zone") << false << 0 << false << "539189 3677506" << "" << int(PointError::NoZone) << 0u;
+    QTest::newRow("zone 24") << false << 0 << false << "24539189 3677506" << "" << int(PointError::ZoneOutside) << 0u;
+    QTest::newRow("swapped") << false << 0 << false << "3677506 40539189" << "" << int(PointError::ZoneOutside)
                              << unsigned(AxesSwapped);
-    QTest::newRow("minutes of 60") << true << 0 << false << "120°60′ 33" << "" << int(LineError::MinutesRange) << 0u;
-    QTest::newRow("latitude beyond 90") << true << 0 << false << "120 91" << "" << int(LineError::LatitudeRange) << 0u;
-    QTest::newRow("longitude beyond 180") << true << 0 << false << "181 33" << "" << int(LineError::LongitudeRange) << 0u;
+    QTest::newRow("minutes of 60") << true << 0 << false << "120°60′ 33" << "" << int(PointError::MinutesRange) << 0u;
+    QTest::newRow("latitude beyond 90") << true << 0 << false << "120 91" << "" << int(PointError::LatitudeRange) << 0u;
+    QTest::newRow("longitude beyond 180") << true << 0 << false << "181 33" << "" << int(PointError::LongitudeRange) << 0u;
 }
 
 // A line in, a result or a reason out, with its notes; CGCS2000 throughout. The
@@ -489,15 +489,12 @@ void TestLists::datumLines()
     options.datum = Datum::Cgcs2000;
     options.forward = forward;
     options.dms = dms;
-    if (forward)
-        options.zone.fixedZone = zone;
-    else
-        options.zoneForUnzoned = zone;
+    options.grid.zone.fixedZone = zone;
     ResultCollector collector(ResultCollector::Text);
     const ListLine input{line};
     convertDatumLines(&input, 1, options, collector);
     QCOMPARE(collector.lineCount, 1);
-    if (error == int(LineError::None)) {
+    if (error == int(PointError::None)) {
         QCOMPARE(collector.text, result);
         QCOMPARE(collector.rejectedCount, 0);
     } else {

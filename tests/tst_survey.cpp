@@ -67,6 +67,7 @@ private slots:
     void filesAsUsersMakeThem();
     void notesOfTheSamplePoints();
     void valuesDecideWhenNoHeaderDoes();
+    void badCellsNamed();
     void whereRowsLie();
     void delimitedText_data();
     void delimitedText();
@@ -187,6 +188,20 @@ void TestSurvey::valuesDecideWhenNoHeaderDoes()
     QCOMPARE(rowNoteText(results[0].notes), QString("横纵坐标可能颠倒"));
     QCOMPARE(rowNoteText(results[1].notes), QString());
     QVERIFY(std::fabs(results[0].first - 120.420400481) < 5e-10);
+}
+
+// A bad cell is named by its column, whichever of the two it is.
+void TestSurvey::badCellsNamed()
+{
+    const SurveyRead read = readSurveyText("点号,X,Y\nA,abc,40539189\nB,3677506,abc\nC,3677506,40539189\n", {});
+    QVERIFY(read.ok);
+    const std::vector<RowResult> results = convertAll(read.table, cgcs());
+    QCOMPARE(rowErrorText(read.table, results[0]), QString("“X”列的值不是数值"));
+    QCOMPARE(rowErrorText(read.table, results[1]), QString("“Y”列的值不是数值"));
+    QCOMPARE(rowErrorText(read.table, results[2]), QString());
+    const SurveyRead angles = readSurveyText("点号,经度,纬度\nA,120.5,北纬\n", {});
+    const std::vector<RowResult> forward = convertAll(angles.table, cgcs(Direction::GeographicToGrid));
+    QCOMPARE(rowErrorText(angles.table, forward[0]), QString("“纬度”列的值不是数值"));
 }
 
 // The place a row gives the map: on Earth or none at all, never a value that is no

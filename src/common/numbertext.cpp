@@ -1,5 +1,6 @@
 #include "numbertext.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -210,4 +211,71 @@ char *writeRoundedTo6(char *first, double value)
         *out++ = index >= 0 ? digits[index] : '0';
     }
     return out;
+}
+
+char *writeDecimals(char *first, double value, int decimals)
+{
+    char *end = writeFixed(first, value, decimals);
+    if (*first == '-' && std::all_of(first + 1, end, [](char c) { return c == '0' || c == '.'; })) {
+        std::memmove(first, first + 1, size_t(end - first - 1));
+        --end;
+    }
+    return end;
+}
+
+std::string decimalsText(double value, int decimals)
+{
+    char buffer[fixedMaxLength];
+    return std::string(buffer, writeDecimals(buffer, value, decimals));
+}
+
+char *writeDms(char *first, double degrees, int secondDecimals)
+{
+    // Far beyond any angle, where whole units of a 10^-9 second no longer fit 64 bits.
+    if (!std::isfinite(degrees) || std::fabs(degrees) >= 1e6)
+        return writeDecimals(first, degrees, 9);
+    secondDecimals = std::clamp(secondDecimals, 0, 9);
+    std::int64_t scale = 1;
+    for (int i = 0; i < secondDecimals; ++i)
+        scale *= 10;
+    // The whole angle in units of the last decimal of a second, rounded once.
+    const double units = std::nearbyint(std::fabs(degrees) * (3600.0 * double(scale)));
+    const std::int64_t total = std::int64_t(units);
+    const std::int64_t perMinute = 60 * scale;
+    const std::int64_t perDegree = 3600 * scale;
+    const std::int64_t d = total / perDegree;
+    const std::int64_t m = total % perDegree / perMinute;
+    const std::int64_t s = total % perMinute;
+
+    char *out = first;
+    if (degrees < 0 && total != 0)
+        *out++ = '-';
+    out = std::to_chars(out, out + 24, d).ptr;
+    const auto two = [&out](std::int64_t v) {
+        *out++ = char('0' + v / 10);
+        *out++ = char('0' + v % 10);
+    };
+    std::memcpy(out, "\u00B0", 2);  // °
+    out += 2;
+    two(m);
+    std::memcpy(out, "\u2032", 3);  // ′
+    out += 3;
+    two(s / scale);
+    if (secondDecimals > 0) {
+        *out++ = '.';
+        std::int64_t fraction = s % scale;
+        for (int i = secondDecimals - 1; i >= 0; --i) {
+            out[i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        out += secondDecimals;
+    }
+    std::memcpy(out, "\u2033", 3);  // ″
+    return out + 3;
+}
+
+std::string dmsText(double degrees, int secondDecimals)
+{
+    char buffer[dmsMaxLength];
+    return std::string(buffer, writeDms(buffer, degrees, secondDecimals));
 }

@@ -44,6 +44,24 @@ bool roundTo6IsStable(double value, double margin);
 constexpr int fixedMaxLength = 330;
 char *writeFixed(char *first, double value, int decimals);
 
+// writeFixed for coordinates: the same digits, but a value that rounds to zero is
+// written without a sign ("0.000", never "-0.000"), since a coordinate has no negative
+// zero to tell.
+char *writeDecimals(char *first, double value, int decimals);
+std::string decimalsText(double value, int decimals);
+
+// The angle in degrees, minutes and seconds, for example 120°25′13.40615″ (U+00B0,
+// U+2032, U+2033, in UTF-8), with secondDecimals decimals of a second (0 to 9; 5 is
+// 0.3 mm on the ground). The whole angle is rounded, halfway cases to even, so seconds
+// that round up to 60 carry into the minutes, and minutes into the degrees. Minutes and
+// seconds take two digits. A negative angle starts with "-", unless it rounds to zero.
+// NaN and infinities come out as "nan", "inf" and "-inf"; angles of 10^6 degrees and
+// more in decimal degrees. Returns one past the last character; the buffer needs room
+// for dmsMaxLength characters.
+constexpr int dmsMaxLength = 48;
+char *writeDms(char *first, double degrees, int secondDecimals);
+std::string dmsText(double degrees, int secondDecimals);
+
 // roundTo6 by formatting with six fractional digits and reading the text back; the
 // reference that the fast path of roundTo6 is held against.
 double roundTo6ByText(double value);

@@ -4,25 +4,8 @@
 
 #include <cctype>
 #include <cmath>
-
-std::string formatDms(double degrees, int secondDecimals)
-{
-    // GeographicLib writes d ' " and carries the rounding through the parts.
-    const std::string ascii = GeographicLib::DMS::Encode(degrees, GeographicLib::DMS::SECOND, unsigned(secondDecimals));
-    std::string out;
-    out.reserve(ascii.size() + 6);
-    for (const char c : ascii) {
-        if (c == 'd')
-            out += "\u00B0";
-        else if (c == '\'')
-            out += "\u2032";
-        else if (c == '"')
-            out += "\u2033";
-        else
-            out += c;
-    }
-    return out;
-}
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -35,31 +18,110 @@ bool namesNoNumber(std::string_view text)
     return lower.find("nan") != std::string::npos || lower.find("inf") != std::string::npos;
 }
 
+// Whether a part after the degrees (minutes or seconds) is 60 or more: the one way a
+// well-formed angle is refused, told apart from text that is no angle at all.
+bool hasPartOf60(std::string_view text)
+{
+    static const std::string_view separators[] = {"\u00B0", "\u2032", "\u2033", "d", "'", "\"", ":", "\u2019",
+                                                  "\u201D"};
+    std::string rest(text);
+    bool afterDegrees = false;
+    std::size_t i = 0;
+    while (i < rest.size()) {
+        std::size_t length = 0;
+        for (const std::string_view s : separators) {
+            if (rest.compare(i, s.size(), s) == 0) {
+                length = s.size();
+                break;
+            }
+        }
+        if (length > 0) {
+            afterDegrees = true;
+            i += length;
+            continue;
+        }
+        if (afterDegrees && (std::isdigit(static_cast<unsigned char>(rest[i])) || rest[i] == '.')) {
+            char *end = nullptr;
+            const double part = std::strtod(rest.c_str() + i, &end);
+            if (part >= 60)
+                return true;
+            i = std::size_t(end - rest.c_str());
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
+// A plain number beyond what a double holds ("1e400"), which GeographicLib refuses
+// as it refuses text.
+bool isHugeNumber(std::string_view text)
+{
+    const std::string copy(text);
+    char *end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    return end != copy.c_str() && *end == '\0' && std::isinf(value);
+}
+
+// One angle and the kind of its hemisphere letter; false when it is no angle.
+bool decodeAngle(std::string_view text, double *value, GeographicLib::DMS::flag *kind)
+{
+    try {
+        *value = GeographicLib::DMS::Decode(std::string(text), *kind);
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 }  // namespace
 
 LonLat parseLonLat(std::string_view first, std::string_view second)
 {
+    using GeographicLib::DMS;
     LonLat result;
     if (namesNoNumber(first) || namesNoNumber(second)) {
-        result.error = AngleError::NotFinite;
+        result.error = PointError::NotFinite;
         return result;
     }
-    try {
-        GeographicLib::DMS::DecodeLatLon(std::string(first), std::string(second), result.lat, result.lon, true);
-    } catch (const std::exception &e) {
-        result.detail = e.what();
-        if (result.detail.find("not in range [0, 60)") != std::string::npos)
-            result.error = AngleError::MinutesRange;
-        else if (result.detail.find("Latitude") != std::string::npos && result.detail.find("not in") != std::string::npos)
-            result.error = AngleError::LatitudeRange;
-        else if (result.detail.find("same hemisphere") != std::string::npos
-                 || result.detail.find("Both") != std::string::npos)
-            result.error = AngleError::Hemisphere;
-        else
-            result.error = AngleError::NotAngle;
+    double a = 0, b = 0;
+    DMS::flag kindA = DMS::NONE, kindB = DMS::NONE;
+    if (!decodeAngle(first, &a, &kindA) || !decodeAngle(second, &b, &kindB)) {
+        result.error = hasPartOf60(first) || hasPartOf60(second) ? PointError::MinutesRange
+                       : isHugeNumber(first) || isHugeNumber(second) ? PointError::NotFinite
+                                                                     : PointError::NotAngle;
         return result;
     }
-    if (!std::isfinite(result.lat) || !std::isfinite(result.lon))
-        result.error = AngleError::NotFinite;
+    if (!std::isfinite(a) || !std::isfinite(b)) {
+        result.error = PointError::NotFinite;
+        return result;
+    }
+    // As GeographicLib's DecodeLatLon, with the longitude first by default: letters
+    // may swap the two, and both of one kind are a contradiction.
+    if (kindA == DMS::LATITUDE || kindB == DMS::LONGITUDE) {
+        std::swap(a, b);
+        std::swap(kindA, kindB);
+    }
+    if ((kindA != DMS::NONE && kindA == kindB) || kindA == DMS::LATITUDE) {
+        result.error = PointError::Hemispheres;
+        return result;
+    }
+    result.lon = a;
+    result.lat = b;
+    if (std::fabs(b) > 90.0)
+        result.error = PointError::LatitudeRange;
     return result;
+}
+
+PointError parseAngle(std::string_view text, double *degrees)
+{
+    using GeographicLib::DMS;
+    if (namesNoNumber(text))
+        return PointError::NotFinite;
+    DMS::flag kind = DMS::NONE;
+    if (!decodeAngle(text, degrees, &kind))
+        return hasPartOf60(text) ? PointError::MinutesRange : isHugeNumber(text) ? PointError::NotFinite : PointError::NotAngle;
+    if (kind != DMS::NONE)
+        return PointError::NotAngle;
+    return std::isfinite(*degrees) ? PointError::None : PointError::NotFinite;
 }

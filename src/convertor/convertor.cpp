@@ -1,5 +1,7 @@
 #include "convertor.h"
 
+#include "zone.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,10 +43,8 @@ static_assert(arcDivisor == 6367558.496858024, "a(1 - e^2)A is the tables' 63675
 constexpr double c2 = 0.00506237764;
 constexpr double c4 = 1.062451e-05;
 constexpr double c6 = 2.081e-08;
-// Weight of the zone number inside the zoned easting.
-constexpr std::int64_t zoneFactor = 1000000;
-// Easting of every central meridian, zone number excluded, m.
-constexpr double falseEasting = 500000.0;
+// The zone factor and the false easting are the national grid's (zone.h).
+constexpr double falseEasting = zoneFalseEasting;
 // Number of footpoint iterations; fixed, there is no convergence test.
 constexpr int footpointSteps = 6;
 
@@ -152,12 +152,10 @@ std::int64_t zoneNumberOf(std::int64_t x)
 
 ZoneKind zoneKindOf(std::int64_t x)
 {
-    const std::int64_t n = zoneNumberOf(x);
-    if (n >= 25 && n <= 45)
-        return ZoneKind::ThreeDegree;
-    if (n >= 13 && n <= 23)
-        return ZoneKind::SixDegree;
-    return ZoneKind::Outside;
+    Zone zone;
+    if (!chineseZoneOfNumber(zoneNumberOf(x), &zone))
+        return ZoneKind::Outside;
+    return zone.width == ZoneWidth::Six ? ZoneKind::SixDegree : ZoneKind::ThreeDegree;
 }
 
 const double meridianQuadrant = arcDivisor * pi / 2;
@@ -168,9 +166,9 @@ GridConversion convertGridPoint(const GridPoint &p)
     if (kind == ZoneKind::Outside)
         return {GeoPoint{0.0, 0.0}, kind};
     if (std::fabs(static_cast<double>(p.y)) > meridianQuadrant)
-        return {GeoPoint{0.0, 0.0}, kind, GridRange::BeyondQuadrant};
+        return {GeoPoint{0.0, 0.0}, kind, PointError::BeyondQuadrant};
     const GeoPoint g = GetLatLon2(p.y, p.x, kind == ZoneKind::SixDegree);
-    return {g, kind, isOnEllipsoid(g) ? GridRange::OnEllipsoid : GridRange::BeyondEllipsoid};
+    return {g, kind, isOnEllipsoid(g) ? PointError::None : PointError::BeyondEllipsoid};
 }
 
 void convertGridPoints(const GridPoint *points, GridConversion *out, std::size_t count)
@@ -203,7 +201,7 @@ void convertGridPoints(const GridPoint *points, GridConversion *out, std::size_t
         for (std::size_t j = 0; j < n; ++j) {
             GridConversion &c = out[lane[j]];
             c.point = series(Bf[j], frame[j].y, frame[j].K);
-            c.range = GridRange::OnEllipsoid;
+            c.error = PointError::None;
             if (!(std::fabs(c.point.lon) <= batchLongitudeLimit))
                 c = convertGridPoint(points[lane[j]]);
         }

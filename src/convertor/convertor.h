@@ -2,6 +2,7 @@
 #define GKCONVERT_CONVERTOR_CONVERTOR_H
 
 #include "common/geotypes.h"
+#include "common/pointerror.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ constexpr double krasovskyE2 = 0.006693421623;
 GeoPoint GetLatLon2(std::int64_t B, std::int64_t C, bool IsSix);
 
 // Zone width of a zoned easting, decided by the zone number alone: the 6-degree zones
-// covering China are numbered 13 to 23, its 3-degree zones 25 to 45.
+// covering China are numbered 13 to 23, its 3-degree zones 25 to 45 (zone.h's ranges).
 enum class ZoneKind {
     ThreeDegree,  // zone numbers 25 to 45
     SixDegree,    // zone numbers 13 to 23
@@ -45,17 +46,6 @@ std::int64_t zoneNumberOf(std::int64_t x);
 // The zone kind of the zoned easting x.
 ZoneKind zoneKindOf(std::int64_t x);
 
-// Whether a projected grid point is a point on the ellipsoid at all.
-enum class GridRange {
-    OnEllipsoid,
-    // |northing| exceeds meridianQuadrant: no point of the ellipsoid lies that far from
-    // the equator along a meridian. The projection is not run.
-    BeyondQuadrant,
-    // The series gave a latitude beyond +-90 degrees, a longitude beyond +-180 degrees,
-    // or no number: close to the pole it breaks down.
-    BeyondEllipsoid,
-};
-
 // The meridian arc from the equator to the pole on the Krasovsky ellipsoid, m: the
 // arc series at B = pi/2, where every sine term vanishes (about 10002137 m).
 extern const double meridianQuadrant;
@@ -63,7 +53,13 @@ extern const double meridianQuadrant;
 struct GridConversion {
     GeoPoint point;  // (0.0, 0.0) for Outside; meaningless unless range is OnEllipsoid
     ZoneKind kind;
-    GridRange range = GridRange::OnEllipsoid;  // always OnEllipsoid for Outside
+    // Whether a projected point is a point on the ellipsoid at all: None, or
+    // BeyondQuadrant when |northing| exceeds meridianQuadrant (no point of the
+    // ellipsoid lies that far from the equator along a meridian; the projection is not
+    // run), or BeyondEllipsoid when the series gave a latitude beyond +-90 degrees, a
+    // longitude beyond +-180 degrees, or no number (close to the pole it breaks down).
+    // Always None for Outside.
+    PointError error = PointError::None;
 };
 
 // Converts p by the projection of its zone kind, or gives (0.0, 0.0) without projecting

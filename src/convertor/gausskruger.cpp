@@ -7,10 +7,6 @@
 
 namespace {
 
-// Weight of the zone number inside the zoned easting, and the easting of every central
-// meridian without it, m.
-constexpr double zoneFactor = 1000000.0;
-constexpr double falseEasting = 500000.0;
 // Longitude and latitude of the points a Chinese survey holds, degrees: what a swapped
 // pair is told by.
 constexpr double chinaWest = 73.0, chinaEast = 136.0, chinaSouth = 3.0, chinaNorth = 54.0;
@@ -21,17 +17,24 @@ constexpr double maxZoneOffset = 400000.0;
 constexpr double maxNorthing = 10003000.0;
 // Rounding the zone edge cannot tell from the point itself, degrees.
 constexpr double edgeSlack = 1e-9;
+// What the series' rounding may put a point at the pole beyond the quadrant, m.
+constexpr double poleSlack = 1e-6;
 
 struct Projection {
+    // Scale 1 on the central meridian; a local grid's k0 multiplies its results, as
+    // the projection's own formulas do.
     GeographicLib::TransverseMercator tm;
     double quadrant;  // meridian distance from the equator to the pole, m
+    double a;
+    double e2;
 };
 
 Projection makeProjection(Datum datum)
 {
     const Ellipsoid e = ellipsoidOf(datum);
-    return Projection{GeographicLib::TransverseMercator(e.a, 1 / e.inverseFlattening, 1),
-                      GeographicLib::Ellipsoid(e.a, 1 / e.inverseFlattening).QuarterMeridian()};
+    const double f = 1 / e.inverseFlattening;
+    return Projection{GeographicLib::TransverseMercator(e.a, f, 1), GeographicLib::Ellipsoid(e.a, f).QuarterMeridian(),
+                      e.a, f * (2 - f)};
 }
 
 // One projection per datum, built once: the series coefficients cost more than a point.
@@ -39,6 +42,8 @@ const Projection &projectionOf(Datum datum)
 {
     static const Projection projections[] = {makeProjection(Datum::Beijing1954), makeProjection(Datum::Xian1980),
                                              makeProjection(Datum::Cgcs2000)};
+    static_assert(sizeof projections / sizeof projections[0] == sizeof allDatums / sizeof allDatums[0],
+                  "a projection for every datum");
     return projections[static_cast<int>(datum)];
 }
 
@@ -46,7 +51,7 @@ const Projection &projectionOf(Datum datum)
 // have (below one million, or far beyond any).
 int zoneNumberOf(double easting)
 {
-    const double millions = std::floor(easting / zoneFactor);
+    const double millions = std::floor(easting / double(zoneFactor));
     return millions >= 1 && millions < 100 ? int(millions) : -1;
 }
 
@@ -55,7 +60,7 @@ bool isZonedEasting(double value)
     Zone zone;
     if (!chineseZoneOfNumber(zoneNumberOf(value), &zone))
         return false;
-    return std::fabs(value - zone.number * zoneFactor - falseEasting) <= maxZoneOffset;
+    return std::fabs(value - zone.number * double(zoneFactor) - zoneFalseEasting) <= maxZoneOffset;
 }
 
 bool inChina(double lon, double lat)
@@ -63,133 +68,193 @@ bool inChina(double lon, double lat)
     return lon >= chinaWest && lon <= chinaEast && lat >= chinaSouth && lat <= chinaNorth;
 }
 
+PointResult failed(PointResult result, PointError error)
+{
+    result.error = error;
+    return result;
+}
+
+PointResult localToGeographic(Datum datum, const LocalGrid &grid, double easting, double northing)
+{
+    PointResult result;
+    result.easting = easting;
+    result.northing = northing;
+    if (isZonedEasting(easting))
+        result.notes |= LooksZoned;
+    const Projection &p = projectionOf(datum);
+    const double x = (easting - grid.falseEasting) / grid.scale;
+    const double y = (northing - grid.falseNorthing) / grid.scale;
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return failed(result, PointError::NotFinite);
+    if (std::fabs(y) > p.quadrant)
+        return failed(result, PointError::BeyondQuadrant);
+    double gamma = 0;
+    p.tm.Reverse(grid.centralMeridian, x, y, result.lat, result.lon, gamma, result.pointScale);
+    result.pointScale *= grid.scale;
+    if (!(std::fabs(result.lat) <= 90.0) || !(std::fabs(result.lon) <= 180.0))
+        return failed(result, PointError::BeyondEllipsoid);
+    return result;
+}
+
+PointResult geographicToLocal(Datum datum, const LocalGrid &grid, double lon, double lat)
+{
+    PointResult result;
+    double x = 0, y = 0, gamma = 0;
+    projectionOf(datum).tm.Forward(grid.centralMeridian, lat, lon, x, y, gamma, result.pointScale);
+    result.easting = grid.falseEasting + grid.scale * x;
+    result.northing = grid.falseNorthing + grid.scale * y;
+    result.pointScale *= grid.scale;
+    if (!std::isfinite(result.easting) || !std::isfinite(result.northing))
+        return failed(result, PointError::BeyondEllipsoid);
+    if (std::fabs(y) > projectionOf(datum).quadrant + poleSlack)
+        return failed(result, PointError::BeyondQuadrant);
+    return result;
+}
+
 }  // namespace
 
-bool isChineseZone(Zone zone)
+GridSystem nationalGrid(ZoneChoice zone)
 {
-    return zone.width == ZoneWidth::Six ? zone.number >= 13 && zone.number <= 23 : zone.number >= 25 && zone.number <= 45;
+    GridSystem grid;
+    grid.zone = zone;
+    return grid;
 }
 
-bool chineseZoneOfNumber(int number, Zone *zone)
+GridSystem localGrid(const LocalGrid &local)
 {
-    if (number >= 25 && number <= 45)
-        *zone = Zone{ZoneWidth::Three, number};
-    else if (number >= 13 && number <= 23)
-        *zone = Zone{ZoneWidth::Six, number};
-    else
-        return false;
-    return true;
+    GridSystem grid;
+    grid.isLocal = true;
+    grid.local = local;
+    return grid;
 }
 
-double centralMeridian(Zone zone)
+PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting, double northing)
 {
-    return zone.width == ZoneWidth::Six ? 6.0 * zone.number - 3.0 : 3.0 * zone.number;
-}
+    PointResult result;
+    result.easting = easting;
+    result.northing = northing;
+    if (!std::isfinite(easting) || !std::isfinite(northing))
+        return failed(result, PointError::NotFinite);
+    if (grid.isLocal)
+        return localToGeographic(datum, grid.local, easting, northing);
 
-double halfWidth(Zone zone)
-{
-    return zone.width == ZoneWidth::Six ? 3.0 : 1.5;
-}
-
-Zone zoneOfLongitude(double longitude, ZoneWidth width)
-{
-    if (width == ZoneWidth::Six)
-        return Zone{width, int(std::floor(longitude / 6.0)) + 1};
-    return Zone{width, int(std::floor((longitude + 1.5) / 3.0))};
-}
-
-int zoneEpsg(Datum datum, Zone zone)
-{
-    if (!isChineseZone(zone))
-        return 0;
-    const bool six = zone.width == ZoneWidth::Six;
-    const int first = six ? 13 : 25;
-    int base = 0;
-    switch (datum) {
-    case Datum::Beijing1954:
-        base = six ? 21413 : 2401;
-        break;
-    case Datum::Xian1980:
-        base = six ? 2327 : 2349;
-        break;
-    case Datum::Cgcs2000:
-        base = six ? 4491 : 4513;
-        break;
-    }
-    return base + zone.number - first;
-}
-
-GeographicResult gridToGeographic(Datum datum, double easting, double northing, int zoneNumber)
-{
-    GeographicResult result;
-    if (!std::isfinite(easting) || !std::isfinite(northing)) {
-        result.error = GridError::NotFinite;
-        return result;
-    }
     if (isZonedEasting(northing) && !isZonedEasting(easting) && easting >= 0 && easting <= maxNorthing)
         result.notes |= AxesSwapped;
-
-    const int number = easting >= zoneFactor ? zoneNumberOf(easting) : zoneNumber;
-    if (easting < zoneFactor && zoneNumber == 0) {
-        result.error = GridError::NoZone;
-        return result;
-    }
-    if (!chineseZoneOfNumber(number, &result.zone)) {
-        result.error = GridError::ZoneOutside;
-        return result;
-    }
+    if (easting < 0)
+        return failed(result, PointError::NegativeEasting);
+    const bool zoned = easting >= double(zoneFactor);
+    const int number = zoned ? zoneNumberOf(easting) : grid.zone.fixedZone;
+    if (!zoned && number == 0)
+        return failed(result, PointError::NoZone);
+    if (!chineseZoneOfNumber(number, &result.zone))
+        return failed(result, PointError::ZoneOutside);
     const Projection &p = projectionOf(datum);
-    if (std::fabs(northing) > p.quadrant) {
-        result.error = GridError::BeyondQuadrant;
-        return result;
-    }
-    const double offset = (easting >= zoneFactor ? easting - number * zoneFactor : easting) - falseEasting;
+    if (std::fabs(northing) > p.quadrant)
+        return failed(result, PointError::BeyondQuadrant);
+    const double offset = (zoned ? easting - number * double(zoneFactor) : easting) - zoneFalseEasting;
     const double meridian = centralMeridian(result.zone);
-    p.tm.Reverse(meridian, offset, northing, result.lat, result.lon);
-    if (!(std::fabs(result.lat) <= 90.0) || !(std::fabs(result.lon) <= 180.0)) {
-        result.error = GridError::BeyondEllipsoid;
-        return result;
-    }
+    double gamma = 0;
+    p.tm.Reverse(meridian, offset, northing, result.lat, result.lon, gamma, result.pointScale);
+    if (!(std::fabs(result.lat) <= 90.0) || !(std::fabs(result.lon) <= 180.0))
+        return failed(result, PointError::BeyondEllipsoid);
     if (std::fabs(result.lon - meridian) > halfWidth(result.zone) + edgeSlack)
         result.notes |= OutsideZone;
     return result;
 }
 
-GridResult geographicToGrid(Datum datum, double lon, double lat, ZoneChoice choice)
+PointResult geographicToGrid(Datum datum, const GridSystem &grid, double lon, double lat)
 {
-    GridResult result;
-    if (!std::isfinite(lon) || !std::isfinite(lat)) {
-        result.error = GridError::NotFinite;
-        return result;
-    }
+    PointResult result;
+    result.lon = lon;
+    result.lat = lat;
+    if (!std::isfinite(lon) || !std::isfinite(lat))
+        return failed(result, PointError::NotFinite);
+    // Decided before the range checks: a swapped pair is what most often fails them.
     if (!inChina(lon, lat) && inChina(lat, lon))
         result.notes |= AxesSwapped;
-    if (std::fabs(lat) > 90.0) {
-        result.error = GridError::LatitudeRange;
-        return result;
+    if (std::fabs(lat) > 90.0)
+        return failed(result, PointError::LatitudeRange);
+    if (std::fabs(lon) > 180.0)
+        return failed(result, PointError::LongitudeRange);
+    if (grid.isLocal) {
+        PointResult local = geographicToLocal(datum, grid.local, lon, lat);
+        local.lon = lon;
+        local.lat = lat;
+        local.notes |= result.notes;
+        return local;
     }
-    if (std::fabs(lon) > 180.0) {
-        result.error = GridError::LongitudeRange;
-        return result;
-    }
+
+    const ZoneChoice &choice = grid.zone;
     if (choice.fixedZone != 0) {
-        if (!chineseZoneOfNumber(choice.fixedZone, &result.zone)) {
-            result.error = GridError::ZoneOutside;
-            return result;
-        }
+        if (!chineseZoneOfNumber(choice.fixedZone, &result.zone))
+            return failed(result, PointError::ZoneOutside);
     } else {
         result.zone = zoneOfLongitude(lon, choice.width);
-        if (!isChineseZone(result.zone)) {
-            result.error = GridError::ZoneOutside;
-            return result;
-        }
+        if (!isChineseZone(result.zone))
+            return failed(result, PointError::ZoneOutside);
     }
     const double meridian = centralMeridian(result.zone);
     if (std::fabs(lon - meridian) > halfWidth(result.zone) + edgeSlack)
         result.notes |= OutsideZone;
-    double x = 0, y = 0;
-    projectionOf(datum).tm.Forward(meridian, lat, lon, x, y);
-    result.easting = result.zone.number * zoneFactor + falseEasting + x;
+    double x = 0, y = 0, gamma = 0;
+    const Projection &p = projectionOf(datum);
+    p.tm.Forward(meridian, lat, lon, x, y, gamma, result.pointScale);
+    if (!std::isfinite(x) || !std::isfinite(y) || !(std::fabs(x) < zoneFalseEasting))
+        return failed(result, PointError::BeyondZoneEasting);
+    if (std::fabs(y) > p.quadrant + poleSlack)
+        return failed(result, PointError::BeyondQuadrant);
+    result.easting = result.zone.number * double(zoneFactor) + zoneFalseEasting + x;
     result.northing = y;
     return result;
+}
+
+PointResult convertPoint(const CoordinateSystem &from, const CoordinateSystem &to, double first, double second)
+{
+    if (from.datum != to.datum) {
+        PointResult result;
+        result.error = PointError::DatumsDiffer;
+        return result;
+    }
+    if (from.geographic && to.geographic) {
+        PointResult result;
+        result.lon = first;
+        result.lat = second;
+        if (!std::isfinite(first) || !std::isfinite(second))
+            result.error = PointError::NotFinite;
+        else if (std::fabs(second) > 90.0)
+            result.error = PointError::LatitudeRange;
+        else if (std::fabs(first) > 180.0)
+            result.error = PointError::LongitudeRange;
+        return result;
+    }
+    if (to.geographic)
+        return gridToGeographic(from.datum, from.grid, first, second);
+    if (from.geographic)
+        return geographicToGrid(from.datum, to.grid, first, second);
+    const PointResult geographic = gridToGeographic(from.datum, from.grid, first, second);
+    if (geographic.error != PointError::None)
+        return geographic;
+    PointResult result = geographicToGrid(to.datum, to.grid, geographic.lon, geographic.lat);
+    // The notes of the start stay with the point; a zone it left is no news.
+    result.notes |= geographic.notes & ~unsigned(OutsideZone);
+    return result;
+}
+
+double gaussianRadius(Datum datum, double lat)
+{
+    const Projection &p = projectionOf(datum);
+    const double s = std::sin(lat * M_PI / 180.0);
+    // M = a(1 - e2)/W^3 and N = a/W with W^2 = 1 - e2 sin^2 B, so sqrt(MN) = a sqrt(1 - e2)/W^2.
+    return p.a * std::sqrt(1 - p.e2) / (1 - p.e2 * s * s);
+}
+
+double scaleForProjectionHeight(Datum datum, double h, double lat0)
+{
+    return 1 + h / gaussianRadius(datum, lat0);
+}
+
+double lengthDeformation(Datum datum, const PointResult &point, double h)
+{
+    const double r = gaussianRadius(datum, point.lat);
+    return (point.pointScale * r / (r + h) - 1) * 1e6;
 }

@@ -2,104 +2,102 @@
 #define GKCONVERT_CONVERTOR_GAUSSKRUGER_H
 
 #include "datum.h"
+#include "zone.h"
 
-// Gauss-Krueger grid coordinates of the Chinese zone system on any of the three datums,
-// both ways: GeographicLib's TransverseMercator (Krueger's series to the sixth order,
-// accurate to 5 nm within 3900 km of the central meridian), scale 1 on the central
-// meridian. Easting and northing in metres, the easting zoned (zone * 1000000 + 500000
-// + the distance east of the central meridian); longitude and latitude in degrees.
+#include "common/pointerror.h"
+
+// Gauss-Krueger grid coordinates on any datum of the table, both ways, on the national
+// grid's zones or on a local grid: GeographicLib's TransverseMercator (Krueger's series
+// to the sixth order, accurate to 5 nm within 3900 km of the central meridian).
+// Easting and northing in metres, longitude and latitude in degrees.
 //
-// Held against PROJ with each zone's EPSG code on every zone of both widths and all
-// three datums (tests/tst_gausskruger.cpp): inverse within 1e-9 degrees, forward within
+// Held against PROJ on every zone of both widths and all three datums, with each zone's
+// EPSG code from PROJ's database, and on local grids against +proj=tmerc with the same
+// parameters (tests/tst_gausskruger.cpp): inverse within 1e-9 degrees, forward within
 // 0.1 mm, forward then inverse within 1e-9 degrees of the start. On Beijing 1954 the
-// classic series of GetLatLon2 lies within 0.4 mm of it.
+// classic series of GetLatLon2 lies within 0.5 mm of it.
 //
-// The checks below are notes on a result, which is still computed; no other tool makes
-// them.
+// The notes are remarks on a result, which is still computed; no other tool makes them.
 
-enum class ZoneWidth {
-    Three = 3,
-    Six = 6,
+// A local grid, as city and engineering surveys set one up: an independent central
+// meridian and a scale chosen for the site (often from its projection height, see
+// scaleForProjectionHeight). Eastings carry no zone number.
+struct LocalGrid {
+    double centralMeridian = 0.0;  // degrees
+    double scale = 1.0;            // k0 on the central meridian
+    double falseEasting = 500000.0;  // m
+    double falseNorthing = 0.0;      // m
 };
 
-struct Zone {
-    ZoneWidth width = ZoneWidth::Three;
-    int number = 0;
-};
-
-// Whether number is a zone of China: 6-degree zones 13 to 23, 3-degree zones 25 to 45.
-bool isChineseZone(Zone zone);
-// The zone of China with this number, its width told by the range it lies in; false
-// for every other number.
-bool chineseZoneOfNumber(int number, Zone *zone);
-
-// Central meridian, degrees: 3n for 3-degree zone n, 6n - 3 for 6-degree zone n.
-double centralMeridian(Zone zone);
-// Half the zone's width, degrees: 1.5 or 3.
-double halfWidth(Zone zone);
-
-// The zone of the given width that longitude lies in: 3-degree zone n covers 3n +- 1.5
-// degrees, 6-degree zone n covers 6n - 6 to 6n. A longitude on a boundary belongs to the
-// zone east of it, for both widths. longitude within +-180 degrees.
-Zone zoneOfLongitude(double longitude, ZoneWidth width);
-
-// The EPSG code of the zone's projected CRS on the datum, with the zone number in the
-// false easting: Beijing 1954 3-degree 25-45 are 2401-2421 and 6-degree 13-23 are
-// 21413-21423; Xi'an 1980 2349-2369 and 2327-2337; CGCS2000 4513-4533 and 4491-4501.
-// 0 for a zone outside China's.
-int zoneEpsg(Datum datum, Zone zone);
-
-enum class GridError {
-    None,
-    NotFinite,        // an input is NaN or infinite
-    LatitudeRange,    // latitude beyond +-90 degrees
-    LongitudeRange,   // longitude beyond +-180 degrees
-    NoZone,           // an easting without zone number (below 1000000), and none given
-    ZoneOutside,      // the zone number lies outside both of China's ranges: no conversion
-    BeyondQuadrant,   // the northing lies beyond the pole
-    BeyondEllipsoid,  // the result is no point of the ellipsoid
-};
-
-// Notes on a result that was computed.
-enum GridNote : unsigned {
-    NoNote = 0,
-    // The point lies outside its zone: farther from the central meridian than half the
-    // zone's width. PROJ computes such points without a word.
-    OutsideZone = 1,
-    // The coordinates look swapped: the easting like a northing and the northing like a
-    // zoned easting (or, for longitude and latitude, each like the other in China).
-    AxesSwapped = 2,
-};
-
-struct GeographicResult {
-    GridError error = GridError::None;
-    unsigned notes = NoNote;
-    Zone zone;
-    double lon = 0.0;
-    double lat = 0.0;
-};
-
-struct GridResult {
-    GridError error = GridError::None;
-    unsigned notes = NoNote;
-    Zone zone;
-    double easting = 0.0;   // zoned
-    double northing = 0.0;
-};
-
-// Grid to geographic. The zone comes from the easting's millions; an easting below
-// 1000000 carries none, and takes zoneNumber (0: none given, which is NoZone).
-GeographicResult gridToGeographic(Datum datum, double easting, double northing, int zoneNumber = 0);
-
-// How the forward direction picks its zone: the zone of the longitude in zones of
+// How the national grid picks its zone. Forward: the zone of the longitude in zones of
 // width, or, when fixedZone is not 0, that zone whatever the longitude (for work that
-// spans a boundary and stays in one zone).
+// spans a boundary and stays in one zone). Inverse: the zone comes from the easting's
+// millions; fixedZone, when not 0, is the zone of eastings written without one.
 struct ZoneChoice {
     ZoneWidth width = ZoneWidth::Three;
     int fixedZone = 0;
 };
 
-// Geographic to grid.
-GridResult geographicToGrid(Datum datum, double lon, double lat, ZoneChoice choice);
+// The grid a coordinate is on: the national grid's zones, or a local grid.
+struct GridSystem {
+    bool isLocal = false;
+    ZoneChoice zone;   // the national grid
+    LocalGrid local;   // a local grid
+};
+
+GridSystem nationalGrid(ZoneChoice zone = {});
+GridSystem localGrid(const LocalGrid &grid);
+
+// A coordinate system: a datum with longitude and latitude, or with a grid.
+struct CoordinateSystem {
+    Datum datum = Datum::Beijing1954;
+    bool geographic = true;
+    GridSystem grid;  // when not geographic
+};
+
+// One converted point, both ends: the geographic coordinates and the grid ones,
+// whichever way it went. Meaningless values when error is not None.
+struct PointResult {
+    PointError error = PointError::None;
+    unsigned notes = NoNote;  // PointNote bits
+    Zone zone;                // the national grid's zone; number 0 on a local grid
+    double lon = 0.0;         // degrees
+    double lat = 0.0;
+    double easting = 0.0;     // m, zoned on the national grid
+    double northing = 0.0;
+    double pointScale = 1.0;  // the projection's scale at the point (k), for grid ends
+};
+
+// Grid to geographic. On the national grid, an easting below 1000000 carries no zone
+// and takes choice.fixedZone (NoZone when that is 0); a negative one is NegativeEasting.
+// A northing beyond the pole is BeyondQuadrant.
+PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting, double northing);
+
+// Geographic to grid. On the national grid, a point that needs an easting offset of
+// 500 km or more (so that the easting's millions would read as another zone) is
+// BeyondZoneEasting, and a result beyond the pole BeyondQuadrant: PROJ computes both
+// without a word.
+PointResult geographicToGrid(Datum datum, const GridSystem &grid, double lon, double lat);
+
+// first and second, in from (easting and northing, or longitude and latitude), into
+// to. Both must be on one datum (DatumsDiffer otherwise: only a transformation from
+// common points joins two datums). Grid to grid goes through longitude and latitude,
+// so a point changes zone, or moves between the national grid and a local one.
+PointResult convertPoint(const CoordinateSystem &from, const CoordinateSystem &to, double first, double second);
+
+// The Gaussian mean radius sqrt(M N) at latitude lat (degrees) on the datum's
+// ellipsoid, m.
+double gaussianRadius(Datum datum, double lat);
+
+// The scale k0 that puts the projection surface at height h (m) above the ellipsoid at
+// the reference latitude lat0 (degrees): k0 = 1 + h / R0, with R0 the Gaussian mean
+// radius at lat0. Lengths measured on the ground at that height then keep their size on
+// the grid near the central meridian (GB 50026).
+double scaleForProjectionHeight(Datum datum, double h, double lat0);
+
+// The length deformation of a grid point at height h (m), in mm/km: the change from a
+// length measured at that height to its length on the grid, (k R / (R + h) - 1) 1e6,
+// with k the projection's scale at the point and R the Gaussian radius there.
+double lengthDeformation(Datum datum, const PointResult &point, double h);
 
 #endif

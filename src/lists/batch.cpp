@@ -9,30 +9,13 @@
 
 #include <algorithm>
 
-namespace {
-
-LineError rangeError(GridRange range)
-{
-    switch (range) {
-    case GridRange::OnEllipsoid:
-        break;
-    case GridRange::BeyondQuadrant:
-        return LineError::BeyondQuadrant;
-    case GridRange::BeyondEllipsoid:
-        return LineError::BeyondEllipsoid;
-    }
-    return LineError::None;
-}
-
-}  // namespace
-
 void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink)
 {
     // Large enough for the conversion to overlap points, small enough to stay in cache.
     constexpr std::size_t group = 64;
     GridPoint points[group];
     GridConversion conversions[group];
-    LineError errors[group];
+    PointError errors[group];
     char buffer[resultLineMaxLength];
     for (std::size_t first = 0; first < count; first += group) {
         const std::size_t n = std::min(group, count - first);
@@ -40,17 +23,17 @@ void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink
         for (std::size_t j = 0; j < n; ++j) {
             const ListLine &line = lines[first + j];
             errors[j] = line.fault;
-            if (line.fault != LineError::None)
+            if (line.fault != PointError::None)
                 continue;
             const ParsedLine parsed = parseGridLine(line.text);
             errors[j] = parsed.error;
-            if (parsed.error == LineError::None)
+            if (parsed.error == PointError::None)
                 points[valid++] = parsed.point;
         }
         convertGridPoints(points, conversions, valid);
         std::size_t next = 0;
         for (std::size_t j = 0; j < n; ++j) {
-            if (errors[j] != LineError::None) {
+            if (errors[j] != PointError::None) {
                 sink.rejected(first + j, errors[j], lines[first + j].offset);
                 continue;
             }
@@ -58,11 +41,11 @@ void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink
             GridConversion c = conversions[next++];
             // Where the batch value could round otherwise than the plain one, the plain
             // one decides.
-            if (c.kind != ZoneKind::Outside && c.range == GridRange::OnEllipsoid
+            if (c.kind != ZoneKind::Outside && c.error == PointError::None
                 && !(roundTo6IsStable(c.point.lon, batchTolerance) && roundTo6IsStable(c.point.lat, batchTolerance)))
                 c = convertGridPoint(p);
-            if (c.range != GridRange::OnEllipsoid) {
-                sink.rejected(first + j, rangeError(c.range), -1);
+            if (c.error != PointError::None) {
+                sink.rejected(first + j, c.error, -1);
                 continue;
             }
             if (c.kind != ZoneKind::Outside)
@@ -146,7 +129,7 @@ void ResultCollector::convertedUtf8(std::size_t, const char *line, int length)
     ++lineCount;
 }
 
-void ResultCollector::rejected(std::size_t index, LineError error, qint64 offset)
+void ResultCollector::rejected(std::size_t index, PointError error, qint64 offset)
 {
     if (rejections.size() < maxRecorded)
         rejections.append(Rejection{firstLineNumber + qint64(index), error, offset});
@@ -180,7 +163,7 @@ BatchResult convertListLines(const QStringList &lines)
         {
             batch->results.append(QString::fromUtf8(text, length));
         }
-        void rejected(std::size_t index, LineError error, qint64 offset) override
+        void rejected(std::size_t index, PointError error, qint64 offset) override
         {
             if (batch->rejected.size() < ResultCollector::maxRecorded)
                 batch->rejected.append(Rejection{qint64(index) + 1, error, offset});

@@ -24,7 +24,7 @@
 
 struct Rejection {
     qint64 lineNumber;  // 1-based within the list or the input
-    LineError error;
+    PointError error;
     qint64 offset = -1;  // input offset of the first byte that is not text, for NotText
 };
 
@@ -38,8 +38,8 @@ public:
     // The same for a result line in UTF-8, which may hold more than ASCII.
     virtual void convertedUtf8(std::size_t index, const char *text, int length) = 0;
     // lines[index] was rejected; offset as in Rejection.
-    virtual void rejected(std::size_t index, LineError error, qint64 offset) = 0;
-    // The result of lines[index], given before this call, carries notes (GridNote bits).
+    virtual void rejected(std::size_t index, PointError error, qint64 offset) = 0;
+    // The result of lines[index], given before this call, carries notes (PointNote bits).
     virtual void noted(std::size_t, unsigned) {}
     // lines[index] lies at (lon, lat), degrees: given just before converted() for every
     // point in one of the zone ranges; not for those outside both, which have no place.
@@ -54,7 +54,7 @@ struct LocatedLine {
 
 struct LineNote {
     qint64 lineNumber;  // 1-based
-    unsigned notes;     // GridNote bits
+    unsigned notes;     // PointNote bits
 };
 
 // Converts lines[0, count) in order.
@@ -86,7 +86,7 @@ public:
 
     void converted(std::size_t index, const char *text, int length) override;
     void convertedUtf8(std::size_t index, const char *text, int length) override;
-    void rejected(std::size_t index, LineError error, qint64 offset) override;
+    void rejected(std::size_t index, PointError error, qint64 offset) override;
     void noted(std::size_t index, unsigned notes) override;
     void located(std::size_t index, double lon, double lat) override;
 

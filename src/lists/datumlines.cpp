@@ -4,6 +4,7 @@
 
 #include "common/numbertext.h"
 #include "convertor/angles.h"
+#include "convertor/gausskruger.h"
 
 #include <algorithm>
 #include <charconv>
@@ -23,6 +24,16 @@ inline bool isSeparatorSpace(QChar c)
 inline bool isComma(QChar c)
 {
     return c.unicode() == ',' || c.unicode() == 0xFF0C;
+}
+
+// Whether a field starts as a coordinate would: a digit, a sign or a point.
+bool startsLikeNumber(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = narrowFullWidth(text[0]);
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-')
+           || c == QLatin1Char('.');
 }
 
 // The field as UTF-8 with full-width forms narrowed, for GeographicLib.
@@ -68,32 +79,6 @@ bool isPlainDecimal(const char *text, std::size_t length)
     return digits;
 }
 
-char *writeCoordinate(char *out, double value, int decimals)
-{
-    if (value == 0.0)
-        value = 0.0;  // no "-0.000"
-    return writeFixed(out, value, decimals);
-}
-
-LineError angleError(AngleError e)
-{
-    switch (e) {
-    case AngleError::None:
-        break;
-    case AngleError::NotAngle:
-        return LineError::NotAngle;
-    case AngleError::MinutesRange:
-        return LineError::MinutesRange;
-    case AngleError::NotFinite:
-        return LineError::NotFinite;
-    case AngleError::Hemisphere:
-        return LineError::Hemispheres;
-    case AngleError::LatitudeRange:
-        return LineError::LatitudeRange;
-    }
-    return LineError::None;
-}
-
 }  // namespace
 
 QChar narrowFullWidth(QChar c)
@@ -106,29 +91,6 @@ QChar narrowFullWidth(QChar c)
     return c;
 }
 
-LineError lineErrorOf(GridError e)
-{
-    switch (e) {
-    case GridError::None:
-        break;
-    case GridError::NotFinite:
-        return LineError::NotFinite;
-    case GridError::LatitudeRange:
-        return LineError::LatitudeRange;
-    case GridError::LongitudeRange:
-        return LineError::LongitudeRange;
-    case GridError::NoZone:
-        return LineError::NoZone;
-    case GridError::ZoneOutside:
-        return LineError::ZoneOutside;
-    case GridError::BeyondQuadrant:
-        return LineError::BeyondQuadrant;
-    case GridError::BeyondEllipsoid:
-        return LineError::BeyondEllipsoid;
-    }
-    return LineError::None;
-}
-
 CoordinateFields splitCoordinateLine(QStringView line)
 {
     CoordinateFields fields;
@@ -137,7 +99,7 @@ CoordinateFields splitCoordinateLine(QStringView line)
     while (i < n && isSeparatorSpace(line[i]))
         ++i;
     if (i == n) {
-        fields.error = LineError::Empty;
+        fields.error = PointError::Empty;
         return fields;
     }
     const auto fieldEnd = [&](qsizetype from) {
@@ -161,8 +123,12 @@ CoordinateFields splitCoordinateLine(QStringView line)
         while (next < n && isSeparatorSpace(line[next]))
             ++next;
     }
+    // "120.5,33.2 P1": a comma inside the first field separates the coordinates when
+    // what follows is no number; before a number it is a decimal comma, "120,5 33,2".
+    const bool commaInFirst = !comma && next < n && (first.contains(QLatin1Char(',')) || first.contains(QChar(0xFF0C)))
+                              && !startsLikeNumber(line.mid(next));
     QStringView second;
-    if (next < n) {
+    if (next < n && !commaInFirst) {
         qsizetype secondEnd = fieldEnd(next);
         // A comma at the end of the second field belongs to the rest: "120.5 33.2, P1".
         if (secondEnd > next && isComma(line[secondEnd - 1]))
@@ -170,7 +136,7 @@ CoordinateFields splitCoordinateLine(QStringView line)
         second = line.mid(next, secondEnd - next);
         fields.rest = line.mid(secondEnd);
     } else if (!comma) {
-        // No white space between the fields: one comma may separate them, "120.5,33.2".
+        // One comma between the fields, without white space: "120.5,33.2".
         const qsizetype at = [&] {
             for (qsizetype k = 0; k < first.size(); ++k) {
                 if (isComma(first[k]))
@@ -188,17 +154,17 @@ CoordinateFields splitCoordinateLine(QStringView line)
         }
     }
     if (second.isEmpty()) {
-        fields.error = first.isEmpty() ? LineError::Empty : LineError::NoSecondField;
+        fields.error = first.isEmpty() ? PointError::Empty : PointError::NoSecondField;
         return fields;
     }
     for (const QChar c : first)
         if (isComma(c)) {
-            fields.error = LineError::DecimalComma;
+            fields.error = PointError::DecimalComma;
             return fields;
         }
     for (const QChar c : second)
         if (isComma(c)) {
-            fields.error = LineError::DecimalComma;
+            fields.error = PointError::DecimalComma;
             return fields;
         }
     fields.first = first;
@@ -206,12 +172,12 @@ CoordinateFields splitCoordinateLine(QStringView line)
     return fields;
 }
 
-bool parseDecimal(QStringView text, double *value, LineError *error)
+bool parseDecimal(QStringView text, double *value, PointError *error)
 {
     char buffer[64];
     std::size_t length = 0;
     if (!toAscii(text, buffer, sizeof buffer, &length)) {
-        *error = LineError::FirstNotNumber;
+        *error = PointError::FirstNotNumber;
         return false;
     }
     const char *begin = buffer;
@@ -220,21 +186,21 @@ bool parseDecimal(QStringView text, double *value, LineError *error)
         ++begin;
     const auto parsed = std::from_chars(begin, end, *value, std::chars_format::general);
     if (parsed.ec == std::errc::result_out_of_range) {
-        *error = LineError::NotFinite;
+        *error = PointError::NotFinite;
         return false;
     }
     if (parsed.ec != std::errc() || parsed.ptr != end || begin == end) {
-        *error = LineError::FirstNotNumber;
+        *error = PointError::FirstNotNumber;
         return false;
     }
     if (!std::isfinite(*value)) {
-        *error = LineError::NotFinite;
+        *error = PointError::NotFinite;
         return false;
     }
     return true;
 }
 
-LineError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat)
+PointError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat)
 {
     char a[64], b[64];
     std::size_t la = 0, lb = 0;
@@ -243,87 +209,100 @@ LineError parseLonLatFields(QStringView first, QStringView second, double *lon, 
         const char *ea = a + la, *eb = b + lb;
         std::from_chars(a + (a[0] == '+'), ea, *lon);
         std::from_chars(b + (b[0] == '+'), eb, *lat);
-        return std::fabs(*lat) <= 90.0 ? LineError::None : LineError::LatitudeRange;
+        return PointError::None;
     }
     const LonLat angles = parseLonLat(narrowedUtf8(first), narrowedUtf8(second));
     *lon = angles.lon;
     *lat = angles.lat;
-    return angleError(angles.error);
+    return angles.error == PointError::LatitudeRange ? PointError::None : angles.error;
 }
+
+namespace {
+
+// The height in the rest of a line: its first field as a number, else 0.
+double heightOf(QStringView rest)
+{
+    qsizetype i = 0;
+    while (i < rest.size() && (isSeparatorSpace(rest[i]) || isComma(rest[i])))
+        ++i;
+    qsizetype end = i;
+    while (end < rest.size() && !isSeparatorSpace(rest[end]) && !isComma(rest[end]))
+        ++end;
+    double h = 0;
+    PointError error = PointError::None;
+    return end > i && parseDecimal(rest.mid(i, end - i), &h, &error) ? h : 0.0;
+}
+
+PointResult convertFields(const CoordinateFields &fields, const DatumLineOptions &options)
+{
+    PointResult failed;
+    double a = 0, b = 0;
+    if (options.forward) {
+        failed.error = parseLonLatFields(fields.first, fields.second, &a, &b);
+        if (failed.error != PointError::None)
+            return failed;
+        return geographicToGrid(options.datum, options.grid, a, b);
+    }
+    if (!parseDecimal(fields.first, &a, &failed.error))
+        return failed;
+    if (!parseDecimal(fields.second, &b, &failed.error)) {
+        if (failed.error == PointError::FirstNotNumber)
+            failed.error = PointError::SecondNotNumber;
+        return failed;
+    }
+    return gridToGeographic(options.datum, options.grid, a, b);
+}
+
+}  // namespace
 
 void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLineOptions &options, ResultSink &sink)
 {
     std::string out;
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
-        if (line.fault != LineError::None) {
+        if (line.fault != PointError::None) {
             sink.rejected(index, line.fault, line.offset);
             continue;
         }
         const CoordinateFields fields = splitCoordinateLine(line.text);
-        if (fields.error != LineError::None) {
+        if (fields.error != PointError::None) {
             sink.rejected(index, fields.error, -1);
             continue;
         }
-        // Two coordinates, each of any length a double can have, and an EPSG code.
-        char buffer[2 * fixedMaxLength + 32];
-        char *end = buffer;
-        Zone zone;
-        unsigned notes = NoNote;
-        if (options.forward) {
-            double lon = 0, lat = 0;
-            const LineError error = parseLonLatFields(fields.first, fields.second, &lon, &lat);
-            if (error != LineError::None) {
-                sink.rejected(index, error, -1);
-                continue;
-            }
-            const GridResult grid = geographicToGrid(options.datum, lon, lat, options.zone);
-            if (grid.error != GridError::None) {
-                sink.rejected(index, lineErrorOf(grid.error), -1);
-                if (grid.notes)
-                    sink.noted(index, grid.notes);
-                continue;
-            }
-            end = writeCoordinate(end, grid.easting, 3);
-            *end++ = ' ';
-            end = writeCoordinate(end, grid.northing, 3);
-            zone = grid.zone;
-            notes = grid.notes;
-        } else {
-            double easting = 0, northing = 0;
-            LineError error = LineError::None;
-            if (!parseDecimal(fields.first, &easting, &error)) {
-                sink.rejected(index, error, -1);
-                continue;
-            }
-            if (!parseDecimal(fields.second, &northing, &error)) {
-                sink.rejected(index, error == LineError::FirstNotNumber ? LineError::SecondNotNumber : error, -1);
-                continue;
-            }
-            const GeographicResult geo = gridToGeographic(options.datum, easting, northing, options.zoneForUnzoned);
-            if (geo.error != GridError::None) {
-                sink.rejected(index, lineErrorOf(geo.error), -1);
-                if (geo.notes)
-                    sink.noted(index, geo.notes);
-                continue;
-            }
-            if (options.dms) {
-                const std::string lon = formatDms(geo.lon);
-                const std::string lat = formatDms(geo.lat);
-                end = std::copy(lon.begin(), lon.end(), end);
-                *end++ = ' ';
-                end = std::copy(lat.begin(), lat.end(), end);
-            } else {
-                end = writeCoordinate(end, geo.lon, 9);
-                *end++ = ' ';
-                end = writeCoordinate(end, geo.lat, 9);
-            }
-            zone = geo.zone;
-            notes = geo.notes;
+        PointResult point = convertFields(fields, options);
+        if (point.error != PointError::None) {
+            sink.rejected(index, point.error, -1);
+            if (point.notes)
+                sink.noted(index, point.notes);
+            continue;
         }
-        if (options.epsg) {
+        // Two coordinates, each of any length a double can have, an EPSG code and a
+        // deformation.
+        char buffer[3 * fixedMaxLength + 32];
+        char *end = buffer;
+        if (options.forward) {
+            end = writeDecimals(end, point.easting, 3);
+            *end++ = ' ';
+            end = writeDecimals(end, point.northing, 3);
+        } else if (options.dms) {
+            end = writeDms(end, point.lon, dmsSecondDecimals);
+            *end++ = ' ';
+            end = writeDms(end, point.lat, dmsSecondDecimals);
+        } else {
+            end = writeDecimals(end, point.lon, 9);
+            *end++ = ' ';
+            end = writeDecimals(end, point.lat, 9);
+        }
+        if (options.epsg && !options.grid.isLocal) {
             std::memcpy(end, " EPSG:", 6);
-            end = std::to_chars(end + 6, end + 20, zoneEpsg(options.datum, zone)).ptr;
+            end = std::to_chars(end + 6, end + 20, zoneEpsg(options.datum, point.zone)).ptr;
+        }
+        if (options.deformation) {
+            const double deformation = lengthDeformation(options.datum, point, heightOf(fields.rest));
+            if (!(std::fabs(deformation) <= deformationLimit))
+                point.notes |= LargeDeformation;
+            *end++ = ' ';
+            end = writeDecimals(end, deformation, 2);
         }
         if (fields.rest.isEmpty()) {
             sink.convertedUtf8(index, buffer, int(end - buffer));
@@ -333,8 +312,8 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
             out += fields.rest.toUtf8().toStdString();
             sink.convertedUtf8(index, out.data(), int(out.size()));
         }
-        if (notes)
-            sink.noted(index, notes);
+        if (point.notes)
+            sink.noted(index, point.notes);
     }
 }
 
@@ -353,5 +332,9 @@ QString gridNoteText(unsigned notes)
         parts << ListTexts::tr("超出本带范围");
     if (notes & AxesSwapped)
         parts << ListTexts::tr("横纵坐标可能颠倒");
+    if (notes & LooksZoned)
+        parts << ListTexts::tr("横坐标像是带带号的国家坐标，不是独立坐标");
+    if (notes & LargeDeformation)
+        parts << ListTexts::tr("长度变形超过 ±%1 mm/km").arg(deformationLimit);
     return parts.join(QStringLiteral("；"));
 }

@@ -27,7 +27,7 @@ QChar narrowFullWidth(QChar c);
 // refused ("120,5 33,2" is two fields, not four). Full-width digits, signs, points and
 // commas count as their ASCII forms.
 struct CoordinateFields {
-    LineError error = LineError::None;
+    PointError error = PointError::None;
     QStringView first;
     QStringView second;
     QStringView rest;  // everything after the second field, its separator included
@@ -36,28 +36,37 @@ CoordinateFields splitCoordinateLine(QStringView line);
 
 // Reads a decimal number ("3677506.25", "-1.5e3"); FirstNotNumber or NotFinite is the
 // reason it is not one.
-bool parseDecimal(QStringView text, double *value, LineError *error);
+bool parseDecimal(QStringView text, double *value, PointError *error);
 
 // Reads a longitude and a latitude: plain decimals directly, any other form (度分秒,
 // hemisphere letters) through GeographicLib's DMS. Full-width forms count as ASCII.
-// The reason when they are no angles, or the latitude lies beyond +-90 degrees.
-LineError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat);
-
-// The reason, as lines and rows give it, why the engine computed no point.
-LineError lineErrorOf(GridError error);
+// The reason when they are no angles; their ranges are the engine's to check, after it
+// has looked whether the two are swapped.
+PointError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat);
 
 struct DatumLineOptions {
     Datum datum = Datum::Beijing1954;
     bool forward = false;      // longitude and latitude to grid; else grid to geographic
-    ZoneChoice zone;           // forward: the zone width or a fixed zone
-    int zoneForUnzoned = 0;    // inverse: the zone of eastings without one (0: none)
+    // The national grid's zones (forward: the width or a fixed zone; inverse: the zone
+    // of eastings written without one), or a local grid.
+    GridSystem grid;
     bool dms = false;          // angles out as degrees-minutes-seconds
     bool epsg = false;         // the zone's EPSG code after the coordinates
+    bool deformation = false;  // the length deformation in mm/km after the coordinates
 };
+
+// Seconds of 度分秒 output to this many decimals: 0.3 mm, finer than the grid's
+// millimetre, so a round trip through them keeps it.
+constexpr int dmsSecondDecimals = 5;
+// Length deformation beyond this, mm/km, is noted (GB 50026's 2.5 cm/km).
+constexpr double deformationLimit = 25.0;
 
 // The result of a line: "lon lat" in degrees to 9 decimals (about 0.1 mm) or as
 // degrees-minutes-seconds, or "easting northing" in metres to 3 decimals; then, with
-// epsg, " EPSG:n"; then the rest of the line as it was.
+// epsg, " EPSG:n" (national grid only); then, with deformation, the point's length
+// deformation in mm/km to 2 decimals, for the height in the line's third field (0 when
+// it holds no number), noted LargeDeformation beyond deformationLimit; then the rest of
+// the line as it was.
 //
 // Converts lines[0, count) into sink: each line gives its result with its notes, or is
 // rejected with its reason (the value cannot be computed: bad fields, no zone, a zone

@@ -375,7 +375,7 @@ void decodeListBlock(const ListBlock &block, DecodedBlock *decoded)
     decoded->text.resize(0);
     decoded->lines.clear();
     if (block.skippedLine) {
-        decoded->lines.push_back(ListLine{QStringView(), LineError::TooLong, block.offset});
+        decoded->lines.push_back(ListLine{QStringView(), PointError::TooLong, block.offset});
         return;
     }
     const char *data = block.bytes.constData();
@@ -412,7 +412,7 @@ void decodeListBlock(const ListBlock &block, DecodedBlock *decoded)
             const qsizetype byteStart = ascii ? start : byteLines[index].first;
             ++index;
             if (bytes > maxLineBytes)
-                decoded->lines.push_back(ListLine{QStringView(), LineError::TooLong, block.offset + byteStart});
+                decoded->lines.push_back(ListLine{QStringView(), PointError::TooLong, block.offset + byteStart});
             else
                 decoded->lines.push_back(ListLine{QStringView(chars + start, length)});
         });
@@ -422,22 +422,22 @@ void decodeListBlock(const ListBlock &block, DecodedBlock *decoded)
     // Some line is not text: decode line by line, so that it alone is rejected.
     struct Piece {
         qsizetype textStart, textLength;
-        LineError fault;
+        PointError fault;
         qint64 offset;
     };
     std::vector<Piece> pieces;
     forEachLine(data, size, [&](qsizetype start, qsizetype length) {
         if (length > maxLineBytes) {
-            pieces.push_back(Piece{0, 0, LineError::TooLong, block.offset + start});
+            pieces.push_back(Piece{0, 0, PointError::TooLong, block.offset + start});
             return;
         }
         const Decoding line = decode(codec, data + start, length);
         if (!line.ok) {
             const qint64 bad = block.offset + start + firstBadByte(codec, data + start, length);
-            pieces.push_back(Piece{0, 0, LineError::NotText, bad});
+            pieces.push_back(Piece{0, 0, PointError::NotText, bad});
             return;
         }
-        pieces.push_back(Piece{decoded->text.size(), line.text.size(), LineError::None, -1});
+        pieces.push_back(Piece{decoded->text.size(), line.text.size(), PointError::None, -1});
         decoded->text += line.text;
     });
     const QChar *chars = decoded->text.constData();
@@ -445,9 +445,9 @@ void decodeListBlock(const ListBlock &block, DecodedBlock *decoded)
         decoded->lines.push_back(ListLine{QStringView(chars + p.textStart, p.textLength), p.fault, p.offset});
 }
 
-QString unreadableLineText(LineError error)
+QString unreadableLineText(PointError error)
 {
-    return error == LineError::TooLong ? ListTexts::tr("〈此行超过 %1 字节，未载入〉").arg(maxLineBytes)
+    return error == PointError::TooLong ? ListTexts::tr("〈此行超过 %1 字节，未载入〉").arg(maxLineBytes)
                                        : ListTexts::tr("〈此行不是系统默认编码的文本，未载入〉");
 }
 
@@ -467,7 +467,7 @@ bool ListLoader::load(QStringList *out, qsizetype maxLines)
         for (; pending < decoded.lines.size() && taken < maxLines; ++pending, ++taken) {
             const ListLine &line = decoded.lines[pending];
             ++lines;
-            if (line.fault == LineError::None) {
+            if (line.fault == PointError::None) {
                 out->append(line.text.toString());
                 continue;
             }

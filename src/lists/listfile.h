@@ -94,7 +94,7 @@ private:
 // One line of a list as the batch run takes it.
 struct ListLine {
     QStringView text;
-    LineError fault = LineError::None;  // NotText or TooLong: rejected, whatever the text
+    PointError fault = PointError::None;  // NotText or TooLong: rejected, whatever the text
     qint64 offset = -1;                 // input offset of the first byte that is not text
 };
 
@@ -111,12 +111,12 @@ void decodeListBlock(const ListBlock &block, DecodedBlock *decoded);
 struct UnreadableLine {
     qint64 lineNumber;  // 1-based within the file
     qint64 offset;      // byte offset of the first bad byte or of the long line
-    LineError error;    // NotText or TooLong
+    PointError error;    // NotText or TooLong
 };
 
 // The text that stands in a loaded list for a line that could not be held: it keeps the
 // line's place, and parseGridLine rejects it.
-QString unreadableLineText(LineError error);
+QString unreadableLineText(PointError error);
 
 // Loads the lines of a reader into a list, a bounded number at a time, for callers that
 // show progress between the steps. Unreadable lines are held as unreadableLineText.

@@ -38,6 +38,8 @@ class SurveyTexts
 
 // No survey row comes near this; a longer line is no table (a 200 MB line, say).
 constexpr size_t maxLineBytes = 1 << 20;
+// Seconds of the 度分秒 cells, to 3 mm.
+constexpr int secondDecimals = 4;
 // Rows between two progress reports.
 constexpr int progressEvery = 2048;
 
@@ -365,10 +367,8 @@ QString resultCell(const RowResult &result, int column, Direction direction, boo
         return QString::number(result.zone);
     const double value = column == 0 ? result.first : result.second;
     if (direction == Direction::GridToGeographic && dms)
-        return QString::fromStdString(formatDms(value));
-    char buffer[fixedMaxLength];
-    const int decimals = direction == Direction::GridToGeographic ? 9 : 3;
-    return QString::fromLatin1(buffer, int(writeFixed(buffer, value, decimals) - buffer));
+        return QString::fromStdString(dmsText(value, secondDecimals));
+    return QString::fromStdString(decimalsText(value, direction == Direction::GridToGeographic ? 9 : 3));
 }
 
 QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
@@ -413,26 +413,17 @@ struct Position {
     Zone zone;
 };
 
-Position positionOf(const RowResult &r, const SurveyOptions &options)
+Position positionOf(const RowResult &r, const SurveyOptions &)
 {
     Position p;
-    if (!r.ok || !chineseZoneOfNumber(r.zone, &p.zone))
+    if (!r.ok || !isChineseZone(r.point.zone))
         return p;
-    if (options.direction == Direction::GridToGeographic) {
-        p.lon = r.first;
-        p.lat = r.second;
-        const GridResult grid = geographicToGrid(options.datum, p.lon, p.lat, ZoneChoice{p.zone.width, p.zone.number});
-        p.easting = grid.easting;
-        p.northing = grid.northing;
-        p.ok = grid.error == GridError::None;
-    } else {
-        p.northing = r.first;
-        p.easting = r.second;
-        const GeographicResult geo = gridToGeographic(options.datum, p.easting, p.northing);
-        p.lon = geo.lon;
-        p.lat = geo.lat;
-        p.ok = geo.error == GridError::None;
-    }
+    p.ok = true;
+    p.lon = r.point.lon;
+    p.lat = r.point.lat;
+    p.easting = r.point.easting;
+    p.northing = r.point.northing;
+    p.zone = r.point.zone;
     return p;
 }
 
@@ -785,8 +776,8 @@ SurveyWrite writeCass(const QString &path, const SurveyOutput &output, const Sur
         QString line = cell;
         line.remove(QLatin1Char(','));
         line += QLatin1Char(',') + (code >= 0 ? QString(table.columns[code][row]).remove(QLatin1Char(',')) : QString());
-        line += QLatin1Char(',') + QString::fromLatin1(y, int(writeFixed(y, p.easting, 3) - y));
-        line += QLatin1Char(',') + QString::fromLatin1(x, int(writeFixed(x, p.northing, 3) - x));
+        line += QLatin1Char(',') + QString::fromLatin1(y, int(writeDecimals(y, p.easting, 3) - y));
+        line += QLatin1Char(',') + QString::fromLatin1(x, int(writeDecimals(x, p.northing, 3) - x));
         double h = 0;
         line += QLatin1Char(',');
         if (height >= 0 && parseCellNumber(table.columns[height][row], &h))

@@ -205,16 +205,16 @@ bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
 
 namespace {
 
-void noteErrors(RowResult *result, GridError error, unsigned gridNotes)
+void noteErrors(RowResult *result, PointError error, unsigned gridNotes)
 {
     if (gridNotes & AxesSwapped)
         result->notes |= RowSwapped;
     if (gridNotes & OutsideZone)
         result->notes |= RowOutsideZone;
-    if (error == GridError::None)
+    if (error == PointError::None)
         return;
-    result->error = lineErrorOf(error);
-    result->notes |= error == GridError::ZoneOutside ? RowAbroad : RowFormatError;
+    result->error = error;
+    result->notes |= error == PointError::ZoneOutside ? RowAbroad : RowFormatError;
 }
 
 }  // namespace
@@ -228,13 +228,15 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
     double first = 0, second = 0;
     if (a < 0 || b < 0) {
         result.notes = RowFormatError;
-        result.error = LineError::NoSecondField;
+        result.error = PointError::NoSecondField;
         return result;
     }
     if (inverse) {
-        if (!parseCellNumber(table.columns[a][row], &first) || !parseCellNumber(table.columns[b][row], &second)) {
+        const bool firstRead = parseCellNumber(table.columns[a][row], &first);
+        if (!firstRead || !parseCellNumber(table.columns[b][row], &second)) {
             result.notes = RowFormatError;
-            result.error = LineError::FirstNotNumber;
+            result.error = firstRead ? PointError::SecondNotNumber : PointError::FirstNotNumber;
+            result.badColumn = firstRead ? b : a;
             return result;
         }
     } else {
@@ -242,39 +244,43 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         const QString &lonCell = table.columns[a][row];
         const QString &latCell = table.columns[b][row];
         if (!parseCellNumber(lonCell, &first) || !parseCellNumber(latCell, &second)) {
-            const LineError error = parseLonLatFields(QStringView(lonCell).trimmed(), QStringView(latCell).trimmed(), &first, &second);
-            if (error != LineError::None) {
+            const PointError error = parseLonLatFields(QStringView(lonCell).trimmed(), QStringView(latCell).trimmed(), &first, &second);
+            if (error != PointError::None) {
                 result.notes = RowFormatError;
                 result.error = error;
+                if (error == PointError::NotAngle)
+                    result.badColumn = parseLonLatFields(QStringView(lonCell).trimmed(), QStringLiteral("0"), &first, &second)
+                                               == PointError::None ? b : a;
                 return result;
             }
         }
     }
     if (inverse) {
-        const int unzoned = options.zone.fixedZone;
-        GeographicResult geo = gridToGeographic(options.datum, first, second, unzoned);
+        const GridSystem grid = nationalGrid(options.zone);
+        PointResult geo = gridToGeographic(options.datum, grid, first, second);
         if ((geo.notes & AxesSwapped) && !table.rolesByName) {
             // The names did not say which is which: the values do.
-            const GeographicResult swapped = gridToGeographic(options.datum, second, first, unzoned);
-            if (swapped.error == GridError::None) {
+            const PointResult swapped = gridToGeographic(options.datum, grid, second, first);
+            if (swapped.error == PointError::None) {
                 geo = swapped;
                 geo.notes |= AxesSwapped;
             }
         }
         noteErrors(&result, geo.error, geo.notes);
-        if (geo.error != GridError::None)
+        if (geo.error != PointError::None)
             return result;
         result.first = result.lon = geo.lon;
         result.second = result.lat = geo.lat;
         result.located = true;
         result.zone = geo.zone.number;
+        result.point = geo;
     } else {
-        GridResult grid = geographicToGrid(options.datum, first, second, options.zone);
+        PointResult grid = geographicToGrid(options.datum, nationalGrid(options.zone), first, second);
         result.lon = first;
         result.lat = second;
         if ((grid.notes & AxesSwapped) && !table.rolesByName) {
-            const GridResult swapped = geographicToGrid(options.datum, second, first, options.zone);
-            if (swapped.error == GridError::None) {
+            const PointResult swapped = geographicToGrid(options.datum, nationalGrid(options.zone), second, first);
+            if (swapped.error == PointError::None) {
                 grid = swapped;
                 grid.notes |= AxesSwapped;
                 result.lon = second;
@@ -283,14 +289,15 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         }
         // Abroad, or in no zone that can be given, is still a place; values that are no
         // longitude or latitude are none.
-        result.located = grid.error != GridError::NotFinite && grid.error != GridError::LatitudeRange
-                         && grid.error != GridError::LongitudeRange;
+        result.located = grid.error != PointError::NotFinite && grid.error != PointError::LatitudeRange
+                         && grid.error != PointError::LongitudeRange;
         noteErrors(&result, grid.error, grid.notes);
-        if (grid.error != GridError::None)
+        if (grid.error != PointError::None)
             return result;
         result.first = grid.northing;
         result.second = grid.easting;
         result.zone = grid.zone.number;
+        result.point = grid;
     }
     result.ok = true;
     return result;
@@ -310,4 +317,16 @@ QString rowNoteText(unsigned notes)
     if (notes & RowSwapped)
         parts << SurveyTexts::tr("横纵坐标可能颠倒");
     return parts.join(QStringLiteral("；"));
+}
+
+QString rowErrorText(const SurveyTable &table, const RowResult &result)
+{
+    if (result.error == PointError::None)
+        return QString();
+    if (result.badColumn < 0 || result.badColumn >= table.columnCount())
+        return pointErrorText(result.error);
+    QString name = table.headers.value(result.badColumn).trimmed();
+    if (name.isEmpty())
+        name = roleName(table.roles.value(result.badColumn));
+    return SurveyTexts::tr("“%1”列的值不是数值").arg(name);
 }

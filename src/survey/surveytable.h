@@ -93,13 +93,17 @@ struct RowResult {
     double second = 0.0;  // latitude, or Y (the zoned easting)
     int zone = 0;
     unsigned notes = 0;
-    LineError error = LineError::None;  // why a row with RowFormatError failed, for its tooltip
+    PointError error = PointError::None;  // why a row with RowFormatError failed, for its tooltip
+    int badColumn = -1;  // the column of the cell that is no number, when that is why
     // Where the point lies, degrees on the datum, when known: the result, or the input
     // as converted (swapped when noted so), also for a point abroad. Never a value
     // beyond ±180° of longitude or ±90° of latitude.
     bool located = false;
     double lon = 0.0;
     double lat = 0.0;
+    // Both ends of the conversion, when ok: the files that hold grid and geographic
+    // coordinates at once take them from here.
+    PointResult point;
 };
 
 // Whether the table has the columns the direction needs: X and Y, or longitude and
@@ -113,5 +117,9 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
 // The notes of a row in Chinese: "格式错误", "超出本带范围", "境外", "横纵坐标可能颠倒",
 // joined by "；".
 QString rowNoteText(unsigned notes);
+
+// Why a row failed, in Chinese, naming the cell's column ("X列不是数值") where one
+// cell is the reason; empty for a row that did not fail.
+QString rowErrorText(const SurveyTable &table, const RowResult &result);
 
 #endif

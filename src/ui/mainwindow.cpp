@@ -191,14 +191,13 @@ void MainWindow::singleConvert()
     }
 
     const GridConversion converted = convertGridPoint(GridPoint{x.value, y.value});
-    if (converted.range != GridRange::OnEllipsoid) {
+    if (converted.error != PointError::None) {
         // There is no such point to show or to look up.
         ui->textBrowser->clear();
         ui->statusbar->showMessage(QString());
         emit singleConverted(NAN, NAN);
         warn(tr("该坐标超出椭球的范围，不是椭球面上的点（%1），请检查输入。")
-                 .arg(lineErrorText(converted.range == GridRange::BeyondQuadrant ? LineError::BeyondQuadrant
-                                                                                 : LineError::BeyondEllipsoid)));
+                 .arg(pointErrorText(converted.error)));
         return;
     }
     switch (converted.kind) {
@@ -309,7 +308,7 @@ void MainWindow::loadList(ListReader *reader, const QString &path)
         for (const UnreadableLine &line : loader.unreadable()) {
             numbers << line.lineNumber;
             if (where.size() < 10)
-                where << tr("第 %1 行（%2，字节偏移 %3）").arg(line.lineNumber).arg(lineErrorText(line.error)).arg(line.offset);
+                where << tr("第 %1 行（%2，字节偏移 %3）").arg(line.lineNumber).arg(pointErrorText(line.error)).arg(line.offset);
         }
         if (loader.unreadableCount() > where.size())
             where << QStringLiteral("…");

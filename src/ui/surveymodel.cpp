@@ -63,8 +63,8 @@ QVariant SurveyModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return resultCell(result, r, surveyOptions.direction, dms);
     case Qt::ToolTipRole:
-        if (r == 3 && result.error != LineError::None)
-            return lineErrorText(result.error);
+        if (r == 3 && result.error != PointError::None)
+            return rowErrorText(points, result);
         return QVariant();
     case Qt::ForegroundRole:
         if (r == 3 && result.notes)

@@ -1,0 +1,56 @@
+#ifndef GKCONVERT_COMMON_POINTERROR_H
+#define GKCONVERT_COMMON_POINTERROR_H
+
+// Why a point was not converted, and what a converted one carries beside its values:
+// one vocabulary for the engine, the list lines, the survey rows and the map, so that a
+// reason found anywhere reaches the user in the same words.
+
+enum class PointError {
+    None,
+    // Reading a line or a cell:
+    Empty,            // the line is empty
+    NoSpace,          // fewer than two space-separated fields (the batch page's lines)
+    BadX,             // the first field is not a decimal integer
+    BadY,             // the second field is not a decimal integer
+    XOutOfRange,      // the first field is beyond 64 bits
+    YOutOfRange,      // the second field is beyond 64 bits
+    NotText,          // the bytes are not text in the expected encoding
+    TooLong,          // longer than any coordinate line or cell
+    NoSecondField,    // fewer than two fields
+    DecimalComma,     // a field holds a comma: "120,5 33,2" is two fields, not four
+    FirstNotNumber,   // the first coordinate is not a decimal number
+    SecondNotNumber,  // the second coordinate is not a decimal number
+    NotFinite,        // NaN, infinite, or beyond what a number can hold (1e400)
+    NotAngle,         // not decimal degrees nor degrees-minutes-seconds
+    MinutesRange,     // minutes or seconds of 60 or more
+    Hemispheres,      // both angles given the same kind of hemisphere letter
+    // The values as a point:
+    LatitudeRange,    // latitude beyond +-90 degrees
+    LongitudeRange,   // longitude beyond +-180 degrees
+    NoZone,           // an easting without zone number and no zone given
+    ZoneOutside,      // a zone outside China's: 6-degree 13-23, 3-degree 25-45
+    NegativeEasting,  // a zoned easting below zero: no zone numbers it
+    BeyondQuadrant,   // the northing lies beyond the pole
+    BeyondEllipsoid,  // the result is no point of the ellipsoid
+    BeyondZoneEasting,  // the point lies too far from the central meridian for a zoned easting
+    DatumsDiffer,     // the two systems lie on different datums, which only a transformation joins
+};
+
+// Notes on a result that was computed (bits).
+enum PointNote : unsigned {
+    NoNote = 0,
+    // The point lies outside its zone: farther from the central meridian than half the
+    // zone's width. PROJ computes such points without a word.
+    OutsideZone = 1,
+    // The coordinates look swapped: the easting like a northing and the northing like a
+    // zoned easting (or, for longitude and latitude, each like the other in China).
+    AxesSwapped = 2,
+    // On a local grid, an easting that looks like a zoned one of the national grid: the
+    // list may be in national coordinates instead.
+    LooksZoned = 4,
+    // The length deformation asked for lies beyond +-25 mm/km, the most GB 50026 allows
+    // a survey's grid.
+    LargeDeformation = 8,
+};
+
+#endif
