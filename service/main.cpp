@@ -29,6 +29,7 @@
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,8 +59,6 @@ constexpr auto requestDeadline = std::chrono::seconds(3);
 constexpr auto writeDeadline = std::chrono::seconds(5);
 // Request line and headers; no valid request comes near this.
 constexpr std::uint32_t headerLimit = 8 * 1024;
-// Threads that run the server; the machine this is made for has two cores.
-constexpr int serverThreads = 2;
 // Descriptors kept back from the connection limit for the listener, the log and the
 // table.
 constexpr rlim_t reservedDescriptors = 64;
@@ -543,9 +542,14 @@ int main(int argc, char *argv[])
     int port = 8765;
     std::string placesFile = outlines::dataFile("places.tsv");
     std::string outlinesFile = outlines::dataFile("outlines.txt");
+    std::set<std::string> given;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg.rfind("--", 0) == 0 && arg != "--help" && !given.insert(arg).second) {
+            std::fprintf(stderr, "regeo-service: %s given twice\n", escaped(arg).c_str());
+            return 2;
+        }
         if (arg == "--help" || arg == "-h") {
             std::fputs(usage, stdout);
             return 0;
@@ -554,7 +558,7 @@ int main(int argc, char *argv[])
         } else if (arg == "--port" && hasValue) {
             char *end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || value < 0 || value > 65535) {
+            if (argv[i][0] == '\0' || *end != '\0' || value < 0 || value > 65535) {
                 std::fprintf(stderr, "regeo-service: bad port %s\n", argv[i]);
                 return 2;
             }

@@ -69,6 +69,7 @@ private slots:
     void fitShowsEveryPoint();
     void scaleBarMeasuresTheGround();
     void thinsByPixelKeepingOutliers();
+    void pointsOffTheMapLeftOut();
     void savesPng();
     void missingOutlines();
 
@@ -401,6 +402,21 @@ void TestMapPage::thinsByPixelKeepingOutliers()
     QCOMPARE(shown.pixel(pixelOf(120.4, 33.2)), batchColour);
     hoverAt(pixelOf(87.6, 43.8));
     QVERIFY2(info().contains("第 100001 行"), qPrintable(info()));
+}
+
+// Values that are no place: left out, the others drawn, nothing crashes.
+void TestMapPage::pointsOffTheMapLeftOut()
+{
+    showMap();
+    const double nan = std::nan("");
+    page()->setBatchResult({{1, nan, 33.2}, {2, 1e308, 33.2}, {3, -1e308, -1e308}, {4, 120.4, 33.2},
+                            {5, 120.4, std::numeric_limits<double>::infinity()}, {6, 181.0, 0.0}});
+    click("fitPointsBtn");
+    QCOMPARE(viewport()->grab().toImage().pixel(pixelOf(120.4, 33.2)), batchColour);
+    map::PointLayer layer;
+    layer.setPoints({{nan, nan, 1, map::PointKind::Plain}, {1e308, 1e308, 2, map::PointKind::Plain}});
+    QVERIFY(layer.empty());
+    QVERIFY(layer.bounds().isNull());
 }
 
 void TestMapPage::savesPng()

@@ -139,6 +139,8 @@ private slots:
     void stopsOnSignalWithSlowClients();
     void refusesBadTables_data();
     void refusesBadTables();
+    void refusesBadOptions_data();
+    void refusesBadOptions();
 
 private:
     PlaceTable table;
@@ -497,6 +499,29 @@ void TestService::refusesBadTables()
     QCOMPARE(bad.exitCode(), 1);
     const QString error = QString::fromUtf8(bad.readAllStandardError());
     QVERIFY2(error.contains(path) && error.contains(message), qPrintable(error));
+}
+
+void TestService::refusesBadOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("empty port") << QStringList{"--port", ""};
+    QTest::newRow("port with letters") << QStringList{"--port", "80x"};
+    QTest::newRow("port beyond 65535") << QStringList{"--port", "65536"};
+    QTest::newRow("port twice") << QStringList{"--port", "0", "--port", "0"};
+    QTest::newRow("host twice") << QStringList{"--host", "127.0.0.1", "--host", "127.0.0.1", "--port", "0"};
+    QTest::newRow("unknown option") << QStringList{"--threads", "2"};
+}
+
+// Refused before anything listens: a mistyped option never leaves a service on a port
+// nobody asked for.
+void TestService::refusesBadOptions()
+{
+    QFETCH(QStringList, arguments);
+    QProcess bad;
+    bad.start(ServiceProcess::program(), arguments);
+    QVERIFY(bad.waitForFinished(10000));
+    QCOMPARE(bad.exitCode(), 2);
+    QVERIFY(!bad.readAllStandardError().contains("listening"));
 }
 
 QTEST_GUILESS_MAIN(TestService)

@@ -96,6 +96,11 @@ PointKind kindOfNotes(unsigned notes)
 
 void PointLayer::setPoints(std::vector<MapPoint> points)
 {
+    // A value that is no longitude or latitude has no place on the map, and would put
+    // no number into the grid's cell index.
+    points.erase(std::remove_if(points.begin(), points.end(),
+                                [](const MapPoint &p) { return !(std::fabs(p.lon) <= 180.0 && std::fabs(p.lat) <= 90.0); }),
+                 points.end());
     std::fill(std::begin(kindCounts), std::end(kindCounts), 0);
     const std::size_t n = points.size();
     std::vector<float> px(n), py(n);

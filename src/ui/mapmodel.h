@@ -58,6 +58,8 @@ struct MapPoint {
 class PointLayer
 {
 public:
+    // Takes the points that lie on the map: a longitude beyond +-180 degrees, a latitude
+    // beyond +-90 or no number at all is left out.
     void setPoints(std::vector<MapPoint> points);
     std::size_t size() const { return lon.size(); }
     bool empty() const { return lon.empty(); }
