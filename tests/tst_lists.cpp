@@ -130,6 +130,8 @@ private slots:
     void readListFileFailures();
     void unreadableLinesKeepTheirPlace();
     void blocksGiveTheLinesOfTheWholeInput();
+    void blocksOfShortLinesAreBounded_data();
+    void blocksOfShortLinesAreBounded();
     void fileChangedWhileRead();
     void normaliseEditedText_data();
     void normaliseEditedText();
@@ -263,6 +265,43 @@ void TestLists::blocksGiveTheLinesOfTheWholeInput()
             }
         }
     }
+}
+
+void TestLists::blocksOfShortLinesAreBounded_data()
+{
+    QTest::addColumn<QByteArray>("terminator");
+    QTest::newRow("LF") << QByteArray("\n");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("CR") << QByteArray("\r");
+}
+
+// A block of empty lines would otherwise hold a million lines, each with its entry and
+// its result: memory must not grow with how short the lines are.
+void TestLists::blocksOfShortLinesAreBounded()
+{
+    QFETCH(QByteArray, terminator);
+    const int empty = 3 * int(maxBlockLines) + 7;
+    const QString path = writeBytes(dir, "empty.txt", terminator.repeated(empty) + "40539189 3677506");
+    ListReader reader;
+    QVERIFY(reader.open(path, ListReader::Accept::RegularFileOnly));
+    ListBlock block;
+    DecodedBlock decoded;
+    std::size_t lines = 0, blocks = 0;
+    QString last;
+    while (reader.next(&block)) {
+        decodeListBlock(block, &decoded);
+        QVERIFY(decoded.lines.size() <= std::size_t(maxBlockLines));
+        for (const ListLine &l : decoded.lines) {
+            if (++lines <= std::size_t(empty))
+                QVERIFY(l.text.isEmpty() && l.fault == PointError::None);
+            last = l.text.toString();
+        }
+        ++blocks;
+    }
+    QVERIFY(!reader.failed());
+    QCOMPARE(lines, std::size_t(empty) + 1);
+    QCOMPARE(last, QString("40539189 3677506"));
+    QVERIFY(blocks >= 4);
 }
 
 void TestLists::fileChangedWhileRead()

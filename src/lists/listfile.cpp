@@ -65,6 +65,26 @@ qsizetype lastLineEnd(const char *data, qsizetype size)
     return std::max(lf ? lf - data + 1 : 0, cr ? cr - data + 1 : 0);
 }
 
+// The offset just past the maxLines-th line end in data[0, size), a CR LF counting as
+// one and a CR at the very end as none yet; 0 when there are fewer.
+qsizetype cutAfterLines(const char *data, qsizetype size, qsizetype maxLines)
+{
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] == '\r') {
+            if (i + 1 == size)
+                return 0;
+            if (data[i + 1] == '\n')
+                ++i;
+        } else if (data[i] != '\n') {
+            continue;
+        }
+        if (++lines == maxLines)
+            return i + 1;
+    }
+    return 0;
+}
+
 // The first LF or CR in data[0, size), or -1.
 qsizetype firstLineEnd(const char *data, qsizetype size)
 {
@@ -295,6 +315,14 @@ bool ListReader::next(ListBlock *block)
         if (atEnd) {
             if (carry.isEmpty())
                 return false;
+            const qsizetype cut = cutAfterLines(carry.constData(), carry.size(), maxBlockLines);
+            if (cut > 0 && cut < carry.size()) {
+                block->bytes = carry.left(int(cut));
+                carry.remove(0, int(cut));
+                block->offset = carryOffset;
+                carryOffset += cut;
+                return true;
+            }
             block->bytes.swap(carry);
             block->offset = carryOffset;
             carry.clear();
@@ -336,7 +364,10 @@ bool ListReader::next(ListBlock *block)
                 return false;
             continue;  // hands out what is left, if anything
         }
-        const qsizetype cut = lastLineEnd(carry.constData(), carry.size());
+        // Short lines make many lines of a block, and each costs its line entry and its
+        // result: the lines a block holds are bounded too.
+        const qsizetype byLines = cutAfterLines(carry.constData(), carry.size(), maxBlockLines);
+        const qsizetype cut = byLines > 0 ? byLines : lastLineEnd(carry.constData(), carry.size());
         if (cut == 0 && carry.endsWith('\r')) {
             // A line that fills the block to its last byte, a CR: it ends there.
             block->bytes.resize(0);

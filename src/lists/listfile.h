@@ -25,6 +25,9 @@ class QTextCodec;
 
 // Bytes read at a time, and the size of the blocks handed on.
 constexpr qsizetype listBlockBytes = qsizetype(1) << 20;
+// The most lines a block holds: about what a block of typical lines holds, so that a
+// block of empty lines costs no more memory than one of coordinates.
+constexpr qsizetype maxBlockLines = qsizetype(1) << 16;
 
 // Whole lines of an input, or one line that was too long to be held.
 struct ListBlock {
