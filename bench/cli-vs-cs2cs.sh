@@ -17,23 +17,28 @@ trap 'rm -rf "$work"' EXIT
 bench/make-list.sh "$lines" 40 > "$work/list.txt"
 echo "list: $lines lines, $(wc -c < "$work/list.txt") bytes"
 
-measure() {  # measure NAME COMMAND...: best wall time of three runs, and the peak memory
-    local best="" peak=""
+measure() {  # measure COMMAND...: best wall time of three runs, the CPU time of that run, the peak memory
+    local best="" cpu="" peak=""
     for _ in 1 2 3; do
-        /usr/bin/time -f "%e %M" -o "$work/time" "$@"
-        read -r seconds kib < "$work/time"
-        best=$(awk -v t="$seconds" -v b="$best" 'BEGIN { print (b == "" || t < b) ? t : b }')
+        /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@"
+        read -r seconds user system kib < "$work/time"
+        if [ -z "$best" ] || awk -v t="$seconds" -v b="$best" 'BEGIN { exit !(t < b) }'; then
+            best=$seconds
+            cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { print u + s }')
+        fi
         peak=$kib
     done
-    echo "$best $peak"
+    echo "$best $cpu $peak"
 }
 
-read -r cli_s cli_kib < <(measure sh -c "./build/gkconvert-cli '$work/list.txt' > '$work/cli.txt'")
-read -r proj_s proj_kib < <(measure sh -c "cs2cs -f %.6f +proj=tmerc +ellps=krass +k=1 +x_0=40500000 +lon_0=120 +to +proj=longlat +ellps=krass < '$work/list.txt' > '$work/proj.txt'")
+read -r cli_s cli_cpu cli_kib < <(measure sh -c "./build/gkconvert-cli '$work/list.txt' > '$work/cli.txt'")
+read -r proj_s proj_cpu proj_kib < <(measure sh -c "cs2cs -f %.6f +proj=tmerc +ellps=krass +k=1 +x_0=40500000 +lon_0=120 +to +proj=longlat +ellps=krass < '$work/list.txt' > '$work/proj.txt'")
 
-printf 'gkconvert-cli %8.2f s  peak %6.1f MiB\ncs2cs         %8.2f s  peak %6.1f MiB\nratio         %8.1f x\n' \
-    "$cli_s" "$(awk -v k="$cli_kib" 'BEGIN { print k / 1024 }')" "$proj_s" "$(awk -v k="$proj_kib" 'BEGIN { print k / 1024 }')" \
-    "$(awk -v a="$cli_s" -v b="$proj_s" 'BEGIN { print b / a }')"
+# gkconvert-cli converts on every core, cs2cs on one: wall and CPU time both count.
+printf 'gkconvert-cli %8.2f s wall %8.2f s CPU  peak %6.1f MiB\ncs2cs         %8.2f s wall %8.2f s CPU  peak %6.1f MiB\nratio         %8.1f x wall %8.1f x CPU\n' \
+    "$cli_s" "$cli_cpu" "$(awk -v k="$cli_kib" 'BEGIN { print k / 1024 }')" \
+    "$proj_s" "$proj_cpu" "$(awk -v k="$proj_kib" 'BEGIN { print k / 1024 }')" \
+    "$(awk -v a="$cli_s" -v b="$proj_s" 'BEGIN { print b / a }')" "$(awk -v a="$cli_cpu" -v b="$proj_cpu" 'BEGIN { print b / a }')"
 
 # Same points, both rounded to six decimals: count the lines where they differ.
 differ=$(awk 'NR == FNR { a[FNR] = sprintf("%.6f %.6f", $1, $2); next }
