@@ -458,7 +458,7 @@ int main(int argc, char *argv[])
     if (inputs.isEmpty())
         inputs << QStringLiteral("-");
 
-    ResultFileWriter file;
+    SafeFileWriter file;
     if (toFile && !file.open(outputName)) {
         messages.line(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, file.error()));
         return 2;

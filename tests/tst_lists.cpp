@@ -598,7 +598,7 @@ void TestLists::writerLeavesEarlierFileOnFailure()
 {
     const QString path = writeBytes(dir, "earlier.txt", "earlier result\n");
     {
-        ResultFileWriter file;
+        SafeFileWriter file;
         QVERIFY(file.open(path));
         QVERIFY(file.write("half a", 6));
         // Dropped without commit, as by a run that fails halfway.
@@ -609,7 +609,7 @@ void TestLists::writerLeavesEarlierFileOnFailure()
 
 void TestLists::writerWritesDevicesInPlace()
 {
-    ResultFileWriter null;
+    SafeFileWriter null;
     QVERIFY2(null.open("/dev/null"), qPrintable(null.error()));
     QVERIFY(null.write("1.0 2.0\n", 8));
     QVERIFY(null.commit());
@@ -625,7 +625,7 @@ void TestLists::writerWritesDevicesInPlace()
         if (in.open(QIODevice::ReadOnly))
             received = in.readAll();
     });
-    ResultFileWriter file;
+    SafeFileWriter file;
     QVERIFY(file.open(fifo));
     QVERIFY(file.write("1.0 2.0\n", 8));
     QVERIFY(file.commit());

@@ -5,6 +5,8 @@
 #include "survey/surveyio.h"
 
 #include <QtTest>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -79,6 +81,11 @@ private slots:
     void dxfPointsAndLabels();
     void failedSaveKeepsTheEarlierFile();
     void cancelledSaveKeepsTheEarlierFile();
+    void fullDiskKeepsTheEarlierFile_data();
+    void fullDiskKeepsTheEarlierFile();
+    void readOnlyAndLinkedTargets_data();
+    void readOnlyAndLinkedTargets();
+    void kmlCarriesHeightsInLinearTime();
     void tabTextForExcel();
 
 private:
@@ -458,6 +465,130 @@ void TestSurvey::cancelledSaveKeepsTheEarlierFile()
     QVERIFY(written.cancelled && !written.ok);
     QCOMPARE(readBytes(path), QByteArray("earlier"));
     QCOMPARE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+namespace {
+
+const QList<QPair<SurveyFormat, QString>> everyFormat = {
+    {SurveyFormat::Csv, "out.csv"},         {SurveyFormat::Xlsx, "out.xlsx"}, {SurveyFormat::Cass, "out.dat"},
+    {SurveyFormat::Dxf, "out.dxf"},         {SurveyFormat::GeoPackage, "out.gpkg"}, {SurveyFormat::Kml, "out.kml"},
+    {SurveyFormat::GeoJson, "out.geojson"},
+};
+
+// The sample table repeated until its files are some hundred kilobytes.
+SurveyTable bigTable(const SurveyTable &table)
+{
+    SurveyTable big = table;
+    for (int i = 0; i < 6000; ++i) {
+        for (int c = 0; c < big.columnCount(); ++c)
+            big.columns[c].append(table.columns[c][i % table.rowCount()]);
+    }
+    return big;
+}
+
+}  // namespace
+
+void TestSurvey::fullDiskKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QString>("name");
+    for (const auto &[format, name] : everyFormat)
+        QTest::newRow(qPrintable(name)) << int(format) << name;
+}
+
+// A file system too small for the save: every format fails with the reason, and the
+// earlier file is the earlier file.
+void TestSurvey::fullDiskKeepsTheEarlierFile()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    const QString full = dir.filePath("full-" + name);
+    QVERIFY(QDir().mkpath(full));
+    if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "none", full}) != 0)
+        QSKIP("tmpfs cannot be mounted here (needs root)");
+    const SurveyTable table = bigTable(readOk(dataDir + "points.csv"));
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QString target = full + "/" + name;
+    QFile earlier(target);
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    const SurveyWrite written = writeSurveyFile(target, SurveyFormat(format), SurveyOutput{&table, &results, cgcs()}, {});
+    const QByteArray left = readBytes(target);
+    const QStringList leftovers = QDir(full).entryList(QDir::Files | QDir::Hidden);
+    QProcess::execute("umount", {full});
+    QVERIFY(!written.ok);
+    QVERIFY2(written.error.contains("磁盘空间不足"), qPrintable(written.error));
+    QCOMPARE(left, QByteArray("earlier"));
+    QCOMPARE(leftovers, QStringList{name});
+}
+
+void TestSurvey::readOnlyAndLinkedTargets_data()
+{
+    fullDiskKeepsTheEarlierFile_data();
+}
+
+// A read-only file is refused, for root too; a link keeps pointing at its target, which
+// takes the new content.
+void TestSurvey::readOnlyAndLinkedTargets()
+{
+    QFETCH(int, format);
+    QFETCH(QString, name);
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const SurveyOutput output{&table, &results, cgcs()};
+    QTemporaryDir here;
+    const QString readOnly = here.filePath(name);
+    QFile file(readOnly);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("read-only");
+    file.close();
+    QVERIFY(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const SurveyWrite refused = writeSurveyFile(readOnly, SurveyFormat(format), output, {});
+    QVERIFY(!refused.ok);
+    QVERIFY2(refused.error.contains("没有权限"), qPrintable(refused.error));
+    QCOMPARE(readBytes(readOnly), QByteArray("read-only"));
+
+    QVERIFY(QDir(here.path()).mkdir("real"));
+    const QString real = here.filePath("real/" + name);
+    QFile target(real);
+    QVERIFY(target.open(QIODevice::WriteOnly));
+    target.write("old");
+    target.close();
+    const QString link = here.filePath("link-" + name);
+    QVERIFY(QFile::link(real, link));
+    const SurveyWrite written = writeSurveyFile(link, SurveyFormat(format), output, {});
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(readBytes(real) != QByteArray("old"));
+    QVERIFY(readBytes(real).size() > 100);
+}
+
+// Heights as KML altitudes, and 20,000 rows written whole (libkml's writer took 656 s
+// for as many, past this suite's time-out; the time itself is bench/survey.sh's).
+void TestSurvey::kmlCarriesHeightsInLinearTime()
+{
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QString path = dir.filePath("heights.kml");
+    QVERIFY(writeSurveyFile(path, SurveyFormat::Kml, SurveyOutput{&table, &results, cgcs()}, {}).ok);
+    GDALDatasetUniquePtr back = openWithGdal(path);
+    OGRFeatureUniquePtr first(back->GetLayer(0)->GetNextFeature());
+    QCOMPARE(first->GetGeometryRef()->toPoint()->getZ(), 12.5);
+
+    SurveyTable many = table;
+    for (int i = 0; i < 20000; ++i) {
+        for (int c = 0; c < many.columnCount(); ++c)
+            many.columns[c].append(table.columns[c][0]);
+    }
+    const std::vector<RowResult> manyResults = convertAll(many, cgcs());
+    qint64 reports = 0;
+    QVERIFY(writeSurveyFile(dir.filePath("many.kml"), SurveyFormat::Kml, SurveyOutput{&many, &manyResults, cgcs()},
+                            [&](qint64, qint64) { return ++reports > 0; })
+                .ok);
+    QVERIFY(reports >= 9);
+    GDALDatasetUniquePtr manyBack = openWithGdal(dir.filePath("many.kml"));
+    QCOMPARE(int(manyBack->GetLayer(0)->GetFeatureCount()), 20004);
 }
 
 void TestSurvey::tabTextForExcel()

@@ -3,7 +3,7 @@
 #include "listtexts.h"
 
 #include "common/numbertext.h"
-#include "convertor/angles.h"
+#include "textio/fields.h"
 #include "convertor/gausskruger.h"
 
 #include <algorithm>
@@ -36,60 +36,11 @@ bool startsLikeNumber(QStringView text)
            || c == QLatin1Char('.');
 }
 
-// The field as UTF-8 with full-width forms narrowed, for GeographicLib.
-std::string narrowedUtf8(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text)
-        out += narrowFullWidth(c);
-    return out.toStdString();
-}
 
-// The field in ASCII, full-width forms narrowed, into buffer; false when it holds
-// anything else or more than fits.
-bool toAscii(QStringView text, char *buffer, std::size_t room, std::size_t *length)
-{
-    if (std::size_t(text.size()) >= room)
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const ushort c = narrowFullWidth(text[i]).unicode();
-        if (c >= 0x80)
-            return false;
-        buffer[i] = char(c);
-    }
-    *length = std::size_t(text.size());
-    return true;
-}
 
-// A plain decimal number: digits, at most one point, a sign in front. The forward
-// direction reads these itself and leaves every other form to GeographicLib.
-bool isPlainDecimal(const char *text, std::size_t length)
-{
-    std::size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-    bool digits = false, point = false;
-    for (; i < length; ++i) {
-        if (text[i] >= '0' && text[i] <= '9')
-            digits = true;
-        else if (text[i] == '.' && !point)
-            point = true;
-        else
-            return false;
-    }
-    return digits;
-}
 
 }  // namespace
 
-QChar narrowFullWidth(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= 0xFF01 && u <= 0xFF5E)
-        return QChar(ushort(u - 0xFF01 + 0x21));
-    if (u == 0x3000)
-        return QLatin1Char(' ');
-    return c;
-}
 
 CoordinateFields splitCoordinateLine(QStringView line)
 {
@@ -172,50 +123,7 @@ CoordinateFields splitCoordinateLine(QStringView line)
     return fields;
 }
 
-bool parseDecimal(QStringView text, double *value, PointError *error)
-{
-    char buffer[64];
-    std::size_t length = 0;
-    if (!toAscii(text, buffer, sizeof buffer, &length)) {
-        *error = PointError::FirstNotNumber;
-        return false;
-    }
-    const char *begin = buffer;
-    const char *end = buffer + length;
-    if (begin != end && *begin == '+')
-        ++begin;
-    const auto parsed = std::from_chars(begin, end, *value, std::chars_format::general);
-    if (parsed.ec == std::errc::result_out_of_range) {
-        *error = PointError::NotFinite;
-        return false;
-    }
-    if (parsed.ec != std::errc() || parsed.ptr != end || begin == end) {
-        *error = PointError::FirstNotNumber;
-        return false;
-    }
-    if (!std::isfinite(*value)) {
-        *error = PointError::NotFinite;
-        return false;
-    }
-    return true;
-}
 
-PointError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat)
-{
-    char a[64], b[64];
-    std::size_t la = 0, lb = 0;
-    if (toAscii(first, a, sizeof a, &la) && toAscii(second, b, sizeof b, &lb) && la > 0 && lb > 0
-        && isPlainDecimal(a, la) && isPlainDecimal(b, lb)) {
-        const char *ea = a + la, *eb = b + lb;
-        std::from_chars(a + (a[0] == '+'), ea, *lon);
-        std::from_chars(b + (b[0] == '+'), eb, *lat);
-        return PointError::None;
-    }
-    const LonLat angles = parseLonLat(narrowedUtf8(first), narrowedUtf8(second));
-    *lon = angles.lon;
-    *lat = angles.lat;
-    return angles.error == PointError::LatitudeRange ? PointError::None : angles.error;
-}
 
 namespace {
 

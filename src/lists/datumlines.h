@@ -6,6 +6,7 @@
 #include "listfile.h"
 
 #include "convertor/gausskruger.h"
+#include "textio/fields.h"
 
 #include <QString>
 #include <QStringView>
@@ -14,10 +15,6 @@
 
 // Lines of the datum modes: two coordinates with decimals in, on any of the three
 // datums, either direction, whatever else the line holds copied after the result.
-
-// Full-width forms of ASCII (U+FF01 to U+FF5E) and the ideographic space, as Chinese
-// input methods type them, in their ASCII forms; any other character as it is.
-QChar narrowFullWidth(QChar c);
 
 // A line split into its two coordinates and the rest.
 //
@@ -33,16 +30,6 @@ struct CoordinateFields {
     QStringView rest;  // everything after the second field, its separator included
 };
 CoordinateFields splitCoordinateLine(QStringView line);
-
-// Reads a decimal number ("3677506.25", "-1.5e3"); FirstNotNumber or NotFinite is the
-// reason it is not one.
-bool parseDecimal(QStringView text, double *value, PointError *error);
-
-// Reads a longitude and a latitude: plain decimals directly, any other form (度分秒,
-// hemisphere letters) through GeographicLib's DMS. Full-width forms count as ASCII.
-// The reason when they are no angles; their ranges are the engine's to check, after it
-// has looked whether the two are swapped.
-PointError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat);
 
 struct DatumLineOptions {
     Datum datum = Datum::Beijing1954;

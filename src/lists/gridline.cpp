@@ -2,7 +2,6 @@
 
 #include "listtexts.h"
 
-#include "convertor/zone.h"
 
 #include <QTextCodec>
 
@@ -105,66 +104,3 @@ ParsedLine parseGridLine(QStringView line)
     return result;
 }
 
-QString pointErrorText(PointError error)
-{
-    switch (error) {
-    case PointError::None:
-        break;
-    case PointError::Empty:
-        return ListTexts::tr("空行");
-    case PointError::NoSpace:
-        return ListTexts::tr("缺少空格分隔的纵坐标");
-    case PointError::BadX:
-        return ListTexts::tr("横坐标不是整数");
-    case PointError::BadY:
-        return ListTexts::tr("纵坐标不是整数");
-    case PointError::XOutOfRange:
-        return ListTexts::tr("横坐标数值过大");
-    case PointError::YOutOfRange:
-        return ListTexts::tr("纵坐标数值过大");
-    case PointError::NotText:
-        return ListTexts::tr("不是系统默认编码（%1）的文本")
-            .arg(QString::fromLatin1(QTextCodec::codecForLocale()->name()));
-    case PointError::TooLong:
-        return ListTexts::tr("行过长（超过 %1 字节），不是坐标行").arg(maxLineBytes);
-    case PointError::BeyondQuadrant:
-        return ListTexts::tr("纵坐标超出子午线象限（约 10002 km），椭球面上没有这样的点");
-    case PointError::BeyondEllipsoid:
-        return ListTexts::tr("换算结果超出经纬度范围，不是椭球面上的点");
-    case PointError::NoSecondField:
-        return ListTexts::tr("缺少第二个坐标");
-    case PointError::DecimalComma:
-        return ListTexts::tr("坐标中有逗号：小数点须用“.”，逗号只能分隔两个坐标");
-    case PointError::FirstNotNumber:
-        return ListTexts::tr("第一个坐标不是数值");
-    case PointError::SecondNotNumber:
-        return ListTexts::tr("第二个坐标不是数值");
-    case PointError::NotFinite:
-        return ListTexts::tr("坐标不是有限的数值");
-    case PointError::NotAngle:
-        return ListTexts::tr("不是十进制度或度分秒");
-    case PointError::MinutesRange:
-        return ListTexts::tr("分或秒不小于60");
-    case PointError::Hemispheres:
-        return ListTexts::tr("两个角度的半球字母属于同一种（都是经度或都是纬度）");
-    case PointError::LatitudeRange:
-        return ListTexts::tr("纬度超出 ±90°");
-    case PointError::LongitudeRange:
-        return ListTexts::tr("经度超出 ±180°");
-    case PointError::NoZone:
-        return ListTexts::tr("横坐标不带带号，又未指定带号");
-    case PointError::ZoneOutside:
-        return ListTexts::tr("带号不在中国的范围（6度带%1–%2，3度带%3–%4），境外")
-            .arg(chinaSixDegreeZones.first)
-            .arg(chinaSixDegreeZones.last)
-            .arg(chinaThreeDegreeZones.first)
-            .arg(chinaThreeDegreeZones.last);
-    case PointError::NegativeEasting:
-        return ListTexts::tr("横坐标为负数，不是带号横坐标");
-    case PointError::BeyondZoneEasting:
-        return ListTexts::tr("离中央子午线过远：横坐标超出本带的 1000 km，带号会被读错");
-    case PointError::DatumsDiffer:
-        return ListTexts::tr("两个坐标系的大地基准不同，须用转换参数");
-    }
-    return QString();
-}

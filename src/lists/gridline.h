@@ -3,6 +3,7 @@
 
 #include "common/geotypes.h"
 #include "common/pointerror.h"
+#include "textio/pointtext.h"
 
 #include <QString>
 #include <QStringView>
@@ -29,7 +30,7 @@ IntegerParse parseInteger(QStringView text);
 
 // No grid point line comes near this many bytes, terminator excluded; longer lines are
 // rejected unread, so that a line without end cannot fill the memory.
-constexpr int maxLineBytes = 4096;
+constexpr int maxLineBytes = maxListLineBytes;
 
 struct ParsedLine {
     GridPoint point;
@@ -41,7 +42,5 @@ struct ParsedLine {
 // parseInteger; further fields are ignored.
 ParsedLine parseGridLine(QStringView line);
 
-// A short Chinese reason for a rejected line, for messages; empty for None.
-QString pointErrorText(PointError error);
 
 #endif

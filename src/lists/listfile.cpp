@@ -139,33 +139,6 @@ QTextCodec *listCodec()
     return QTextCodec::codecForLocale();
 }
 
-QString fileErrorText(int errorNumber)
-{
-    switch (errorNumber) {
-    case ENOENT:
-        return ListTexts::tr("文件或文件夹不存在");
-    case EACCES:
-    case EPERM:
-        return ListTexts::tr("没有权限");
-    case ENOSPC:
-    case EDQUOT:
-        return ListTexts::tr("磁盘空间不足");
-    case EROFS:
-        return ListTexts::tr("文件系统只读");
-    case EISDIR:
-        return ListTexts::tr("该路径是文件夹");
-    case ENOTDIR:
-        return ListTexts::tr("路径中有一部分不是文件夹");
-    case EIO:
-        return ListTexts::tr("输入输出错误");
-    case EBADF:
-        return ListTexts::tr("文件已关闭");
-    case ENAMETOOLONG:
-        return ListTexts::tr("文件名过长");
-    default:
-        return QString::fromLocal8Bit(std::strerror(errorNumber));
-    }
-}
 
 ListReader::ListReader(qsizetype blockBytes)
     // Room for the longest line that is kept, its CR LF, and the byte after a CR.

@@ -3,6 +3,8 @@
 
 #include "gridline.h"
 
+#include "textio/fileerrors.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -174,9 +176,5 @@ QStringList normaliseEditedText(const QString &text);
 // The codec of the system's default text encoding, as list and result files use it.
 QTextCodec *listCodec();
 
-// A short Chinese reason for the error number of a failed system call on a file (no
-// such folder, no permission, disk full, read-only file system, a folder in the way
-// and a few more), or the system's own text for the rare ones.
-QString fileErrorText(int errorNumber);
 
 #endif

@@ -1,5 +1,7 @@
 #include "lookup.h"
 
+#include "textio/utf8.h"
+
 #include "common/numbertext.h"
 
 #include <QCoreApplication>
@@ -24,13 +26,6 @@ class LookupTexts
 {
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 };
-
-bool isValidUtf8(const QByteArray &bytes)
-{
-    QTextCodec::ConverterState state;
-    QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
-    return state.invalidChars == 0 && state.remainingChars == 0;
-}
 
 LookupResult badReply()
 {

@@ -1,6 +1,7 @@
 #include "surveytable.h"
 
-#include "lists/datumlines.h"
+#include "textio/fields.h"
+#include "textio/pointtext.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

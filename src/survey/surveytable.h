@@ -2,7 +2,7 @@
 #define GKCONVERT_SURVEY_SURVEYTABLE_H
 
 #include "convertor/gausskruger.h"
-#include "lists/gridline.h"
+#include "common/pointerror.h"
 
 #include <QString>
 #include <QStringList>

@@ -342,7 +342,7 @@ void MainWindow::batchConvert()
 
     const bool toFile = ui->generateCheckBox->isChecked();
     const QString name = toFile ? resultFileName(QDateTime::currentDateTime()) : QString();
-    ResultFileWriter file;
+    SafeFileWriter file;
     QString fileError;
     if (toFile && !file.open(name))
         fileError = file.error();

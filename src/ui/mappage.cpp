@@ -391,7 +391,7 @@ bool MapPage::saveImageTo(const QString &path, QString *error)
         *error = Texts::tr("无法生成图片");
         return false;
     }
-    ResultFileWriter file;
+    SafeFileWriter file;
     if (!file.open(path) || !file.write(png) || !file.commit()) {
         *error = file.error();
         file.cancel();

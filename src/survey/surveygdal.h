@@ -1,0 +1,71 @@
+#ifndef GKCONVERT_SURVEY_SURVEYGDAL_H
+#define GKCONVERT_SURVEY_SURVEYGDAL_H
+
+// What the survey files' reading and writing share: their texts' context and GDAL's
+// error reporting and options. Not part of the survey unit's interface.
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+
+#include <cpl_conv.h>
+#include <cpl_error.h>
+#include <gdal_priv.h>
+
+// The survey page's texts are shown by the window, under its context.
+class SurveyTexts
+{
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+};
+
+// Rows between two progress reports.
+constexpr int progressEvery = 2048;
+
+// GDAL reports through a handler of its own; here its messages are collected and the
+// last one shown.
+class QuietGdal
+{
+public:
+    QuietGdal()
+    {
+        static const bool registered = [] {
+            GDALAllRegister();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLErrorReset();
+    }
+    ~QuietGdal() { CPLPopErrorHandler(); }
+    QuietGdal(const QuietGdal &) = delete;
+    QuietGdal &operator=(const QuietGdal &) = delete;
+
+    static QString lastMessage()
+    {
+        const QString text = QString::fromUtf8(CPLGetLastErrorMsg());
+        return text.isEmpty() ? SurveyTexts::tr("未知原因") : text;
+    }
+};
+
+// A GDAL configuration option for as long as it lives, on this thread only.
+class ConfigOption
+{
+public:
+    ConfigOption(const char *key, const char *value) : key(key)
+    {
+        const char *old = CPLGetThreadLocalConfigOption(key, nullptr);
+        if (old)
+            previous = old;
+        hadPrevious = old != nullptr;
+        CPLSetThreadLocalConfigOption(key, value);
+    }
+    ~ConfigOption() { CPLSetThreadLocalConfigOption(key, hadPrevious ? previous.constData() : nullptr); }
+
+private:
+    const char *key;
+    QByteArray previous;
+    bool hadPrevious = false;
+};
+
+
+#endif

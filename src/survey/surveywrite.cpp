@@ -1,0 +1,517 @@
+// Survey tables out: CSV, XLSX, DXF, GeoPackage and GeoJSON through GDAL, KML and CASS
+// lists written here; each through a temporary file that replaces the target only when
+// complete.
+
+#include "surveygdal.h"
+#include "surveyio.h"
+
+#include "common/numbertext.h"
+#include "textio/fileerrors.h"
+#include "textio/safefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+
+#include <cpl_string.h>
+#include <ogr_spatialref.h>
+#include <ogrsf_frmts.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Below this much room a file system is taken as full, bytes.
+constexpr qint64 minimumFreeBytes = 64 * 1024;
+
+// A result row's point both ways: its longitude and latitude and its grid coordinates
+// in its zone, whichever of them the row was converted from.
+struct Position {
+    bool ok = false;
+    double lon = 0, lat = 0;
+    double easting = 0, northing = 0;
+    Zone zone;
+};
+
+Position positionOf(const RowResult &r, const SurveyOptions &)
+{
+    Position p;
+    if (!r.ok || !isChineseZone(r.point.zone))
+        return p;
+    p.ok = true;
+    p.lon = r.point.lon;
+    p.lat = r.point.lat;
+    p.easting = r.point.easting;
+    p.northing = r.point.northing;
+    p.zone = r.point.zone;
+    return p;
+}
+
+// Field names OGR takes: every column named, no name twice.
+QStringList fieldNames(const SurveyTable &table, const QStringList &extra)
+{
+    QStringList names;
+    const auto add = [&](QString name) {
+        if (name.trimmed().isEmpty())
+            name = SurveyTexts::tr("列%1").arg(names.size() + 1);
+        QString unique = name;
+        for (int n = 2; names.contains(unique, Qt::CaseInsensitive); ++n)
+            unique = QStringLiteral("%1_%2").arg(name).arg(n);
+        names << unique;
+    };
+    for (int c = 0; c < table.columnCount(); ++c)
+        add(table.headers.value(c));
+    for (const QString &name : extra)
+        add(name);
+    return names;
+}
+
+// Whether every cell of a column that holds anything is a number.
+bool isNumericColumn(const QVector<QString> &column)
+{
+    bool any = false;
+    for (const QString &cell : column) {
+        if (cell.trimmed().isEmpty())
+            continue;
+        double v = 0;
+        if (!parseCellNumber(cell, &v))
+            return false;
+        any = true;
+    }
+    return any;
+}
+
+// The cell in UTF-8, in buffer: most cells are ASCII and need no new string.
+const char *utf8(const QString &text, std::string *buffer)
+{
+    buffer->resize(size_t(text.size()));
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text[i].unicode();
+        if (c >= 0x80) {
+            *buffer = text.toStdString();
+            break;
+        }
+        (*buffer)[size_t(i)] = char(c);
+    }
+    return buffer->c_str();
+}
+
+class FeatureWriter
+{
+public:
+    // placemarkNames: KML's own Name and Description fields come first, with the point's
+    // name and its note; without them the KML driver takes the first two fields for these
+    // and shifts the rest under the wrong names.
+    FeatureWriter(const SurveyOutput &output, bool typed, bool placemarkNames)
+        : output(output), table(*output.table), typed(typed), offset(placemarkNames ? 2 : 0)
+    {
+    }
+
+    // Adds the fields of every input column, the results and the note to layer.
+    bool addFields(OGRLayer *layer, QString *error)
+    {
+        const bool inverse = output.options.direction == Direction::GridToGeographic;
+        for (const char *name : {"Name", "Description"}) {
+            OGRFieldDefn field(name, OFTString);
+            if (offset && layer->CreateField(&field) != OGRERR_NONE) {
+                *error = QuietGdal::lastMessage();
+                return false;
+            }
+        }
+        QStringList extra = resultHeaders(output.options.direction);
+        const QStringList names = fieldNames(table, extra);
+        numeric.clear();
+        for (int c = 0; c < names.size(); ++c) {
+            OGRFieldType type = OFTString;
+            if (c < table.columnCount()) {
+                numeric << (typed && isNumericColumn(table.columns[c]));
+                type = numeric.last() ? OFTReal : OFTString;
+            } else {
+                const int r = c - table.columnCount();
+                const bool angleText = inverse && output.dms;
+                type = r == 2 ? OFTInteger : r == 3 ? OFTString : (typed && !angleText ? OFTReal : OFTString);
+            }
+            OGRFieldDefn field(names[c].toUtf8().constData(), type);
+            if (layer->CreateField(&field) != OGRERR_NONE) {
+                *error = QuietGdal::lastMessage();
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void fill(OGRFeature *feature, int row) const
+    {
+        const RowResult &r = (*output.results)[size_t(row)];
+        if (offset) {
+            const int name = table.columnOf(ColumnRole::Name);
+            if (name >= 0)
+                feature->SetField(0, table.columns[name][row].toUtf8().constData());
+            feature->SetField(1, rowNoteText(r.notes).toUtf8().constData());
+        }
+        for (int c = 0; c < table.columnCount(); ++c) {
+            const QString &cell = table.columns[c][row];
+            double v = 0;
+            if (numeric.value(c) && parseCellNumber(cell, &v))
+                feature->SetField(offset + c, v);
+            else if (!cell.isEmpty())
+                feature->SetField(offset + c, utf8(cell, &buffer));
+        }
+        const int base = offset + table.columnCount();
+        const bool angleText = output.options.direction == Direction::GridToGeographic && output.dms;
+        if (r.ok) {
+            if (typed && !angleText) {
+                feature->SetField(base, r.first);
+                feature->SetField(base + 1, r.second);
+            } else {
+                feature->SetField(base, utf8(resultCell(r, 0, output.options.direction, output.dms), &buffer));
+                feature->SetField(base + 1, utf8(resultCell(r, 1, output.options.direction, output.dms), &buffer));
+            }
+            feature->SetField(base + 2, r.zone);
+        }
+        const QString note = rowNoteText(r.notes);
+        if (!note.isEmpty())
+            feature->SetField(base + 3, note.toUtf8().constData());
+    }
+
+private:
+    const SurveyOutput &output;
+    const SurveyTable &table;
+    bool typed;
+    int offset;
+    QVector<bool> numeric;
+    mutable std::string buffer;
+};
+
+SurveyWrite failed(const QString &text)
+{
+    return SurveyWrite{false, false, text};
+}
+
+OGRSpatialReference epsg(int code)
+{
+    OGRSpatialReference srs;
+    srs.importFromEPSG(code);
+    // Longitude first, easting first: the order of the coordinates written here.
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+// Writes a table or a GIS file through a GDAL driver into path (a temporary file).
+SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const SurveyOutput &output,
+                          const SurveyProgress &progress, int *firstLayerFeatures)
+{
+    *firstLayerFeatures = 0;
+    QuietGdal quiet;
+    const char *driverName = format == SurveyFormat::Csv          ? "CSV"
+                             : format == SurveyFormat::Xlsx       ? "XLSX"
+                             : format == SurveyFormat::Dxf        ? "DXF"
+                             : format == SurveyFormat::GeoPackage ? "GPKG"
+                             : format == SurveyFormat::Kml        ? "KML"
+                                                                  : "GeoJSON";
+    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(driverName);
+    // GDAL 3.6's own KML writer puts the values of fields after the name under the names
+    // of the fields before them; the libkml one does not.
+    if (format == SurveyFormat::Kml && GetGDALDriverManager()->GetDriverByName("LIBKML"))
+        driver = GetGDALDriverManager()->GetDriverByName("LIBKML");
+    if (!driver)
+        return failed(SurveyTexts::tr("GDAL 缺少 %1 驱动").arg(QString::fromLatin1(driverName)));
+    GDALDatasetUniquePtr dataset(driver->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr));
+    if (!dataset)
+        return failed(SurveyTexts::tr("无法创建文件（%1）").arg(QuietGdal::lastMessage()));
+
+    const SurveyTable &table = *output.table;
+    const std::vector<RowResult> &results = *output.results;
+    const int rows = table.rowCount();
+    const int nameColumn = table.columnOf(ColumnRole::Name);
+    const int heightColumn = table.columnOf(ColumnRole::Height);
+    int written = 0;
+    const auto step = [&]() { return ++written % progressEvery != 0 || !progress || progress(written, rows); };
+
+    // One layer of features, with geometry in one CRS or none.
+    struct LayerPlan {
+        QByteArray name;
+        int crs;     // EPSG code, 0 for none
+        bool grid;   // points in grid coordinates, else longitude and latitude
+        int zone;    // rows of this zone only, 0 for all
+    };
+    std::vector<LayerPlan> plans;
+    const Datum datum = output.options.datum;
+    if (format == SurveyFormat::Csv || format == SurveyFormat::Xlsx) {
+        plans.push_back({"points", 0, false, 0});
+    } else if (format == SurveyFormat::Dxf) {
+        plans.push_back({"points", 0, true, 0});
+    } else if (format == SurveyFormat::GeoPackage) {
+        plans.push_back({"points_lonlat", geographicEpsg(datum), false, 0});
+        QVector<int> zones;
+        for (const RowResult &r : results) {
+            if (r.ok && !zones.contains(r.zone))
+                zones << r.zone;
+        }
+        std::sort(zones.begin(), zones.end());
+        for (int zone : zones) {
+            Zone z;
+            chineseZoneOfNumber(zone, &z);
+            plans.push_back({"points_zone_" + QByteArray::number(zone), zoneEpsg(datum, z), true, zone});
+        }
+    } else {
+        plans.push_back({"points", 4326, false, 0});
+    }
+
+    const bool typed = format != SurveyFormat::Csv && format != SurveyFormat::Dxf;
+    for (const LayerPlan &plan : plans) {
+        OGRSpatialReference srs = plan.crs ? epsg(plan.crs) : OGRSpatialReference();
+        char **layerOptions = nullptr;
+        if (format == SurveyFormat::Csv) {
+            layerOptions = CSLSetNameValue(layerOptions, "WRITE_BOM", "YES");
+            layerOptions = CSLSetNameValue(layerOptions, "STRING_QUOTING", "IF_NEEDED");
+        }
+        const OGRwkbGeometryType geometry = format == SurveyFormat::Csv || format == SurveyFormat::Xlsx ? wkbNone
+                                            : format == SurveyFormat::Dxf ? wkbPoint25D : wkbPoint;
+        OGRLayer *layer = dataset->CreateLayer(plan.name.constData(), plan.crs ? &srs : nullptr, geometry, layerOptions);
+        CSLDestroy(layerOptions);
+        if (!layer)
+            return failed(SurveyTexts::tr("无法创建图层（%1）").arg(QuietGdal::lastMessage()));
+        FeatureWriter fields(output, typed, format == SurveyFormat::Kml);
+        QString error;
+        if (format != SurveyFormat::Dxf && !fields.addFields(layer, &error))
+            return failed(SurveyTexts::tr("无法创建字段（%1）").arg(error));
+
+        // One feature, filled anew for every row.
+        OGRFeature feature(layer->GetLayerDefn());
+        for (int row = 0; row < rows; ++row) {
+            const RowResult &r = results.empty() ? RowResult() : results[size_t(row)];
+            if (plan.zone && (!r.ok || r.zone != plan.zone))
+                continue;
+            const Position p = geometry != wkbNone ? positionOf(r, output.options) : Position();
+            if (geometry != wkbNone && !p.ok)
+                continue;  // a row that gave no point has no place on a map
+            for (int f = 0; f < feature.GetFieldCount(); ++f)
+                feature.UnsetField(f);
+            feature.SetFID(OGRNullFID);
+            if (format != SurveyFormat::Dxf)
+                fields.fill(&feature, row);
+            if (geometry != wkbNone) {
+                double height = 0;
+                const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &height);
+                OGRPoint point = plan.grid ? OGRPoint(p.easting, p.northing) : OGRPoint(p.lon, p.lat);
+                if (format == SurveyFormat::Dxf)
+                    point.setZ(hasHeight ? height : 0.0);
+                feature.SetGeometry(&point);
+            }
+            if (layer->CreateFeature(&feature) != OGRERR_NONE)
+                return failed(SurveyTexts::tr("写入失败（%1）").arg(QuietGdal::lastMessage()));
+            if (&plan == &plans.front())
+                ++*firstLayerFeatures;
+            if (format == SurveyFormat::Dxf && nameColumn >= 0 && !table.columns[nameColumn][row].isEmpty()) {
+                // The name as a label beside its point.
+                QString name = table.columns[nameColumn][row];
+                name.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+                OGRFeature label(layer->GetLayerDefn());
+                OGRPoint at(p.easting, p.northing, 0.0);
+                label.SetGeometry(&at);
+                label.SetStyleString(QStringLiteral("LABEL(f:\"Arial\",t:\"%1\",s:2g,p:7)").arg(name).toUtf8().constData());
+                if (layer->CreateFeature(&label) != OGRERR_NONE)
+                    return failed(SurveyTexts::tr("写入失败（%1）").arg(QuietGdal::lastMessage()));
+            }
+            if (!step())
+                return SurveyWrite{false, true, QString()};
+        }
+    }
+    // Closing writes what the driver held back.
+    CPLErrorReset();
+    GDALClose(GDALDataset::ToHandle(dataset.release()));
+    if (CPLGetLastErrorType() >= CE_Failure)
+        return failed(SurveyTexts::tr("写入失败（%1）").arg(QuietGdal::lastMessage()));
+    return SurveyWrite{true, false, QString()};
+}
+
+// Whether the file system that holds path lacks the room a write of about bytes
+// needs: what a write failure that GDAL did not explain most often is. Asked by
+// reserving that much beside path, and giving it back.
+bool folderIsFull(const QString &path, qint64 bytes)
+{
+    const QByteArray probe = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.gkconvert-space-probe"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno == ENOSPC || errno == EDQUOT;
+    const int error = ::posix_fallocate(fd, 0, off_t(std::max<qint64>(bytes, minimumFreeBytes)));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return error == ENOSPC || error == EDQUOT;
+}
+
+// About the size of a file holding the table, bytes: a generous guess.
+qint64 expectedBytes(const SurveyTable &table)
+{
+    return qint64(table.rowCount()) * (table.columnCount() + 4) * 24;
+}
+
+// Drivers whose writes can fail without a word (XLSX and GeoJSON write on close, and
+// GDAL 3.6 cannot report a failed close): the file is read back and its points counted
+// before it may replace anything. Empty when the file is whole.
+QString checkReadBack(const QString &path, SurveyFormat format, int features)
+{
+    if (format != SurveyFormat::Xlsx && format != SurveyFormat::GeoJson && format != SurveyFormat::Csv)
+        return QString();
+    QuietGdal quiet;
+    const char *drivers[] = {format == SurveyFormat::Xlsx ? "XLSX" : format == SurveyFormat::Csv ? "CSV" : "GeoJSON", nullptr};
+    ConfigOption headers{"OGR_XLSX_HEADERS", "FORCE"};
+    GDALDatasetUniquePtr back(
+        GDALDataset::Open(QFile::encodeName(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+    OGRLayer *layer = back ? back->GetLayer(0) : nullptr;
+    if (!layer || layer->GetFeatureCount(TRUE) != features)
+        return SurveyTexts::tr("写入的文件不完整，未保存（%1）").arg(QuietGdal::lastMessage());
+    return QString();
+}
+
+// XML text with the five characters XML reserves escaped.
+QString xmlEscaped(QString text)
+{
+    text.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    text.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    text.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    text.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    text.replace(QLatin1Char('\''), QStringLiteral("&apos;"));
+    return text;
+}
+
+// KML written here, row by row in linear time (libkml's writer slows with every
+// placemark), as OGR's own KML writer lays it out: a schema of the columns, one
+// placemark a point with its name, its note and every cell, and the height as altitude.
+SurveyWrite writeKml(const QString &path, const SurveyOutput &output, const SurveyProgress &progress)
+{
+    const SurveyTable &table = *output.table;
+    const std::vector<RowResult> &results = *output.results;
+    const int nameColumn = table.columnOf(ColumnRole::Name);
+    const int heightColumn = table.columnOf(ColumnRole::Height);
+    const QStringList names = fieldNames(table, resultHeaders(output.options.direction));
+    SafeFileWriter file;
+    if (!file.open(path))
+        return failed(file.error());
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document id=\"root_doc\">\n"
+                                  "<Schema name=\"points\" id=\"points\">\n");
+    for (const QString &name : names)
+        text += QStringLiteral("\t<SimpleField name=\"%1\" type=\"string\"></SimpleField>\n").arg(xmlEscaped(name));
+    text += QStringLiteral("</Schema>\n<Folder><name>points</name>\n");
+    const auto flush = [&] {
+        const bool ok = file.write(text.toUtf8());
+        text.clear();
+        return ok;
+    };
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const RowResult &r = results.empty() ? RowResult() : results[size_t(row)];
+        const Position p = positionOf(r, output.options);
+        if (!p.ok)
+            continue;  // a row that gave no point has no place on a map
+        text += QStringLiteral("  <Placemark>\n");
+        if (nameColumn >= 0)
+            text += QStringLiteral("\t<name>%1</name>\n").arg(xmlEscaped(table.columns[nameColumn][row]));
+        const QString note = rowNoteText(r.notes);
+        if (!note.isEmpty())
+            text += QStringLiteral("\t<description>%1</description>\n").arg(xmlEscaped(note));
+        text += QStringLiteral("\t<ExtendedData><SchemaData schemaUrl=\"#points\">\n");
+        for (int c = 0; c < names.size(); ++c) {
+            const QString value = c < table.columnCount()
+                                      ? table.columns[c][row]
+                                      : resultCell(r, c - table.columnCount(), output.options.direction, output.dms);
+            if (!value.isEmpty())
+                text += QStringLiteral("\t\t<SimpleData name=\"%1\">%2</SimpleData>\n").arg(xmlEscaped(names[c]), xmlEscaped(value));
+        }
+        text += QStringLiteral("\t</SchemaData></ExtendedData>\n");
+        double height = 0;
+        const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &height);
+        text += QStringLiteral("\t<Point>%1<coordinates>%2,%3%4</coordinates></Point>\n  </Placemark>\n")
+                    .arg(hasHeight ? QStringLiteral("<altitudeMode>absolute</altitudeMode>") : QString(),
+                         QString::fromStdString(decimalsText(p.lon, 9)), QString::fromStdString(decimalsText(p.lat, 9)),
+                         hasHeight ? QLatin1Char(',') + QString::fromStdString(shortestDecimal(height)) : QString());
+        if ((row + 1) % progressEvery == 0) {
+            if (!flush())
+                return failed(file.error());
+            if (progress && !progress(row + 1, table.rowCount()))
+                return SurveyWrite{false, true, QString()};
+        }
+    }
+    text += QStringLiteral("</Folder>\n</Document></kml>\n");
+    if (!flush() || !file.commit())
+        return failed(file.error());
+    return SurveyWrite{true, false, QString()};
+}
+
+// CASS lists are written as Chinese Windows programs read them: GB18030 text, CR LF.
+SurveyWrite writeCass(const QString &path, const SurveyOutput &output, const SurveyProgress &progress)
+{
+    const SurveyTable &table = *output.table;
+    const int name = table.columnOf(ColumnRole::Name);
+    const int code = table.columnOf(ColumnRole::Code);
+    const int height = table.columnOf(ColumnRole::Height);
+    QTextCodec *gb = QTextCodec::codecForName("GB18030");
+    SafeFileWriter file;
+    if (!file.open(path))
+        return failed(file.error());
+    QString text;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const Position p = positionOf((*output.results)[size_t(row)], output.options);
+        if (!p.ok)
+            continue;
+        char y[fixedMaxLength], x[fixedMaxLength];
+        const QString cell = [&](int column) { return column >= 0 ? table.columns[column][row] : QString(); }(name);
+        QString line = cell;
+        line.remove(QLatin1Char(','));
+        line += QLatin1Char(',') + (code >= 0 ? QString(table.columns[code][row]).remove(QLatin1Char(',')) : QString());
+        line += QLatin1Char(',') + QString::fromLatin1(y, int(writeDecimals(y, p.easting, 3) - y));
+        line += QLatin1Char(',') + QString::fromLatin1(x, int(writeDecimals(x, p.northing, 3) - x));
+        double h = 0;
+        line += QLatin1Char(',');
+        if (height >= 0 && parseCellNumber(table.columns[height][row], &h))
+            line += table.columns[height][row].trimmed();
+        text += line + QStringLiteral("\r\n");
+        if ((row + 1) % progressEvery == 0) {
+            if (!file.write(gb->fromUnicode(text)))
+                return failed(file.error());
+            text.clear();
+            if (progress && !progress(row + 1, table.rowCount()))
+                return SurveyWrite{false, true, QString()};
+        }
+    }
+    if (!file.write(gb->fromUnicode(text)) || !file.commit())
+        return failed(file.error());
+    return SurveyWrite{true, false, QString()};
+}
+
+}  // namespace
+
+SurveyWrite writeSurveyFile(const QString &path, SurveyFormat format, const SurveyOutput &output,
+                            const SurveyProgress &progress)
+{
+    if (format == SurveyFormat::Cass)
+        return writeCass(path, output, progress);
+    if (format == SurveyFormat::Kml)
+        return writeKml(path, output, progress);
+    ReplacementFile target;
+    if (!target.prepare(path))
+        return failed(target.error());
+    int features = 0;
+    SurveyWrite written = writeWithGdal(target.path(), format, output, progress, &features);
+    if (written.ok) {
+        const QString incomplete = checkReadBack(target.path(), format, features);
+        if (!incomplete.isEmpty())
+            written = failed(incomplete);
+    }
+    if (!written.ok) {
+        if (!written.cancelled && folderIsFull(target.path(), expectedBytes(*output.table)))
+            written.error = SurveyTexts::tr("磁盘空间不足");
+        return written;
+    }
+    if (!target.commit())
+        return failed(target.error());
+    return written;
+}

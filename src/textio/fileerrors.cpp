@@ -1,0 +1,34 @@
+#include "fileerrors.h"
+
+#include "texts.h"
+
+#include <cerrno>
+#include <cstring>
+
+QString fileErrorText(int errorNumber)
+{
+    switch (errorNumber) {
+    case ENOENT:
+        return TextioTexts::tr("文件或文件夹不存在");
+    case EACCES:
+    case EPERM:
+        return TextioTexts::tr("没有权限");
+    case ENOSPC:
+    case EDQUOT:
+        return TextioTexts::tr("磁盘空间不足");
+    case EROFS:
+        return TextioTexts::tr("文件系统只读");
+    case EISDIR:
+        return TextioTexts::tr("该路径是文件夹");
+    case ENOTDIR:
+        return TextioTexts::tr("路径中有一部分不是文件夹");
+    case EIO:
+        return TextioTexts::tr("输入输出错误");
+    case EBADF:
+        return TextioTexts::tr("文件已关闭");
+    case ENAMETOOLONG:
+        return TextioTexts::tr("文件名过长");
+    default:
+        return QString::fromLocal8Bit(std::strerror(errorNumber));
+    }
+}

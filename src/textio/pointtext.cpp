@@ -1,0 +1,71 @@
+#include "pointtext.h"
+
+#include "texts.h"
+
+#include "convertor/zone.h"
+
+#include <QTextCodec>
+
+QString pointErrorText(PointError error)
+{
+    switch (error) {
+    case PointError::None:
+        break;
+    case PointError::Empty:
+        return TextioTexts::tr("空行");
+    case PointError::NoSpace:
+        return TextioTexts::tr("缺少空格分隔的纵坐标");
+    case PointError::BadX:
+        return TextioTexts::tr("横坐标不是整数");
+    case PointError::BadY:
+        return TextioTexts::tr("纵坐标不是整数");
+    case PointError::XOutOfRange:
+        return TextioTexts::tr("横坐标数值过大");
+    case PointError::YOutOfRange:
+        return TextioTexts::tr("纵坐标数值过大");
+    case PointError::NotText:
+        return TextioTexts::tr("不是系统默认编码（%1）的文本")
+            .arg(QString::fromLatin1(QTextCodec::codecForLocale()->name()));
+    case PointError::TooLong:
+        return TextioTexts::tr("行过长（超过 %1 字节），不是坐标行").arg(maxListLineBytes);
+    case PointError::BeyondQuadrant:
+        return TextioTexts::tr("纵坐标超出子午线象限（约 10002 km），椭球面上没有这样的点");
+    case PointError::BeyondEllipsoid:
+        return TextioTexts::tr("换算结果超出经纬度范围，不是椭球面上的点");
+    case PointError::NoSecondField:
+        return TextioTexts::tr("缺少第二个坐标");
+    case PointError::DecimalComma:
+        return TextioTexts::tr("坐标中有逗号：小数点须用“.”，逗号只能分隔两个坐标");
+    case PointError::FirstNotNumber:
+        return TextioTexts::tr("第一个坐标不是数值");
+    case PointError::SecondNotNumber:
+        return TextioTexts::tr("第二个坐标不是数值");
+    case PointError::NotFinite:
+        return TextioTexts::tr("坐标不是有限的数值");
+    case PointError::NotAngle:
+        return TextioTexts::tr("不是十进制度或度分秒");
+    case PointError::MinutesRange:
+        return TextioTexts::tr("分或秒不小于60");
+    case PointError::Hemispheres:
+        return TextioTexts::tr("两个角度的半球字母属于同一种（都是经度或都是纬度）");
+    case PointError::LatitudeRange:
+        return TextioTexts::tr("纬度超出 ±90°");
+    case PointError::LongitudeRange:
+        return TextioTexts::tr("经度超出 ±180°");
+    case PointError::NoZone:
+        return TextioTexts::tr("横坐标不带带号，又未指定带号");
+    case PointError::ZoneOutside:
+        return TextioTexts::tr("带号不在中国的范围（6度带%1–%2，3度带%3–%4），境外")
+            .arg(chinaSixDegreeZones.first)
+            .arg(chinaSixDegreeZones.last)
+            .arg(chinaThreeDegreeZones.first)
+            .arg(chinaThreeDegreeZones.last);
+    case PointError::NegativeEasting:
+        return TextioTexts::tr("横坐标为负数，不是带号横坐标");
+    case PointError::BeyondZoneEasting:
+        return TextioTexts::tr("离中央子午线过远：横坐标超出本带的 1000 km，带号会被读错");
+    case PointError::DatumsDiffer:
+        return TextioTexts::tr("两个坐标系的大地基准不同，须用转换参数");
+    }
+    return QString();
+}
