@@ -78,6 +78,7 @@ private slots:
     void cassRoundTrip();
     void everyFormatReadBack();
     void geoPackageCrs();
+    void localGridTable();
     void dxfPointsAndLabels();
     void failedSaveKeepsTheEarlierFile();
     void cancelledSaveKeepsTheEarlierFile();
@@ -396,6 +397,42 @@ void TestSurvey::geoPackageCrs()
         QVERIFY(std::fabs(point->getX() - 40539189) < 1e-3);
         QVERIFY(std::fabs(point->getY() - 3677506) < 1e-3);
     }
+}
+
+// A local grid: the scale from the projection height at the rows' mean latitude, the
+// deformation per row, and a GeoPackage layer in the grid's own CRS.
+void TestSurvey::localGridTable()
+{
+    const SurveyRead read = readSurveyText("点号,经度,纬度,H\nA,120.4,31.1,40\nB,120.6,31.3,50\nC,abc,31,0\n", {});
+    QVERIFY(read.ok);
+    SurveyOptions options = cgcs(Direction::GeographicToGrid);
+    options.localGrid = true;
+    options.local = LocalGrid{120.5, 1.0, 50000, -3000000};
+    options.projectionHeight = 45;
+    options = resolveLocalGrid(read.table, options);
+    QVERIFY(std::fabs(options.referenceLatitude - 31.2) < 1e-12);
+    QCOMPARE(options.local.scale, scaleForProjectionHeight(Datum::Cgcs2000, 45, 31.2));
+    const std::vector<RowResult> results = convertAll(read.table, options);
+    QVERIFY(results[0].ok && results[1].ok && !results[2].ok);
+    for (int row = 0; row < 2; ++row) {
+        const PointResult expected = geographicToGrid(Datum::Cgcs2000, localGrid(options.local), row ? 120.6 : 120.4,
+                                                      row ? 31.3 : 31.1);
+        QCOMPARE(results[size_t(row)].second, expected.easting);
+        QCOMPARE(results[size_t(row)].deformation, lengthDeformation(Datum::Cgcs2000, expected, row ? 50 : 40));
+    }
+    QCOMPARE(resultHeaders(options)[2], QString("长度变形(mm/km)"));
+
+    const QString path = dir.filePath("local.gpkg");
+    const SurveyWrite written = writeSurveyFile(path, SurveyFormat::GeoPackage, SurveyOutput{&read.table, &results, options}, {});
+    QVERIFY2(written.ok, qPrintable(written.error));
+    GDALDatasetUniquePtr back = openWithGdal(path);
+    OGRLayer *layer = back->GetLayerByName("points_local_grid");
+    QVERIFY(layer);
+    QCOMPARE(layer->GetSpatialRef()->GetProjParm(SRS_PP_CENTRAL_MERIDIAN), 120.5);
+    QCOMPARE(layer->GetSpatialRef()->GetProjParm(SRS_PP_SCALE_FACTOR), options.local.scale);
+    OGRFeatureUniquePtr first(layer->GetNextFeature());
+    QVERIFY(std::fabs(first->GetGeometryRef()->toPoint()->getX() - results[0].second) < 1e-6);
+    QCOMPARE(int(layer->GetFeatureCount()), 2);
 }
 
 void TestSurvey::dxfPointsAndLabels()

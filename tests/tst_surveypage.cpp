@@ -39,6 +39,7 @@ class TestSurveyPage : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void layoutAndTexts();
@@ -48,6 +49,8 @@ private slots:
     void copyAndCtrlC();
     void pasteFromExcel();
     void typeAPoint();
+    void localGridRememberedAndConverted();
+    void zoneBoxHoldsChinasZonesOnly();
     void saveEveryFormat_data();
     void saveEveryFormat();
     void kmlOfBeijing1954AsksFirst();
@@ -69,9 +72,17 @@ private:
     QString result(int row, int r) const { return cell(row, model()->resultColumn() + r); }
     QString summary() const { return widget<QLabel>("pointSummaryLabel")->text(); }
 
+    std::unique_ptr<QTemporaryDir> settingsHome;
     std::unique_ptr<QTemporaryDir> work;
     std::unique_ptr<MainWindow> window;
 };
+
+void TestSurveyPage::initTestCase()
+{
+    // What the page remembers goes to a folder of this run's, not the user's.
+    settingsHome = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome->path()));
+}
 
 void TestSurveyPage::init()
 {
@@ -102,7 +113,7 @@ void TestSurveyPage::layoutAndTexts()
     const QList<QPair<const char *, QStringList>> combos = {
         {"datumComboBox", {"北京1954", "西安1980", "CGCS2000"}},
         {"directionComboBox", {"公里网 → 经纬度", "经纬度 → 公里网"}},
-        {"zoneComboBox", {"3度带", "6度带", "指定带号"}},
+        {"zoneComboBox", {"3度带", "6度带", "指定带号", "任意中央子午线"}},
         {"angleComboBox", {"十进制度", "度分秒"}},
     };
     for (const auto &[name, items] : combos) {
@@ -232,6 +243,65 @@ void TestSurveyPage::typeAPoint()
     QVERIFY(model()->setData(model()->index(0, 2), "40538402", Qt::EditRole));
     QCOMPARE(result(0, 0), QString("120.411958120"));  // PROJ 9.1.1 (cct)
     QCOMPARE(summary(), QString("共 1 个点，0 个点有备注，0 行无法读取"));
+}
+
+// A city grid: its own meridian in 度分秒, a projection surface at 45 m; the scale
+// follows from the table's mean latitude, the deformation there is nil, and the grid is
+// there again at the next start.
+void TestSurveyPage::localGridRememberedAndConverted()
+{
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    widget<QComboBox>("directionComboBox")->setCurrentIndex(1);
+    widget<QComboBox>("zoneComboBox")->setCurrentIndex(3);
+    auto *meridian = widget<QLineEdit>("centralMeridianEdit");
+    auto *height = widget<QLineEdit>("projectionHeightEdit");
+    QVERIFY(meridian->isVisible() && height->isVisible());
+    meridian->setText("120°30′");
+    height->setText("45");
+    emit meridian->editingFinished();
+    QVERIFY(model()->setData(model()->index(0, 1), "120.5", Qt::EditRole));
+    QVERIFY(model()->setData(model()->index(0, 2), "31.2", Qt::EditRole));
+    QVERIFY(model()->setData(model()->index(0, 3), "45", Qt::EditRole));
+    click("convertPointsBtn");
+    QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("长度变形(mm/km)"));
+    QCOMPARE(result(0, 0), QString("3453172.962"));  // cct: +proj=tmerc +lon_0=120.5 +k=1.000007066369 +ellps=GRS80
+    QCOMPARE(result(0, 1), QString("500000.000"));
+    QCOMPARE(result(0, 2), QString("0.00"));
+    QVERIFY2(summary().contains("参考纬度") && summary().contains("k₀ = 1.00000706"), qPrintable(summary()));
+
+    // A meridian that is no angle is refused with the reason.
+    meridian->setText("东经120");
+    emit meridian->editingFinished();
+    SeenBox box;
+    closeNextMessageBox(&box);
+    click("convertPointsBtn");
+    QVERIFY(box.shown);
+    QVERIFY2(box.text.contains("中央子午线“东经120”"), qPrintable(box.text));
+
+    window.reset();
+    init();
+    QCOMPARE(widget<QLineEdit>("centralMeridianEdit")->text(), QString("东经120"));
+    QCOMPARE(widget<QLineEdit>("projectionHeightEdit")->text(), QString("45"));
+}
+
+void TestSurveyPage::zoneBoxHoldsChinasZonesOnly()
+{
+    auto *spin = widget<QSpinBox>("zoneSpinBox");
+    QCOMPARE(spin->minimum(), 13);
+    QCOMPARE(spin->maximum(), 45);
+    spin->setValue(23);
+    spin->stepBy(1);
+    QCOMPARE(spin->value(), 25);
+    spin->stepBy(-1);
+    QCOMPARE(spin->value(), 23);
+    QLineEdit *edit = spin->findChild<QLineEdit *>();
+    QVERIFY(edit);
+    spin->setValue(40);
+    edit->selectAll();
+    QTest::keyClicks(edit, "24");
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QCOMPARE(spin->value(), 40);  // 24 is no zone of China: not taken
 }
 
 void TestSurveyPage::saveEveryFormat_data()

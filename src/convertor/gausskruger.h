@@ -100,4 +100,8 @@ double scaleForProjectionHeight(Datum datum, double h, double lat0);
 // with k the projection's scale at the point and R the Gaussian radius there.
 double lengthDeformation(Datum datum, const PointResult &point, double h);
 
+// The most length deformation GB 50026 allows a survey's grid, mm/km (2.5 cm/km):
+// beyond it a point is noted LargeDeformation.
+constexpr double deformationLimit = 25.0;
+
 #endif

@@ -45,8 +45,6 @@ struct DatumLineOptions {
 // Seconds of 度分秒 output to this many decimals: 0.3 mm, finer than the grid's
 // millimetre, so a round trip through them keeps it.
 constexpr int dmsSecondDecimals = 5;
-// Length deformation beyond this, mm/km, is noted (GB 50026's 2.5 cm/km).
-constexpr double deformationLimit = 25.0;
 
 // The result of a line: "lon lat" in degrees to 9 decimals (about 0.1 mm) or as
 // degrees-minutes-seconds, or "easting northing" in metres to 3 decimals; then, with

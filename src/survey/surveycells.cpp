@@ -9,6 +9,8 @@ namespace {
 
 // Seconds of the 度分秒 cells, to 3 mm.
 constexpr int secondDecimals = 4;
+// Length deformation, mm/km: to a hundredth, 1e-8 of a length.
+constexpr int deformationDecimals = 2;
 
 }  // namespace
 
@@ -17,22 +19,49 @@ bool isWgs84Format(SurveyFormat format)
     return format == SurveyFormat::Kml || format == SurveyFormat::GeoJson;
 }
 
-QStringList resultHeaders(Direction direction)
+QVector<ResultColumn> resultColumns(const SurveyOptions &options)
 {
-    if (direction == Direction::GridToGeographic)
-        return {SurveyTexts::tr("经度"), SurveyTexts::tr("纬度"), SurveyTexts::tr("带号"), SurveyTexts::tr("备注")};
-    return {SurveyTexts::tr("X（北坐标）"), SurveyTexts::tr("Y（东坐标）"), SurveyTexts::tr("带号"), SurveyTexts::tr("备注")};
+    return {ResultColumn::First, ResultColumn::Second, options.localGrid ? ResultColumn::Deformation : ResultColumn::Zone,
+            ResultColumn::Note};
 }
 
-QString resultCell(const RowResult &result, int column, Direction direction, bool dms)
+QStringList resultHeaders(const SurveyOptions &options)
 {
-    if (column == 3)
+    QStringList headers;
+    const bool inverse = options.direction == Direction::GridToGeographic;
+    for (const ResultColumn column : resultColumns(options)) {
+        switch (column) {
+        case ResultColumn::First:
+            headers << (inverse ? SurveyTexts::tr("经度") : SurveyTexts::tr("X（北坐标）"));
+            break;
+        case ResultColumn::Second:
+            headers << (inverse ? SurveyTexts::tr("纬度") : SurveyTexts::tr("Y（东坐标）"));
+            break;
+        case ResultColumn::Zone:
+            headers << SurveyTexts::tr("带号");
+            break;
+        case ResultColumn::Deformation:
+            headers << SurveyTexts::tr("长度变形(mm/km)");
+            break;
+        case ResultColumn::Note:
+            headers << SurveyTexts::tr("备注");
+            break;
+        }
+    }
+    return headers;
+}
+
+QString resultCell(const RowResult &result, ResultColumn column, Direction direction, bool dms)
+{
+    if (column == ResultColumn::Note)
         return rowNoteText(result.notes);
     if (!result.ok)
         return QString();
-    if (column == 2)
+    if (column == ResultColumn::Zone)
         return QString::number(result.zone);
-    const double value = column == 0 ? result.first : result.second;
+    if (column == ResultColumn::Deformation)
+        return QString::fromStdString(decimalsText(result.deformation, deformationDecimals));
+    const double value = column == ResultColumn::First ? result.first : result.second;
     if (direction == Direction::GridToGeographic && dms)
         return QString::fromStdString(dmsText(value, secondDecimals));
     return QString::fromStdString(decimalsText(value, direction == Direction::GridToGeographic ? 9 : 3));
@@ -54,7 +83,7 @@ QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
     for (int c = 0; c < table.columnCount(); ++c)
         header << cell(table.headers.value(c).isEmpty() ? roleName(table.roles.value(c)) : table.headers.value(c));
     if (withResults)
-        header += resultHeaders(direction);
+        header += resultHeaders(output.options);
     QString text = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
     for (int row : rows) {
         if (row < 0 || row >= table.rowCount())
@@ -62,8 +91,10 @@ QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
         QStringList line;
         for (int c = 0; c < table.columnCount(); ++c)
             line << cell(table.columns[c][row]);
-        for (int r = 0; withResults && size_t(row) < output.results->size() && r < 4; ++r)
-            line << cell(resultCell((*output.results)[size_t(row)], r, direction, output.dms));
+        for (const ResultColumn r : resultColumns(output.options)) {
+            if (withResults && size_t(row) < output.results->size())
+                line << cell(resultCell((*output.results)[size_t(row)], r, direction, output.dms));
+        }
         text += line.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }
     return text;

@@ -82,11 +82,24 @@ struct SurveyWrite {
 SurveyWrite writeSurveyFile(const QString &path, SurveyFormat format, const SurveyOutput &output,
                             const SurveyProgress &progress);
 
-// The headers of the result columns for a direction, then the note column's.
-QStringList resultHeaders(Direction direction);
+// The result columns that follow the input's, in order: the two coordinates (longitude
+// and latitude, or X and Y), the zone on the national grid or the length deformation
+// on a local grid, and the note.
+enum class ResultColumn {
+    First,
+    Second,
+    Zone,
+    Deformation,
+    Note,
+};
+constexpr int resultColumnCount = 4;
+QVector<ResultColumn> resultColumns(const SurveyOptions &options);
+
+// Their headers: 经度, 纬度 or X（北坐标）, Y（东坐标）; 带号 or 长度变形(mm/km); 备注.
+QStringList resultHeaders(const SurveyOptions &options);
 
 // A result cell as the page and the files show it.
-QString resultCell(const RowResult &result, int column, Direction direction, bool dms);
+QString resultCell(const RowResult &result, ResultColumn column, Direction direction, bool dms);
 
 // Rows of the table with their results as tab-separated text with a header row, ready
 // to paste into Excel.

@@ -212,6 +212,8 @@ void noteErrors(RowResult *result, PointError error, unsigned gridNotes)
         result->notes |= RowSwapped;
     if (gridNotes & OutsideZone)
         result->notes |= RowOutsideZone;
+    if (gridNotes & LooksZoned)
+        result->notes |= RowLooksZoned;
     if (error == PointError::None)
         return;
     result->error = error;
@@ -257,7 +259,7 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         }
     }
     if (inverse) {
-        const GridSystem grid = nationalGrid(options.zone);
+        const GridSystem grid = gridOf(options);
         PointResult geo = gridToGeographic(options.datum, grid, first, second);
         if ((geo.notes & AxesSwapped) && !table.rolesByName) {
             // The names did not say which is which: the values do.
@@ -276,11 +278,11 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         result.zone = geo.zone.number;
         result.point = geo;
     } else {
-        PointResult grid = geographicToGrid(options.datum, nationalGrid(options.zone), first, second);
+        PointResult grid = geographicToGrid(options.datum, gridOf(options), first, second);
         result.lon = first;
         result.lat = second;
         if ((grid.notes & AxesSwapped) && !table.rolesByName) {
-            const PointResult swapped = geographicToGrid(options.datum, nationalGrid(options.zone), second, first);
+            const PointResult swapped = geographicToGrid(options.datum, gridOf(options), second, first);
             if (swapped.error == PointError::None) {
                 grid = swapped;
                 grid.notes |= AxesSwapped;
@@ -300,8 +302,51 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         result.zone = grid.zone.number;
         result.point = grid;
     }
+    if (options.localGrid) {
+        const int height = table.columnOf(ColumnRole::Height);
+        double h = 0;
+        if (height < 0 || !parseCellNumber(table.columns[height][row], &h))
+            h = 0;
+        result.deformation = lengthDeformation(options.datum, result.point, h);
+        if (!(std::fabs(result.deformation) <= deformationLimit))
+            result.notes |= RowLargeDeformation;
+    }
     result.ok = true;
     return result;
+}
+
+GridSystem gridOf(const SurveyOptions &options)
+{
+    return options.localGrid ? localGrid(options.local) : nationalGrid(options.zone);
+}
+
+SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
+{
+    if (!options.localGrid)
+        return options;
+    options.local.scale = 1.0;
+    double sum = 0;
+    qint64 count = 0;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const RowResult r = convertRow(table, row, options);
+        if (r.ok) {
+            sum += r.point.lat;
+            ++count;
+        }
+    }
+    options.referenceLatitude = count > 0 ? sum / double(count) : 0.0;
+    options.local.scale = scaleForProjectionHeight(options.datum, options.projectionHeight, options.referenceLatitude);
+    return options;
+}
+
+bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
+{
+    if (a.direction != b.direction || a.datum != b.datum || a.localGrid != b.localGrid)
+        return false;
+    if (a.localGrid)
+        return a.local.centralMeridian == b.local.centralMeridian && a.local.falseEasting == b.local.falseEasting
+               && a.local.falseNorthing == b.local.falseNorthing && a.projectionHeight == b.projectionHeight;
+    return a.zone.width == b.zone.width && a.zone.fixedZone == b.zone.fixedZone;
 }
 
 QString rowNoteText(unsigned notes)
@@ -317,6 +362,10 @@ QString rowNoteText(unsigned notes)
         parts << SurveyTexts::tr("境外");
     if (notes & RowSwapped)
         parts << SurveyTexts::tr("横纵坐标可能颠倒");
+    if (notes & RowLooksZoned)
+        parts << SurveyTexts::tr("横坐标像是带带号的国家坐标");
+    if (notes & RowLargeDeformation)
+        parts << SurveyTexts::tr("长度变形超过 ±%1 mm/km").arg(deformationLimit);
     return parts.join(QStringLiteral("；"));
 }
 

@@ -77,7 +77,25 @@ struct SurveyOptions {
     // Forward: the zones' width, or a fixed zone. Inverse: fixedZone, when not 0, is the
     // zone of eastings written without one.
     ZoneChoice zone;
+    // A local grid instead of the national one: its central meridian and false origin;
+    // its scale comes from the height of its projection surface at the table's mean
+    // latitude (resolveLocalGrid).
+    bool localGrid = false;
+    LocalGrid local;
+    double projectionHeight = 0.0;  // m
+    double referenceLatitude = 0.0;  // degrees, set by resolveLocalGrid
 };
+
+// The options with the local grid's reference latitude and scale set for the table:
+// the mean latitude of its rows (the latitude cells, or the rows converted at scale 1),
+// and k0 = 1 + H / R0 there. The national grid's options come back as they are.
+SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options);
+
+// The grid the options describe.
+GridSystem gridOf(const SurveyOptions &options);
+
+// Two sets of options that give the same results.
+bool sameConversion(const SurveyOptions &a, const SurveyOptions &b);
 
 // What a row's result carries beside its values.
 enum RowNote : unsigned {
@@ -85,6 +103,8 @@ enum RowNote : unsigned {
     RowOutsideZone = 2,  // 超出本带范围
     RowAbroad = 4,       // 境外: a zone outside China's
     RowSwapped = 8,      // 横纵坐标可能颠倒
+    RowLooksZoned = 16,  // on a local grid, an easting like a zoned one of the national grid
+    RowLargeDeformation = 32,  // on a local grid, length deformation beyond deformationLimit
 };
 
 struct RowResult {
@@ -104,6 +124,9 @@ struct RowResult {
     // Both ends of the conversion, when ok: the files that hold grid and geographic
     // coordinates at once take them from here.
     PointResult point;
+    // On a local grid: the length deformation at the point, mm/km, for the row's height
+    // (0 without one).
+    double deformation = 0.0;
 };
 
 // Whether the table has the columns the direction needs: X and Y, or longitude and

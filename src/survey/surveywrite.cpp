@@ -40,10 +40,10 @@ struct Position {
     Zone zone;
 };
 
-Position positionOf(const RowResult &r, const SurveyOptions &)
+Position positionOf(const RowResult &r, const SurveyOptions &options)
 {
     Position p;
-    if (!r.ok || !isChineseZone(r.point.zone))
+    if (!r.ok || (!options.localGrid && !isChineseZone(r.point.zone)))
         return p;
     p.ok = true;
     p.lon = r.point.lon;
@@ -125,7 +125,7 @@ public:
                 return false;
             }
         }
-        QStringList extra = resultHeaders(output.options.direction);
+        QStringList extra = resultHeaders(output.options);
         const QStringList names = fieldNames(table, extra);
         numeric.clear();
         for (int c = 0; c < names.size(); ++c) {
@@ -134,9 +134,12 @@ public:
                 numeric << (typed && isNumericColumn(table.columns[c]));
                 type = numeric.last() ? OFTReal : OFTString;
             } else {
-                const int r = c - table.columnCount();
+                const ResultColumn r = resultColumns(output.options)[c - table.columnCount()];
                 const bool angleText = inverse && output.dms;
-                type = r == 2 ? OFTInteger : r == 3 ? OFTString : (typed && !angleText ? OFTReal : OFTString);
+                type = r == ResultColumn::Zone ? OFTInteger
+                       : r == ResultColumn::Note ? OFTString
+                       : r == ResultColumn::Deformation ? (typed ? OFTReal : OFTString)
+                                                        : (typed && !angleText ? OFTReal : OFTString);
             }
             OGRFieldDefn field(names[c].toUtf8().constData(), type);
             if (layer->CreateField(&field) != OGRERR_NONE) {
@@ -171,10 +174,15 @@ public:
                 feature->SetField(base, r.first);
                 feature->SetField(base + 1, r.second);
             } else {
-                feature->SetField(base, utf8(resultCell(r, 0, output.options.direction, output.dms), &buffer));
-                feature->SetField(base + 1, utf8(resultCell(r, 1, output.options.direction, output.dms), &buffer));
+                feature->SetField(base, utf8(resultCell(r, ResultColumn::First, output.options.direction, output.dms), &buffer));
+                feature->SetField(base + 1, utf8(resultCell(r, ResultColumn::Second, output.options.direction, output.dms), &buffer));
             }
-            feature->SetField(base + 2, r.zone);
+            if (output.options.localGrid && typed)
+                feature->SetField(base + 2, r.deformation);
+            else if (output.options.localGrid)
+                feature->SetField(base + 2, utf8(resultCell(r, ResultColumn::Deformation, output.options.direction, false), &buffer));
+            else
+                feature->SetField(base + 2, r.zone);
         }
         const QString note = rowNoteText(r.notes);
         if (!note.isEmpty())
@@ -200,6 +208,19 @@ OGRSpatialReference epsg(int code)
     OGRSpatialReference srs;
     srs.importFromEPSG(code);
     // Longitude first, easting first: the order of the coordinates written here.
+    srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    return srs;
+}
+
+// The local grid as a projected CRS on the datum's geographic one.
+OGRSpatialReference localGridCrs(const SurveyOptions &options)
+{
+    OGRSpatialReference srs;
+    const OGRSpatialReference geographic = epsg(geographicEpsg(options.datum));
+    srs.CopyGeogCSFrom(&geographic);
+    srs.SetTM(0, options.local.centralMeridian, options.local.scale, options.local.falseEasting, options.local.falseNorthing);
+    srs.SetProjCS("local grid");
+    srs.SetLinearUnits(SRS_UL_METER, 1.0);
     srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
     return srs;
 }
@@ -250,9 +271,11 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         plans.push_back({"points", 0, true, 0});
     } else if (format == SurveyFormat::GeoPackage) {
         plans.push_back({"points_lonlat", geographicEpsg(datum), false, 0});
+        if (output.options.localGrid)
+            plans.push_back({"points_local_grid", -1, true, 0});
         QVector<int> zones;
         for (const RowResult &r : results) {
-            if (r.ok && !zones.contains(r.zone))
+            if (r.ok && !output.options.localGrid && !zones.contains(r.zone))
                 zones << r.zone;
         }
         std::sort(zones.begin(), zones.end());
@@ -267,7 +290,7 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
 
     const bool typed = format != SurveyFormat::Csv && format != SurveyFormat::Dxf;
     for (const LayerPlan &plan : plans) {
-        OGRSpatialReference srs = plan.crs ? epsg(plan.crs) : OGRSpatialReference();
+        OGRSpatialReference srs = plan.crs > 0 ? epsg(plan.crs) : plan.crs < 0 ? localGridCrs(output.options) : OGRSpatialReference();
         char **layerOptions = nullptr;
         if (format == SurveyFormat::Csv) {
             layerOptions = CSLSetNameValue(layerOptions, "WRITE_BOM", "YES");
@@ -275,7 +298,7 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         }
         const OGRwkbGeometryType geometry = format == SurveyFormat::Csv || format == SurveyFormat::Xlsx ? wkbNone
                                             : format == SurveyFormat::Dxf ? wkbPoint25D : wkbPoint;
-        OGRLayer *layer = dataset->CreateLayer(plan.name.constData(), plan.crs ? &srs : nullptr, geometry, layerOptions);
+        OGRLayer *layer = dataset->CreateLayer(plan.name.constData(), plan.crs != 0 ? &srs : nullptr, geometry, layerOptions);
         CSLDestroy(layerOptions);
         if (!layer)
             return failed(SurveyTexts::tr("无法创建图层（%1）").arg(QuietGdal::lastMessage()));
@@ -392,7 +415,8 @@ SurveyWrite writeKml(const QString &path, const SurveyOutput &output, const Surv
     const std::vector<RowResult> &results = *output.results;
     const int nameColumn = table.columnOf(ColumnRole::Name);
     const int heightColumn = table.columnOf(ColumnRole::Height);
-    const QStringList names = fieldNames(table, resultHeaders(output.options.direction));
+    const QStringList names = fieldNames(table, resultHeaders(output.options));
+    const QVector<ResultColumn> columns = resultColumns(output.options);
     SafeFileWriter file;
     if (!file.open(path))
         return failed(file.error());
@@ -422,7 +446,7 @@ SurveyWrite writeKml(const QString &path, const SurveyOutput &output, const Surv
         for (int c = 0; c < names.size(); ++c) {
             const QString value = c < table.columnCount()
                                       ? table.columns[c][row]
-                                      : resultCell(r, c - table.columnCount(), output.options.direction, output.dms);
+                                      : resultCell(r, columns[c - table.columnCount()], output.options.direction, output.dms);
             if (!value.isEmpty())
                 text += QStringLiteral("\t\t<SimpleData name=\"%1\">%2</SimpleData>\n").arg(xmlEscaped(names[c]), xmlEscaped(value));
         }

@@ -41,7 +41,7 @@ int SurveyModel::rowCount(const QModelIndex &parent) const
 
 int SurveyModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : points.columnCount() + 4;
+    return parent.isValid() ? 0 : points.columnCount() + resultColumnCount;
 }
 
 QVariant SurveyModel::data(const QModelIndex &index, int role) const
@@ -58,20 +58,20 @@ QVariant SurveyModel::data(const QModelIndex &index, int role) const
     if (rowResults.empty())
         return QVariant();
     const RowResult &result = rowResults[size_t(row)];
-    const int r = column - points.columnCount();
+    const ResultColumn r = resultColumns(surveyOptions).value(column - points.columnCount(), ResultColumn::Note);
     switch (role) {
     case Qt::DisplayRole:
         return resultCell(result, r, surveyOptions.direction, dms);
     case Qt::ToolTipRole:
-        if (r == 3 && result.error != PointError::None)
+        if (r == ResultColumn::Note && result.error != PointError::None)
             return rowErrorText(points, result);
         return QVariant();
     case Qt::ForegroundRole:
-        if (r == 3 && result.notes)
+        if (r == ResultColumn::Note && result.notes)
             return QBrush(result.ok ? QColor(0xb0, 0x60, 0x00) : QColor(0xc0, 0x00, 0x00));
         return QVariant();
     case Qt::TextAlignmentRole:
-        return r < 3 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+        return r != ResultColumn::Note ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     default:
         return QVariant();
     }
@@ -90,7 +90,7 @@ QVariant SurveyModel::headerData(int section, Qt::Orientation orientation, int r
             return columnRole == ColumnRole::Other ? SurveyTexts::tr("列%1").arg(section + 1) : roleName(columnRole);
         return header;
     }
-    return resultHeaders(surveyOptions.direction).value(section - points.columnCount());
+    return resultHeaders(surveyOptions).value(section - points.columnCount());
 }
 
 Qt::ItemFlags SurveyModel::flags(const QModelIndex &index) const
@@ -121,7 +121,7 @@ bool SurveyModel::setData(const QModelIndex &index, const QVariant &value, int r
     emit dataChanged(index, index);
     if (!rowResults.empty()) {
         rowResults[size_t(row)] = convertRow(points, row, surveyOptions);
-        emit dataChanged(this->index(row, points.columnCount()), this->index(row, points.columnCount() + 3));
+        emit dataChanged(this->index(row, points.columnCount()), this->index(row, points.columnCount() + resultColumnCount - 1));
     }
     emit pointsChanged();
     return true;
@@ -139,9 +139,7 @@ void SurveyModel::setTable(SurveyTable table)
 void SurveyModel::setOptions(const SurveyOptions &options, bool showDms)
 {
     const bool directionChanged = options.direction != surveyOptions.direction;
-    const bool sameResults = !directionChanged && options.datum == surveyOptions.datum
-                             && options.zone.width == surveyOptions.zone.width
-                             && options.zone.fixedZone == surveyOptions.zone.fixedZone;
+    const bool sameResults = sameConversion(options, surveyOptions);
     if (sameResults) {
         // Only how angles are shown.
         dms = showDms;
@@ -160,10 +158,16 @@ void SurveyModel::setOptions(const SurveyOptions &options, bool showDms)
     emit pointsChanged();
 }
 
+void SurveyModel::setResults(std::vector<RowResult> results, const SurveyOptions &resolved)
+{
+    surveyOptions = resolved;
+    setResults(std::move(results));
+}
+
 void SurveyModel::setResults(std::vector<RowResult> results)
 {
     rowResults = std::move(results);
     if (points.rowCount() > 0)
-        emit dataChanged(index(0, points.columnCount()), index(points.rowCount() - 1, points.columnCount() + 3));
+        emit dataChanged(index(0, points.columnCount()), index(points.rowCount() - 1, points.columnCount() + resultColumnCount - 1));
     emit pointsChanged();
 }

@@ -36,6 +36,9 @@ public:
 
     // Results for every row, in the table's order (empty: not converted).
     void setResults(std::vector<RowResult> results);
+    // The same, with the options as resolved for the table (a local grid's scale), which
+    // edits of single rows then use too.
+    void setResults(std::vector<RowResult> results, const SurveyOptions &resolved);
     const std::vector<RowResult> &results() const { return rowResults; }
 
     // The first column of the results.

@@ -4,7 +4,12 @@
 #include "surveymodel.h"
 #include "ui_surveypage.h"
 
+#include "zonespinbox.h"
+
+#include "common/numbertext.h"
+#include "convertor/angles.h"
 #include "survey/surveyio.h"
+#include "textio/fields.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -18,14 +23,16 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QSettings>
 #include <QTableView>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -34,6 +41,24 @@ class Texts
 {
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 };
+
+// Where the page keeps what it remembers between runs.
+QSettings settings()
+{
+    return QSettings(QStringLiteral("gkconvert"), QStringLiteral("gkconvert"));
+}
+
+// The zone box's entry of a local grid.
+constexpr int localGridEntry = 3;
+
+// The text of a line edit with full-width forms narrowed, in UTF-8.
+std::string narrowed(const QString &text)
+{
+    QString out;
+    for (const QChar c : text.trimmed())
+        out += narrowFullWidth(c);
+    return out.toStdString();
+}
 
 // Work on more rows, or files of more bytes, than this shows a progress dialog.
 constexpr int largeRows = 200000;
@@ -103,6 +128,11 @@ SurveyPage::SurveyPage(QWidget *parent)
     for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->angleComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::optionsChanged);
     connect(ui->zoneSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SurveyPage::optionsChanged);
+    // The last local grid is kept, so that a city survey's grid is set up once.
+    ui->centralMeridianEdit->setText(settings().value(QStringLiteral("survey/centralMeridian")).toString());
+    ui->projectionHeightEdit->setText(settings().value(QStringLiteral("survey/projectionHeight")).toString());
+    for (QLineEdit *edit : {ui->centralMeridianEdit, ui->projectionHeightEdit})
+        connect(edit, &QLineEdit::editingFinished, this, &SurveyPage::optionsChanged);
     connect(ui->openPointsBtn, &QPushButton::clicked, this, &SurveyPage::openPoints);
     connect(ui->pastePointsBtn, &QPushButton::clicked, this, &SurveyPage::pastePoints);
     connect(ui->convertPointsBtn, &QPushButton::clicked, this, &SurveyPage::convertPoints);
@@ -130,11 +160,49 @@ SurveyOptions SurveyPage::currentOptions() const
     // In the inverse direction the easting's prefix gives the zone; a fixed zone serves
     // eastings written without one.
     options.zone.fixedZone = zone == 2 ? ui->zoneSpinBox->value() : 0;
+    if (zone == localGridEntry) {
+        options.localGrid = true;
+        double meridian = 0, height = 0;
+        PointError error = PointError::None;
+        if (parseAngle(narrowed(ui->centralMeridianEdit->text()), &meridian) == PointError::None
+            && std::fabs(meridian) <= 180)
+            options.local.centralMeridian = meridian;
+        else
+            options.local.centralMeridian = NAN;  // refused when converting
+        const QString heightText = ui->projectionHeightEdit->text().trimmed();
+        if (heightText.isEmpty())
+            options.projectionHeight = 0;
+        else if (parseDecimal(heightText, &height, &error) && std::fabs(height) <= 10000)
+            options.projectionHeight = height;
+        else
+            options.projectionHeight = NAN;
+    }
     return options;
+}
+
+QString SurveyPage::localGridProblem(const SurveyOptions &options)
+{
+    if (!options.localGrid)
+        return QString();
+    if (std::isnan(options.local.centralMeridian))
+        return Texts::tr("中央子午线“%1”不是 ±180° 以内的十进制度或度分秒（如 120.5 或 120°30′）")
+            .arg(ui->centralMeridianEdit->text());
+    if (std::isnan(options.projectionHeight))
+        return Texts::tr("投影面高程“%1”不是 ±10000 米以内的数值").arg(ui->projectionHeightEdit->text());
+    return QString();
 }
 
 void SurveyPage::optionsChanged()
 {
+    const bool local = ui->zoneComboBox->currentIndex() == localGridEntry;
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->centralMeridianLabel, ui->centralMeridianEdit,
+                                                       ui->projectionHeightLabel, ui->projectionHeightEdit})
+        w->setVisible(local);
+    if (local) {
+        QSettings kept = settings();
+        kept.setValue(QStringLiteral("survey/centralMeridian"), ui->centralMeridianEdit->text());
+        kept.setValue(QStringLiteral("survey/projectionHeight"), ui->projectionHeightEdit->text());
+    }
     ui->zoneSpinBox->setEnabled(ui->zoneComboBox->currentIndex() == 2);
     ui->angleComboBox->setEnabled(ui->directionComboBox->currentIndex() == 0);
     points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
@@ -154,8 +222,15 @@ void SurveyPage::updateSummary()
         noted += r.notes != 0;
         unreadable += (r.notes & RowFormatError) != 0;
     }
-    ui->pointSummaryLabel->setText(
-        Texts::tr("共 %1 个点，%2 个点有备注，%3 行无法读取").arg(rows).arg(noted).arg(unreadable));
+    QString summary = Texts::tr("共 %1 个点，%2 个点有备注，%3 行无法读取").arg(rows).arg(noted).arg(unreadable);
+    const SurveyOptions &options = points->options();
+    if (options.localGrid)
+        summary += Texts::tr("；独立坐标系：中央子午线 %1，参考纬度（表中各点的平均纬度）%2，投影面高程 %3 m，k₀ = %4")
+                       .arg(QString::fromStdString(dmsText(options.local.centralMeridian, 2)),
+                            QString::fromStdString(dmsText(options.referenceLatitude, 2)),
+                            QString::fromStdString(decimalsText(options.projectionHeight, 3)),
+                            QString::fromStdString(decimalsText(options.local.scale, 9)));
+    ui->pointSummaryLabel->setText(summary);
 }
 
 void SurveyPage::openPoints()
@@ -248,7 +323,12 @@ bool SurveyPage::adoptTable(SurveyTable table)
 void SurveyPage::convertPoints()
 {
     const SurveyTable &table = points->table();
-    const SurveyOptions options = points->options();
+    const QString problem = localGridProblem(points->options());
+    if (!problem.isEmpty()) {
+        warn(problem);
+        return;
+    }
+    const SurveyOptions options = resolveLocalGrid(table, points->options());
     if (!hasCoordinateColumns(table, options.direction)) {
         warn(options.direction == Direction::GridToGeographic
                  ? Texts::tr("表中没有 X 与 Y 两列，无法由公里网换算经纬度")
@@ -266,7 +346,7 @@ void SurveyPage::convertPoints()
         if (!progress.step(last, rows))
             return;  // the results shown stay as they were
     }
-    points->setResults(std::move(results));
+    points->setResults(std::move(results), options);
     emit pointsConverted();
 }
 

@@ -53,6 +53,8 @@ protected:
 
 private:
     SurveyOptions currentOptions() const;
+    // Why the local grid typed in cannot be used; empty when it can (or none is chosen).
+    QString localGridProblem(const SurveyOptions &options);
     void optionsChanged();
     bool adoptTable(SurveyTable table);
     void updateSummary();

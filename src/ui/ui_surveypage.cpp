@@ -1,12 +1,16 @@
 #include "ui_surveypage.h"
 
+#include "zonespinbox.h"
+
+#include "convertor/datum.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
+#include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -31,17 +35,29 @@ void Ui_SurveyPage::setupUi(QWidget *page)
         optionsLayout->addWidget(*out);
     };
     label(&datumLabel, "datumLabel");
-    combo(&datumComboBox, "datumComboBox", 3);
+    combo(&datumComboBox, "datumComboBox", 0);
+    // The datums' names are their own, in every language: the table gives them.
+    for (const Datum datum : allDatums)
+        datumComboBox->addItem(QString::fromUtf8(datumName(datum)));
     label(&directionLabel, "directionLabel");
     combo(&directionComboBox, "directionComboBox", 2);
     label(&zoneLabel, "zoneLabel");
-    combo(&zoneComboBox, "zoneComboBox", 3);
-    zoneSpinBox = new QSpinBox(page);
+    combo(&zoneComboBox, "zoneComboBox", 4);
+    zoneSpinBox = new ZoneSpinBox(page);
     zoneSpinBox->setObjectName(QStringLiteral("zoneSpinBox"));
-    zoneSpinBox->setRange(13, 45);
     zoneSpinBox->setValue(40);
     zoneSpinBox->setEnabled(false);
     optionsLayout->addWidget(zoneSpinBox);
+    const auto edit = [&](QLineEdit **out, const char *name, int width) {
+        *out = new QLineEdit(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        (*out)->setMaximumWidth((*out)->fontMetrics().averageCharWidth() * width);
+        optionsLayout->addWidget(*out);
+    };
+    label(&centralMeridianLabel, "centralMeridianLabel");
+    edit(&centralMeridianEdit, "centralMeridianEdit", 14);
+    label(&projectionHeightLabel, "projectionHeightLabel");
+    edit(&projectionHeightEdit, "projectionHeightEdit", 9);
     label(&angleLabel, "angleLabel");
     combo(&angleComboBox, "angleComboBox", 2);
     optionsLayout->addStretch();
@@ -82,9 +98,6 @@ void Ui_SurveyPage::setupUi(QWidget *page)
 void Ui_SurveyPage::retranslateUi(QWidget *)
 {
     datumLabel->setText(QCoreApplication::translate("MainWindow", "基准"));
-    datumComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "北京1954"));
-    datumComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "西安1980"));
-    datumComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "CGCS2000"));
     directionLabel->setText(QCoreApplication::translate("MainWindow", "方向"));
     directionComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "公里网 → 经纬度"));
     directionComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "经纬度 → 公里网"));
@@ -92,6 +105,11 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     zoneComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "3度带"));
     zoneComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "6度带"));
     zoneComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "指定带号"));
+    zoneComboBox->setItemText(3, QCoreApplication::translate("MainWindow", "任意中央子午线"));
+    centralMeridianLabel->setText(QCoreApplication::translate("MainWindow", "中央子午线"));
+    centralMeridianEdit->setPlaceholderText(QCoreApplication::translate("MainWindow", "如 120°30′"));
+    projectionHeightLabel->setText(QCoreApplication::translate("MainWindow", "投影面高程(m)"));
+    projectionHeightEdit->setPlaceholderText(QStringLiteral("0"));
     angleLabel->setText(QCoreApplication::translate("MainWindow", "角度"));
     angleComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "十进制度"));
     angleComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "度分秒"));

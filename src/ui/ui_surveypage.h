@@ -4,11 +4,12 @@
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
-class QSpinBox;
 class QTableView;
 class QVBoxLayout;
 class QWidget;
+class ZoneSpinBox;
 
 // Builds the widgets of the survey page (正反算), in the manner of generated form code:
 // setupUi creates, names and lays out every widget, retranslateUi sets every text,
@@ -24,7 +25,11 @@ public:
     QComboBox *directionComboBox = nullptr;
     QLabel *zoneLabel = nullptr;
     QComboBox *zoneComboBox = nullptr;
-    QSpinBox *zoneSpinBox = nullptr;
+    ZoneSpinBox *zoneSpinBox = nullptr;
+    QLabel *centralMeridianLabel = nullptr;
+    QLineEdit *centralMeridianEdit = nullptr;
+    QLabel *projectionHeightLabel = nullptr;
+    QLineEdit *projectionHeightEdit = nullptr;
     QLabel *angleLabel = nullptr;
     QComboBox *angleComboBox = nullptr;
     QHBoxLayout *buttonsLayout = nullptr;
