@@ -15,7 +15,9 @@ enum class PointError {
     XOutOfRange,      // the first field is beyond 64 bits
     YOutOfRange,      // the second field is beyond 64 bits
     NotText,          // the bytes are not text in the expected encoding
-    TooLong,          // longer than any coordinate line or cell
+    TooLong,          // longer than any coordinate line
+    CellTooLong,      // a table's cell of more than a megabyte of text
+    NulByte,          // a NUL byte, which no text holds
     NoSecondField,    // fewer than two fields
     DecimalComma,     // a field holds a comma: "120,5 33,2" is two fields, not four
     FirstNotNumber,   // the first coordinate is not a decimal number

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 
 #include <cpl_conv.h>
 #include <cpl_error.h>
@@ -21,8 +22,8 @@ class SurveyTexts
 // Rows between two progress reports.
 constexpr int progressEvery = 2048;
 
-// GDAL reports through a handler of its own; here its messages are collected and the
-// last one shown.
+// GDAL reports through a handler of its own; here its warnings and errors are
+// collected while this lives, on this thread, so that none passes unseen.
 class QuietGdal
 {
 public:
@@ -33,18 +34,34 @@ public:
             return true;
         }();
         Q_UNUSED(registered);
-        CPLPushErrorHandler(CPLQuietErrorHandler);
+        CPLPushErrorHandlerEx(collect, this);
         CPLErrorReset();
     }
     ~QuietGdal() { CPLPopErrorHandler(); }
     QuietGdal(const QuietGdal &) = delete;
     QuietGdal &operator=(const QuietGdal &) = delete;
 
+    // The warnings and errors reported since construction or the last forget(), the
+    // first few of them joined.
+    bool reported() const { return !messages.isEmpty(); }
+    QString reports() const { return messages.join(QStringLiteral("；")); }
+    void forget() { messages.clear(); }
+
     static QString lastMessage()
     {
         const QString text = QString::fromUtf8(CPLGetLastErrorMsg());
         return text.isEmpty() ? SurveyTexts::tr("未知原因") : text;
     }
+
+private:
+    static void CPL_STDCALL collect(CPLErr level, CPLErrorNum, const char *message)
+    {
+        auto *self = static_cast<QuietGdal *>(CPLGetErrorHandlerUserData());
+        if (level >= CE_Warning && self && self->messages.size() < 5)
+            self->messages << QString::fromUtf8(message);
+    }
+
+    QStringList messages;
 };
 
 // A GDAL configuration option for as long as it lives, on this thread only.

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // Survey tables in and out through GDAL/OGR: XLSX, XLS, ODS and CSV/TXT read; CSV, XLSX,
@@ -18,12 +19,19 @@
 // cancels it.
 using SurveyProgress = std::function<bool(qint64 done, qint64 total)>;
 
-// What a file holds before it is read: its sheets (one for text files).
+struct SurveyWorkbook;
+
+// What a file holds before it is read: its sheets (one for text files). A workbook is
+// opened here once, and its sheet read from the same opening.
 struct SurveySource {
     bool ok = false;
     QStringList sheets;
     QString error;
+    QString path;
+    std::shared_ptr<SurveyWorkbook> workbook;  // the open workbook; null for text files
 };
+// Only regular files are opened: a folder, a FIFO or a device is refused before any
+// open, with the reason. A workbook that unpacks to more than 1 GiB is refused unread.
 SurveySource inspectSurveyFile(const QString &path);
 
 struct SurveyRead {
@@ -37,7 +45,15 @@ struct SurveyRead {
 // .xls and .ods through GDAL; .dat as a CASS list ("点号,编码,Y,X,H", Y east, X north);
 // anything else as CSV or TXT text (decodeSurveyText, then GDAL's CSV driver: comma,
 // tab, semicolon or spaces; quoted cells may hold separators and line breaks).
+//
+// Nothing is read silently in part: a file that changes while it is read, a quote that
+// never closes (named with its line), more than 512 MiB of text or 30,000,000 cells, or
+// any warning or error GDAL reports while reading a workbook (too many fields, a damaged
+// string table, a corrupt sheet) refuses the file with the reason. A NUL byte or a cell
+// of more than 1 MiB makes its row 格式错误 (convertRow).
 SurveyRead readSurveyFile(const QString &path, int sheet, const SurveyProgress &progress);
+// The same for a file inspectSurveyFile has opened.
+SurveyRead readSurveySheet(const SurveySource &source, int sheet, const SurveyProgress &progress);
 
 // Reads delimited text (a CSV file's bytes, or cells pasted from Excel or an editor).
 SurveyRead readSurveyText(const QByteArray &bytes, const SurveyProgress &progress);

@@ -16,11 +16,27 @@
 #include <ogrsf_frmts.h>
 
 #include <atomic>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
 // No survey row comes near this; a longer line is no table (a 200 MB line, say).
 constexpr size_t maxLineBytes = 1 << 20;
+// What a table may hold, so that a file too large for the memory is refused with the
+// reason instead of ending the program: the bytes of a text file, the unpacked bytes of
+// a workbook, and the cells of a table (about 60 bytes each in memory).
+constexpr qint64 maxTextBytes = qint64(512) << 20;
+constexpr qint64 maxUnpackedBytes = qint64(1) << 30;
+constexpr qint64 maxCells = 30000000;
+// nulStandIn in UTF-8.
+const char nulStandInUtf8[] = "\xEE\x80\x80";
+
+QString cellBudgetText()
+{
+    return SurveyTexts::tr("表格过大：超过 %1 个单元格（行数 × 列数），无法载入").arg(maxCells);
+}
 
 QString suffixOf(const QString &path)
 {
@@ -38,16 +54,92 @@ bool isCass(const QString &path)
     return suffixOf(path) == QLatin1String("dat");
 }
 
+// Why path cannot be read as a table, before anything opens it: a FIFO would block
+// the window, a device never ends.
 QString fileError(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.exists())
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return SurveyTexts::tr("文件不存在");
-    if (info.isDir())
+    if (S_ISDIR(st.st_mode))
         return SurveyTexts::tr("所选路径是文件夹，不是文件");
+    if (!S_ISREG(st.st_mode))
+        return SurveyTexts::tr("不是普通文件（设备、管道或套接字），不能作为表格打开");
     if (!info.isReadable())
         return SurveyTexts::tr("没有读取权限");
     return QString();
+}
+
+// Size and change time, to tell a file that changed while it was read.
+struct FileStamp {
+    qint64 size = -1;
+    qint64 changed = 0;
+    bool operator==(const FileStamp &o) const { return size == o.size && changed == o.changed; }
+};
+
+FileStamp stampOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileStamp();
+    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+QString changedText()
+{
+    return SurveyTexts::tr("文件在读取时被改动（或被截断），未载入：请在写完后再打开");
+}
+
+// The unpacked bytes of a zipped workbook (XLSX, ODS), by its directory, without
+// unpacking anything; 0 for a file that is no zip.
+qint64 unpackedBytes(const QString &path)
+{
+    const QByteArray root = "/vsizip/" + QFile::encodeName(path);
+    qint64 total = 0;
+    std::vector<QByteArray> folders{root};
+    while (!folders.empty() && total <= maxUnpackedBytes) {
+        const QByteArray folder = folders.back();
+        folders.pop_back();
+        char **names = VSIReadDir(folder.constData());
+        for (char **n = names; n && *n; ++n) {
+            const QByteArray entry = folder + '/' + QByteArray(*n);
+            VSIStatBufL st;
+            if (VSIStatL(entry.constData(), &st) != 0)
+                continue;
+            if (VSI_ISDIR(st.st_mode))
+                folders.push_back(entry);
+            else
+                total += qint64(st.st_size);
+        }
+        CSLDestroy(names);
+    }
+    return total;
+}
+
+// Where a quote opened and never closed, as GDAL's CSV parser reads quotes: each one
+// opens or closes a quoted stretch, two in a row inside one stand for a quote. The
+// 1-based line of the quote left open, or 0 when every quote closes.
+qint64 unclosedQuoteLine(const QByteArray &utf8)
+{
+    bool quoted = false;
+    qint64 line = 1, openedOn = 0;
+    const char *data = utf8.constData();
+    const qsizetype size = utf8.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\n') {
+            ++line;
+        } else if (c == '"') {
+            if (quoted && i + 1 < size && data[i + 1] == '"') {
+                ++i;
+            } else {
+                quoted = !quoted;
+                openedOn = line;
+            }
+        }
+    }
+    return quoted ? openedOn : 0;
 }
 
 // Adds a row of cells to the table, columns growing as a row needs.
@@ -92,6 +184,11 @@ SurveyRead readDelimited(const QByteArray &utf8, const SurveyProgress &progress)
         done();
         return read;
     }
+    if (const qint64 line = unclosedQuoteLine(utf8)) {
+        read.error = SurveyTexts::tr("第 %1 行的引号没有闭合：其后的各行会并入一个单元格，未载入").arg(line);
+        done();
+        return read;
+    }
     // The separator of the first line: comma, tab, semicolon or spaces.
     const qsizetype firstEnd = utf8.indexOf('\n');
     const QByteArray firstLine = utf8.left(firstEnd < 0 ? utf8.size() : firstEnd);
@@ -113,6 +210,10 @@ SurveyRead readDelimited(const QByteArray &utf8, const SurveyProgress &progress)
             row << QString::fromUtf8(*c);
         CSLDestroy(cells);
         appendRow(&read.table, row);
+        if (qint64(read.table.rowCount()) * read.table.columnCount() > maxCells) {
+            read.error = cellBudgetText();
+            break;
+        }
         if (++rows % progressEvery == 0 && progress && !progress(qint64(VSIFTellL(fp)), utf8.size())) {
             read.cancelled = true;
             break;
@@ -130,10 +231,12 @@ SurveyRead readDelimited(const QByteArray &utf8, const SurveyProgress &progress)
     return read;
 }
 
+}  // namespace
+
 // A spreadsheet open with every cell as text and no row taken for a header: the header
 // is ours to tell. The drivers read their options when a sheet is first read, so they
-// hold for as long as the sheet is open.
-struct Spreadsheet {
+// hold for as long as the sheet is open (on the thread that opened it).
+struct SurveyWorkbook {
     ConfigOption xlsxHeaders{"OGR_XLSX_HEADERS", "DISABLE"};
     ConfigOption xlsxTypes{"OGR_XLSX_FIELD_TYPES", "STRING"};
     ConfigOption odsHeaders{"OGR_ODS_HEADERS", "DISABLE"};
@@ -141,15 +244,14 @@ struct Spreadsheet {
     ConfigOption xlsHeaders{"OGR_XLS_HEADERS", "DISABLE"};
     ConfigOption xlsTypes{"OGR_XLS_FIELD_TYPES", "STRING"};
     GDALDatasetUniquePtr dataset;
+    FileStamp stamp;
 
-    explicit Spreadsheet(const QString &path)
+    explicit SurveyWorkbook(const QString &path) : stamp(stampOf(path))
     {
         const char *drivers[] = {"XLSX", "XLS", "ODS", nullptr};
         dataset.reset(GDALDataset::Open(QFile::encodeName(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     }
 };
-
-}  // namespace
 
 bool decodeSurveyText(const QByteArray &bytes, QByteArray *utf8)
 {
@@ -175,6 +277,7 @@ bool decodeSurveyText(const QByteArray &bytes, QByteArray *utf8)
 SurveySource inspectSurveyFile(const QString &path)
 {
     SurveySource source;
+    source.path = path;
     source.error = fileError(path);
     if (!source.error.isEmpty())
         return source;
@@ -183,12 +286,24 @@ SurveySource inspectSurveyFile(const QString &path)
         source.ok = true;
         return source;
     }
+    if (QFileInfo(path).size() > maxTextBytes) {
+        source.error = SurveyTexts::tr("文件过大（超过 %1 MiB），无法载入").arg(maxTextBytes >> 20);
+        return source;
+    }
+    if (unpackedBytes(path) > maxUnpackedBytes) {
+        source.error = SurveyTexts::tr("表格解压后超过 %1 MiB，无法载入（可能是压缩炸弹）").arg(maxUnpackedBytes >> 20);
+        return source;
+    }
     QuietGdal quiet;
-    Spreadsheet sheet(path);
-    GDALDataset *dataset = sheet.dataset.get();
+    auto workbook = std::make_shared<SurveyWorkbook>(path);
+    GDALDataset *dataset = workbook->dataset.get();
     if (!dataset) {
         source.error = SurveyTexts::tr("无法打开表格：文件已损坏、受密码保护或不是所说的格式（%1）")
                            .arg(QuietGdal::lastMessage());
+        return source;
+    }
+    if (quiet.reported()) {
+        source.error = SurveyTexts::tr("表格有损坏，未载入（GDAL：%1）").arg(quiet.reports());
         return source;
     }
     for (int i = 0; i < dataset->GetLayerCount(); ++i)
@@ -197,6 +312,7 @@ SurveySource inspectSurveyFile(const QString &path)
         source.error = SurveyTexts::tr("表格中没有工作表");
         return source;
     }
+    source.workbook = std::move(workbook);
     source.ok = true;
     return source;
 }
@@ -206,57 +322,80 @@ SurveyRead readSurveyText(const QByteArray &bytes, const SurveyProgress &progres
     QByteArray utf8;
     if (!decodeSurveyText(bytes, &utf8))
         return SurveyRead{false, false, SurveyTable(), SurveyTexts::tr("文字编码无法识别：既不是 UTF-8，也不是 GBK/GB18030")};
+    if (utf8.contains('\0'))
+        utf8.replace(QByteArray(1, '\0'), QByteArray(nulStandInUtf8));
     return readDelimited(utf8, progress);
 }
 
 SurveyRead readSurveyFile(const QString &path, int sheet, const SurveyProgress &progress)
 {
-    SurveyRead read;
-    read.error = fileError(path);
-    if (!read.error.isEmpty())
-        return read;
+    const SurveySource source = inspectSurveyFile(path);
+    if (!source.ok)
+        return SurveyRead{false, false, SurveyTable(), source.error};
+    return readSurveySheet(source, sheet, progress);
+}
 
-    if (!isSpreadsheet(path)) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            read.error = SurveyTexts::tr("无法打开文件（%1）").arg(file.errorString());
-            return read;
-        }
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            read.error = SurveyTexts::tr("读取文件出错（%1）").arg(file.errorString());
-            return read;
-        }
-        read = readSurveyText(bytes, progress);
-        if (read.ok && isCass(path) && !read.table.rolesByName) {
-            // CASS lists have no header: 点号,编码,Y,X,H, Y east and X north.
-            SurveyTable &t = read.table;
-            static const ColumnRole cass[] = {ColumnRole::Name, ColumnRole::Code, ColumnRole::Easting,
-                                              ColumnRole::Northing, ColumnRole::Height};
-            t.headers.clear();
-            t.roles.clear();
-            for (int c = 0; c < t.columnCount(); ++c) {
-                t.roles << (c < 5 ? cass[c] : ColumnRole::Other);
-                t.headers << (c < 5 ? QStringList{"点号", "编码", "Y", "X", "H"}[c] : QString());
-            }
-            t.rolesByName = true;
-        }
+namespace {
+
+SurveyRead readTextFile(const QString &path, const SurveyProgress &progress)
+{
+    SurveyRead read;
+    const FileStamp before = stampOf(path);
+    if (before.size > maxTextBytes) {
+        read.error = SurveyTexts::tr("文件过大（超过 %1 MiB），无法载入").arg(maxTextBytes >> 20);
         return read;
     }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = SurveyTexts::tr("无法打开文件（%1）").arg(file.errorString());
+        return read;
+    }
+    const QByteArray bytes = file.read(maxTextBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        read.error = SurveyTexts::tr("读取文件出错（%1）").arg(file.errorString());
+        return read;
+    }
+    if (qint64(bytes.size()) != before.size || !(stampOf(path) == before)) {
+        read.error = changedText();
+        return read;
+    }
+    read = readSurveyText(bytes, progress);
+    if (read.ok && isCass(path) && !read.table.rolesByName) {
+        // CASS lists have no header: 点号,编码,Y,X,H, Y east and X north.
+        SurveyTable &t = read.table;
+        static const ColumnRole cass[] = {ColumnRole::Name, ColumnRole::Code, ColumnRole::Easting,
+                                          ColumnRole::Northing, ColumnRole::Height};
+        t.headers.clear();
+        t.roles.clear();
+        for (int c = 0; c < t.columnCount(); ++c) {
+            t.roles << (c < 5 ? cass[c] : ColumnRole::Other);
+            t.headers << (c < 5 ? QStringList{"点号", "编码", "Y", "X", "H"}[c] : QString());
+        }
+        t.rolesByName = true;
+    }
+    return read;
+}
+
+}  // namespace
+
+SurveyRead readSurveySheet(const SurveySource &source, int sheet, const SurveyProgress &progress)
+{
+    SurveyRead read;
+    if (!source.ok) {
+        read.error = source.error;
+        return read;
+    }
+    if (!source.workbook)
+        return readTextFile(source.path, progress);
 
     QuietGdal quiet;
-    Spreadsheet spreadsheet(path);
-    GDALDataset *dataset = spreadsheet.dataset.get();
-    if (!dataset) {
-        read.error = SurveyTexts::tr("无法打开表格：文件已损坏、受密码保护或不是所说的格式（%1）")
-                         .arg(QuietGdal::lastMessage());
-        return read;
-    }
+    GDALDataset *dataset = source.workbook->dataset.get();
     OGRLayer *layer = dataset->GetLayer(sheet);
     if (!layer) {
         read.error = SurveyTexts::tr("表格中没有第 %1 个工作表").arg(sheet + 1);
         return read;
     }
+    layer->ResetReading();
     const qint64 total = layer->GetFeatureCount(TRUE);
     int rows = 0;
     for (const auto &feature : *layer) {
@@ -264,10 +403,18 @@ SurveyRead readSurveyFile(const QString &path, int sheet, const SurveyProgress &
         for (int i = 0; i < feature->GetFieldCount(); ++i)
             cells << (feature->IsFieldSetAndNotNull(i) ? QString::fromUtf8(feature->GetFieldAsString(i)) : QString());
         appendRow(&read.table, cells);
+        if (qint64(read.table.rowCount()) * read.table.columnCount() > maxCells)
+            return SurveyRead{false, false, SurveyTable(), cellBudgetText()};
         if (++rows % progressEvery == 0 && progress && !progress(rows, total)) {
             return SurveyRead{false, true, SurveyTable(), QString()};
         }
     }
+    // Whatever GDAL had to say while reading means rows may be missing or wrong.
+    if (quiet.reported())
+        return SurveyRead{false, false, SurveyTable(),
+                          SurveyTexts::tr("读取工作表时 GDAL 报告问题，为免漏行或错行，未载入（%1）").arg(quiet.reports())};
+    if (!(stampOf(source.path) == source.workbook->stamp))
+        return SurveyRead{false, false, SurveyTable(), changedText()};
     if (read.table.rowCount() == 0) {
         read.error = SurveyTexts::tr("工作表“%1”是空的").arg(QString::fromUtf8(layer->GetName()));
         return read;
@@ -276,4 +423,3 @@ SurveyRead readSurveyFile(const QString &path, int sheet, const SurveyProgress &
     read.ok = true;
     return read;
 }
-

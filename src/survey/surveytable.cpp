@@ -225,6 +225,18 @@ void noteErrors(RowResult *result, PointError error, unsigned gridNotes)
 RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options)
 {
     RowResult result;
+    // Cells that held a NUL byte or far too much text make the row unreadable, whichever
+    // column they are in: the row is not what the file meant.
+    for (int c = 0; c < table.columnCount(); ++c) {
+        const QString &cell = table.columns[c][row];
+        const bool tooLong = cell.size() > maxCellChars;
+        if (tooLong || cell.contains(QChar(nulStandIn))) {
+            result.notes = RowFormatError;
+            result.error = tooLong ? PointError::CellTooLong : PointError::NulByte;
+            result.badColumn = -1;
+            return result;
+        }
+    }
     const bool inverse = options.direction == Direction::GridToGeographic;
     const int a = table.columnOf(inverse ? ColumnRole::Easting : ColumnRole::Longitude);
     const int b = table.columnOf(inverse ? ColumnRole::Northing : ColumnRole::Latitude);

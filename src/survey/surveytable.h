@@ -32,6 +32,13 @@ enum class ColumnRole {
 // ignored: "X (m)", "纬度（°）".
 ColumnRole roleOfHeader(const QString &header);
 
+// A cell longer than this, in characters, is no survey value: its row is 格式错误.
+constexpr int maxCellChars = 1 << 20;
+// What a NUL byte of a text file is read as, so that the rest of its row is kept (GDAL's
+// parser would end the cell there): a private-use character that makes the row
+// 格式错误.
+constexpr char16_t nulStandIn = 0xE000;
+
 // The Chinese name of a role, for the dialog that maps columns: "点号", "X（北坐标）"...
 QString roleName(ColumnRole role);
 

@@ -28,6 +28,10 @@ QString pointErrorText(PointError error)
             .arg(QString::fromLatin1(QTextCodec::codecForLocale()->name()));
     case PointError::TooLong:
         return TextioTexts::tr("行过长（超过 %1 字节），不是坐标行").arg(maxListLineBytes);
+    case PointError::CellTooLong:
+        return TextioTexts::tr("单元格超过 1 MiB 的文字，不是测量数据");
+    case PointError::NulByte:
+        return TextioTexts::tr("含有 NUL 字节（0x00），文件可能已损坏");
     case PointError::BeyondQuadrant:
         return TextioTexts::tr("纵坐标超出子午线象限（约 10002 km），椭球面上没有这样的点");
     case PointError::BeyondEllipsoid:

@@ -14,6 +14,9 @@ class SurveyTexts
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 };
 
+// The most characters of a cell the table paints.
+constexpr int maxShownChars = 1000;
+
 }  // namespace
 
 SurveyModel::SurveyModel(QObject *parent)
@@ -51,8 +54,12 @@ QVariant SurveyModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || row >= points.rowCount())
         return QVariant();
     if (column < points.columnCount()) {
+        const QString &cell = points.columns[column][row];
+        // A cell of megabytes would cost every repaint its whole length.
+        if (role == Qt::DisplayRole && cell.size() > maxShownChars)
+            return cell.left(maxShownChars) + QChar(0x2026);
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return points.columns[column][row];
+            return cell;
         return QVariant();
     }
     if (rowResults.empty())

@@ -263,7 +263,7 @@ void SurveyPage::openFile(const QString &path)
     SurveyRead read;
     {
         Progress progress(this, Texts::tr("正在读取“%1”…").arg(shown), QFileInfo(path).size() > largeFileBytes);
-        read = readSurveyFile(path, sheet, progress.callback());
+        read = readSurveySheet(source, sheet, progress.callback());
     }
     if (read.cancelled)
         return;
