@@ -57,8 +57,9 @@ private:
     static void CPL_STDCALL collect(CPLErr level, CPLErrorNum, const char *message)
     {
         auto *self = static_cast<QuietGdal *>(CPLGetErrorHandlerUserData());
-        if (level >= CE_Warning && self && self->messages.size() < 5)
-            self->messages << QString::fromUtf8(message);
+        const QString text = QString::fromUtf8(message);
+        if (level >= CE_Warning && self && self->messages.size() < 5 && !self->messages.contains(text))
+            self->messages << text;
     }
 
     QStringList messages;

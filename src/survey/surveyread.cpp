@@ -22,8 +22,9 @@
 
 namespace {
 
-// No survey row comes near this; a longer line is no table (a 200 MB line, say).
-constexpr size_t maxLineBytes = 1 << 20;
+// No survey row comes near this; a longer line is no table (a 200 MB line, say). A
+// cell over maxCellChars within it is read, and makes its row 格式错误.
+constexpr size_t maxLineBytes = 16 << 20;
 // What a table may hold, so that a file too large for the memory is refused with the
 // reason instead of ending the program: the bytes of a text file, the unpacked bytes of
 // a workbook, and the cells of a table (about 60 bytes each in memory).
@@ -199,7 +200,8 @@ SurveyRead readDelimited(const QByteArray &utf8, const SurveyProgress &progress)
         CPLErrorReset();
         char **cells = CSVReadParseLine3L(fp, maxLineBytes, separator, true, false, spaces, true);
         if (!cells) {
-            if (CPLGetLastErrorType() >= CE_Failure)
+            // The end, or a line the parser would not take: never a silent stop.
+            if (CPLGetLastErrorType() >= CE_Failure || VSIFTellL(fp) < vsi_l_offset(utf8.size()))
                 read.error = SurveyTexts::tr("有一行超过 %1 字节，不是坐标表（%2）")
                                  .arg(maxLineBytes)
                                  .arg(QuietGdal::lastMessage());

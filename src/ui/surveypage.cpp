@@ -60,9 +60,12 @@ std::string narrowed(const QString &text)
     return out.toStdString();
 }
 
-// Work on more rows, or files of more bytes, than this shows a progress dialog.
-constexpr int largeRows = 200000;
+// Work on more rows, or files of more bytes, than this can take a second and shows a
+// progress dialog (bench/survey.sh: 100,000 rows save as XLSX in 1.4 s; a zipped
+// workbook holds some ten times its size in cells).
+constexpr int largeRows = 50000;
 constexpr qint64 largeFileBytes = 4 * 1024 * 1024;
+constexpr qint64 largeWorkbookBytes = 512 * 1024;
 constexpr int stepRows = 50000;
 
 // A progress dialog for work done in steps on the GUI thread; step() paints it, lets
@@ -262,7 +265,8 @@ void SurveyPage::openFile(const QString &path)
     }
     SurveyRead read;
     {
-        Progress progress(this, Texts::tr("正在读取“%1”…").arg(shown), QFileInfo(path).size() > largeFileBytes);
+        Progress progress(this, Texts::tr("正在读取“%1”…").arg(shown),
+                          QFileInfo(path).size() > (source.workbook ? largeWorkbookBytes : largeFileBytes));
         read = readSurveySheet(source, sheet, progress.callback());
     }
     if (read.cancelled)
