@@ -107,6 +107,9 @@ async function main() {
   for (const g of topology.objects.counties.geometries)
     add(`K\t${g.properties.city}\t${g.properties.name}\t${g.properties.lon}\t${g.properties.lat}`, g);
   const points = topology.arcs.reduce((n, a) => n + a.length, 0);
+  // The counts last, so that a file cut short anywhere is told by its reader.
+  const count = (tag) => lines.filter((l) => l.startsWith(`${tag}\t`)).length;
+  lines.push(`E\t${count('A')}\t${count('P')}\t${count('C')}\t${count('K')}\t${count('O') + count('H')}`);
   fs.writeFileSync(out, lines.join('\n') + '\n');
   fs.rmSync(dir, { recursive: true, force: true });
   console.log(`wrote ${features.length} counties, ${topology.arcs.length} arcs of ${points} points to ${out}: ${fs.statSync(out).size} bytes`);

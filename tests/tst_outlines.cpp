@@ -78,7 +78,19 @@ void TestOutlines::malformed_data()
     QTest::newRow("no such arc") << arc + "K\tA\tB\t1\t1\nO\t7\n" << "3: a ring names no arc";
     QTest::newRow("hole first") << arc + "K\tA\tB\t1\t1\nH\t0\n" << "3: a hole before";
     QTest::newRow("county without centre") << arc + "K\tA\tB\n" << "2: a county needs";
-    QTest::newRow("no counties") << arc + "P\tA\nO\t0\n" << "no counties";
+    QTest::newRow("no counties") << arc + "P\tA\nO\t0\nE\t1\t1\t0\t0\t1\n" << "no counties";
+    const QByteArray county = arc + "K\tA\tB\t1\t1\nO\t0\n";
+    QTest::newRow("cut at a line boundary") << county << "cut short";
+    QTest::newRow("counts that do not match") << county + "E\t1\t0\t0\t2\t1\n" << "does not hold what";
+    QTest::newRow("a line after the end") << county + "E\t1\t0\t0\t1\t1\nO\t0\n" << "after the end";
+    // Steps that would overflow a long, and points off the globe.
+    QTest::newRow("overflowing steps") << QByteArray("A\t0,0 9223372036854775807,0 9223372036854775807,0\n")
+                                       << "1: an arc step beyond";
+    QTest::newRow("a point beyond the globe") << QByteArray("A\t0,0 180000,0 180000,0\n") << "1: an arc point beyond";
+    QByteArray manyRings = arc + "K\tA\tB\t1\t1\n";
+    for (int i = 0; i <= 5000; ++i)
+        manyRings += "O\t0\n";
+    QTest::newRow("a region of too many rings") << manyRings << "more than 5000 rings";
 }
 
 void TestOutlines::malformed()

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,11 @@ namespace {
 
 // The file's grid: coordinates are whole 1/1024 degrees.
 constexpr double units = 1024.0;
+// The farthest a coordinate of the grid goes, in its units: 180 degrees, with room.
+constexpr long maxCoordinate = 181 * 1024;
+// The most rings one region may have: the shipped file's most is 459; a region of a
+// million tiny rings would make every query that meets it slow.
+constexpr std::size_t maxRingsPerRegion = 5000;
 
 bool parseInt(std::string_view text, long *value)
 {
@@ -116,6 +122,8 @@ Outlines parseOutlines(std::string_view text)
         region->bounds = Box(Point(minLon, minLat), Point(maxLon, maxLat));
     };
     std::string failure;
+    bool ended = false;
+    std::size_t rings = 0, regionRings = 0;
     const size_t lines = forEachDataLine(text, [&](size_t lineNumber, std::string_view line) {
         const auto fail = [&](const std::string &reason) {
             failure = std::to_string(lineNumber) + ": " + reason;
@@ -132,8 +140,13 @@ Outlines parseOutlines(std::string_view text)
                 long dx = 0, dy = 0;
                 if (!parsePair(step, &dx, &dy))
                     return fail("an arc step is not two whole numbers");
+                // Each step is checked before it is added, so no sum can overflow.
+                if (std::labs(dx) > 2 * maxCoordinate || std::labs(dy) > 2 * maxCoordinate)
+                    return fail("an arc step beyond the globe");
                 x = arc.empty() ? dx : x + dx;
                 y = arc.empty() ? dy : y + dy;
+                if (std::labs(x) > maxCoordinate || std::labs(y) > maxCoordinate)
+                    return fail("an arc point beyond the globe");
                 arc.emplace_back(double(x) / units, double(y) / units);
             }
             if (arc.size() < 2)
@@ -144,6 +157,7 @@ Outlines parseOutlines(std::string_view text)
             std::vector<Region> &list = tag == "P" ? result.provinces : tag == "C" ? result.cities : result.counties;
             list.emplace_back();
             region = &list.back();
+            regionRings = 0;
             if (tag == "K") {
                 if (fields.size() != 5 || !parseDouble(fields[3], &region->lon) || !parseDouble(fields[4], &region->lat)
                     || std::fabs(region->lon) > 180 || std::fabs(region->lat) > 90)
@@ -158,9 +172,28 @@ Outlines parseOutlines(std::string_view text)
             }
             if (region->name.empty())
                 return fail("an empty name");
+        } else if (tag == "E") {
+            std::size_t counts[5] = {};
+            if (fields.size() != 6)
+                return fail("the end line needs five counts");
+            for (int i = 0; i < 5; ++i) {
+                long n = 0;
+                if (!parseInt(fields[size_t(i) + 1], &n) || n < 0)
+                    return fail("a count is not a whole number");
+                counts[i] = std::size_t(n);
+            }
+            if (counts[0] != arcs.size() || counts[1] != result.provinces.size() || counts[2] != result.cities.size()
+                || counts[3] != result.counties.size() || counts[4] != rings)
+                return fail("the file does not hold what its end line counts: it may be cut short");
+            ended = true;
+        } else if (ended) {
+            return fail("a line after the end line");
         } else if (tag == "O" || tag == "H") {
             if (!region)
                 return fail("a ring before any region");
+            if (++regionRings > maxRingsPerRegion)
+                return fail("a region of more than " + std::to_string(maxRingsPerRegion) + " rings");
+            ++rings;
             if (tag == "H" && region->shape.empty())
                 return fail("a hole before any polygon");
             if (fields.size() != 2)
@@ -194,7 +227,9 @@ Outlines parseOutlines(std::string_view text)
     });
     if (failure.empty()) {
         finish();
-        if (result.counties.empty())
+        if (!ended)
+            failure = std::to_string(lines) + ": no end line with the counts: the file is cut short";
+        else if (result.counties.empty())
             failure = std::to_string(lines) + ": the file holds no counties";
     }
     if (!failure.empty()) {
