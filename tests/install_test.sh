@@ -23,9 +23,13 @@ if command -v desktop-file-validate >/dev/null; then
     check "desktop file valid" "desktop-file-validate '$prefix/share/applications/gkconvert.desktop'"
 fi
 
-"$prefix/bin/regeo-service" --port 0 </dev/null >/dev/null 2>"$prefix/service.log" &
-pid=$!
-for _ in $(seq 100); do grep -q listening "$prefix/service.log" && break; sleep 0.05; done
+# The service's own words, read as they come until it says it listens.
+coproc SERVICE { exec "$prefix/bin/regeo-service" --port 0 </dev/null 2>&1 >/dev/null; }
+pid=$SERVICE_PID
+while IFS= read -r -t 20 line <&"${SERVICE[0]}"; do
+    printf '%s\n' "$line" >> "$prefix/service.log"
+    case $line in *listening*) break ;; esac
+done
 check "installed service uses the installed table" "grep -qF '$prefix/bin/../share/gkconvert/places.tsv' '$prefix/service.log'"
 check "installed service uses the installed outlines" "grep -qF '$prefix/bin/../share/gkconvert/outlines.txt' '$prefix/service.log'"
 check "installed cli converts" "[ \"\$(echo '40539189 3677506' | '$prefix/bin/gkconvert-cli')\" = '120.420391 33.221934' ]"

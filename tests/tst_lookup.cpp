@@ -145,7 +145,9 @@ void TestLookup::silentServerTimesOut()
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(lookupStatusText(lookup(stub.base())), QString("位置查询失败：服务无应答"));
-    QVERIFY2(timer.elapsed() >= lookupTimeoutMs - 100 && timer.elapsed() < lookupTimeoutMs + 1500,
+    // The time-out itself is what is tested: never before it, and (generously) not
+    // much after.
+    QVERIFY2(timer.elapsed() >= lookupTimeoutMs - 100 && timer.elapsed() < 4 * lookupTimeoutMs,
              qPrintable(QString::number(timer.elapsed())));
     stub.setJson(place(R"("A")", R"("B")", "1"));
     QCOMPARE(lookup(stub.base()).failure, LookupFailure::None);

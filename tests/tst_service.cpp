@@ -424,15 +424,18 @@ void TestService::slowClientsDoNotStarveOthers()
         ::close(fd);
 }
 
-// The service's standard error is a pipe nobody reads: once it is full, log lines are
-// dropped, and the answers go on.
+// The service's standard error is a pipe nobody reads while the requests run (this
+// test runs no event loop then): once the pipe and the log's queue of 4,096 lines are
+// full, log lines are dropped, and the answers go on. The service says how many it
+// dropped once the pipe is read again, which shows that it really filled.
 void TestService::blockedLogDoesNotStopAnswers()
 {
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         const Reply reply = get(port, query(33.2, 120.4));
         if (reply.status != 200)
             QFAIL(qPrintable(QStringLiteral("request %1 unanswered").arg(i)));
     }
+    QTRY_VERIFY_WITH_TIMEOUT(service->output().contains("log lines dropped"), 10000);
 }
 
 void TestService::portInUse()

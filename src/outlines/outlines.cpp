@@ -68,27 +68,10 @@ bool parsePair(std::string_view text, long *x, long *y)
     return comma != std::string_view::npos && parseInt(text.substr(0, comma), x) && parseInt(text.substr(comma + 1), y);
 }
 
-// Metres per degree of latitude and of longitude at a latitude, on WGS84.
-struct LocalScale {
-    double north;
-    double east;
-};
-
-LocalScale localScale(double lat)
-{
-    constexpr double a = 6378137.0;
-    constexpr double e2 = 0.00669437999014;
-    const double phi = lat * M_PI / 180.0;
-    const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-    const double meridian = a * (1 - e2) / (w * w * w);
-    const double prime = a / w;
-    return {meridian * M_PI / 180.0, prime * std::cos(phi) * M_PI / 180.0};
-}
-
 // Longitude and latitude to metres in the plane of a point: its tangent plane, nearly.
 struct ToLocal {
     double lon0, lat0;
-    LocalScale scale;
+    DegreeScale scale;
     template<typename P1, typename P2>
     bool apply(const P1 &p, P2 &q) const
     {
@@ -99,6 +82,18 @@ struct ToLocal {
 };
 
 }  // namespace
+
+DegreeScale metresPerDegree(double lat)
+{
+    // WGS84's semi-major axis, m, and first eccentricity squared.
+    constexpr double a = 6378137.0;
+    constexpr double e2 = 0.00669437999014;
+    const double phi = lat * M_PI / 180.0;
+    const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
+    const double meridian = a * (1 - e2) / (w * w * w);
+    const double prime = a / w;
+    return {meridian * M_PI / 180.0, prime * std::cos(phi) * M_PI / 180.0};
+}
 
 Outlines parseOutlines(std::string_view text)
 {
@@ -293,7 +288,7 @@ CountyFinder::Match CountyFinder::find(double lon, double lat, double maxMetres)
         return match;
     }
     // The outlines near enough, nearest box first; an outline lies no nearer than its box.
-    const LocalScale scale = localScale(lat);
+    const DegreeScale scale = metresPerDegree(lat);
     const double dLat = maxMetres / scale.north * 1.05;
     const double dLon = maxMetres / std::max(scale.east, 1.0) * 1.05;
     const Box around(Point(lon - dLon, lat - dLat), Point(lon + dLon, lat + dLat));

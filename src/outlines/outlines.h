@@ -19,6 +19,15 @@
 
 namespace outlines {
 
+// Metres per degree of latitude (north) and of longitude (east) at latitude lat, on
+// WGS84: the radii of curvature in the meridian and the prime vertical. The one local
+// scale of a degree for the outlines, the map and their tests.
+struct DegreeScale {
+    double north;
+    double east;
+};
+DegreeScale metresPerDegree(double lat);
+
 using Point = boost::geometry::model::d2::point_xy<double>;  // longitude, latitude
 using Polygon = boost::geometry::model::polygon<Point>;
 using Shape = boost::geometry::model::multi_polygon<Polygon>;

@@ -16,9 +16,6 @@ namespace map {
 namespace {
 
 constexpr double degree = M_PI / 180.0;
-// WGS84 (NIMA TR8350.2), for the scale bar's metres.
-constexpr double wgs84A = 6378137.0;
-constexpr double wgs84E2 = 6.69437999014e-3;
 
 QPainterPath pathOf(const outlines::Shape &shape)
 {
@@ -73,9 +70,8 @@ void lonLatOf(QPointF scene, double *lon, double *lat)
 
 double metresPerSceneUnit(double lat)
 {
-    // A degree of longitude along the parallel: the prime vertical's radius times cos.
-    const double s = std::sin(lat * degree);
-    return wgs84A * std::cos(lat * degree) / std::sqrt(1 - wgs84E2 * s * s) * degree;
+    // A degree of longitude along the parallel.
+    return outlines::metresPerDegree(lat).east;
 }
 
 Detail detailAt(double scale)

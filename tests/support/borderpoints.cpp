@@ -16,12 +16,9 @@ using LocalPoint = bg::model::d2::point_xy<double>;
 // Degrees about a point to metres east and north of it.
 struct Plane {
     double lon0, lat0, north, east;
-    Plane(double lon, double lat) : lon0(lon), lat0(lat)
+    Plane(double lon, double lat)
+        : lon0(lon), lat0(lat), north(outlines::metresPerDegree(lat).north), east(outlines::metresPerDegree(lat).east)
     {
-        const double phi = lat * M_PI / 180, e2 = 0.00669437999014, a = 6378137.0;
-        const double w = std::sqrt(1 - e2 * std::sin(phi) * std::sin(phi));
-        north = a * (1 - e2) / (w * w * w) * M_PI / 180;
-        east = a / w * std::cos(phi) * M_PI / 180;
     }
     template<typename P1, typename P2>
     bool apply(const P1 &p, P2 &q) const
