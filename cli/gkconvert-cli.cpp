@@ -32,6 +32,7 @@ std::string usageText()
     const std::string keys = datumKeys(", ");
     return "Usage: gkconvert-cli [-o FILE] [--datum D [--forward] [--zone-width 3|6 | --zone N |\n"
            "                     LOCAL GRID] [--dms] [--epsg] [--deformation]] [--] [FILE...]\n"
+           "       gkconvert-cli [-o FILE] --web FROM:TO [--dms] [--] [FILE...]\n"
            "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
            "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
            "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals: the lines\n"
@@ -66,6 +67,11 @@ std::string usageText()
            "                    line's third field (0 without one); beyond ±25 mm/km is noted.\n"
            "  A point outside its zone, or with easting and northing that look swapped, is\n"
            "  converted and named on standard error with \"超出本带范围\" or \"横纵坐标可能颠倒\".\n"
+           "\n"
+           "WEB MAPS: --web FROM:TO, each of wgs84, cgcs2000 (taken as WGS84), gcj02 (Amap,\n"
+           "  Tencent) and bd09 (Baidu), moves \"longitude latitude\" lines (decimal degrees or\n"
+           "  度分秒) to the other system, to 9 decimals or with --dms; further fields follow.\n"
+           "  For showing points on those maps: it is no survey conversion.\n"
            "\n"
            "LOCAL GRID, an independent central meridian; eastings carry no zone number:\n"
            "  --central-meridian DEG    decimal degrees or 度分秒 (120°30′).\n"
@@ -288,7 +294,7 @@ int main(int argc, char *argv[])
     enum {
         DatumOption = 256, ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption,
         CentralMeridianOption, ScaleOption, ProjectionHeightOption, ReferenceLatitudeOption, FalseEastingOption,
-        FalseNorthingOption,
+        FalseNorthingOption, WebOption,
     };
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'},
@@ -306,6 +312,7 @@ int main(int argc, char *argv[])
         {"reference-latitude", required_argument, nullptr, ReferenceLatitudeOption},
         {"false-easting", required_argument, nullptr, FalseEastingOption},
         {"false-northing", required_argument, nullptr, FalseNorthingOption},
+        {"web", required_argument, nullptr, WebOption},
         {nullptr, 0, nullptr, 0},
     };
     int zoneNumber = 0;
@@ -418,6 +425,16 @@ int main(int argc, char *argv[])
                 return badNumber(option);
             localOptions = datumOptions = true;
             break;
+        case WebOption: {
+            const std::string text(optarg);
+            const std::size_t colon = text.find(':');
+            if (colon == std::string::npos || !webSystemFromKey(std::string_view(text).substr(0, colon), &datum.webFrom)
+                || !webSystemFromKey(std::string_view(text).substr(colon + 1), &datum.webTo))
+                return refuse(QStringLiteral("--web %1 应为 FROM:TO，各为 wgs84、cgcs2000、gcj02、bd09 之一")
+                                  .arg(QString::fromLocal8Bit(optarg)));
+            datum.web = true;
+            break;
+        }
         case 'o':
             outputName = QFile::decodeName(optarg);
             toFile = outputName != QLatin1String("-");
@@ -426,6 +443,15 @@ int main(int argc, char *argv[])
             std::fputs(usage.c_str(), stderr);
             return 2;
         }
+    }
+    if (datum.web) {
+        // Only the angles' form goes with web-map coordinates.
+        const bool onlyDms = !datumMode && !datum.forward && !zoneWidthGiven && zoneNumber == 0 && !localOptions
+                             && !datum.epsg && !datum.deformation;
+        if (!onlyDms)
+            return refuse(QStringLiteral("--web 只能与 --dms 和 -o 同用：网络地图坐标不分基准与投影"));
+        datumMode = true;
+        datumOptions = false;
     }
     if (datumOptions && !datumMode)
         return refuse(QStringLiteral("--forward、--zone-width、--zone、--dms、--epsg、--deformation 和独立坐标系的选项需要 --datum 指明大地基准"));

@@ -123,6 +123,21 @@ for options in "--datum cgcs2000 --scale 1.0001" "--datum cgcs2000 --central-mer
     check "bad options $options: a message" 1 "$(wc -l < "$work/err")"
 done
 
+# Web-map coordinates; the expected values are gcoord 1.0.8's (npm).
+out=$(printf '116.404 39.915 P1\n116°24′14.4″ 39°54′54″\n2.3522 48.8566\nabc 1\n' | "$cli" --web wgs84:gcj02 2>"$work/err"); rc=$?
+check "web: WGS84 to GCJ-02, names kept, 度分秒 read, outside China unchanged, bad lines in place" \
+    $'116.410244499 39.916404282 P1\n116.410244499 39.916404282\n2.352200000 48.856600000\n格式错误' "$out"
+check "web: exit status" 1 "$rc"
+out=$(printf '116.41662724378733 39.922699552216216 P1\n' | "$cli" --web bd09:cgcs2000)
+check "web: BD-09 back to CGCS2000 exactly" "116.404000000 39.915000000 P1" "$out"
+out=$(printf '116.404 39.915\n' | "$cli" --web wgs84:bd09 --dms)
+check "web: 度分秒 out" "116°24′59.85808″ 39°55′21.71839″" "$out"
+for options in "--web wgs84" "--web wgs84:gcj" "--web wgs84:gcj02 --datum cgcs2000" "--web wgs84:gcj02 --forward" \
+    "--web wgs84:gcj02 --web gcj02:bd09"; do
+    "$cli" $options < /dev/null 2>/dev/null; rc=$?
+    check "bad options $options: exit status" 2 "$rc"
+done
+
 # The datum modes' edges: no number that no zone can hold, and the usual slips named.
 out=$(printf -- '-150 0\n0 0\n-120.42 33.22\n126.6 33\n125 33\n' | "$cli" --datum cgcs2000 --forward --zone 40 2>"$work/err"); rc=$?
 check "forward: points no zone 40 easting can hold are rejected" $'格式错误\n格式错误\n格式错误\n格式错误' "$(echo "$out" | head -4)"

@@ -145,6 +145,17 @@ PointResult convertFields(const CoordinateFields &fields, const DatumLineOptions
 {
     PointResult failed;
     double a = 0, b = 0;
+    if (options.web) {
+        failed.error = parseLonLatFields(fields.first, fields.second, &a, &b);
+        if (failed.error != PointError::None)
+            return failed;
+        const WebPoint moved = convertWeb(options.webFrom, options.webTo, a, b);
+        PointResult result;
+        result.error = moved.error;
+        result.lon = moved.lon;
+        result.lat = moved.lat;
+        return result;
+    }
     if (options.forward) {
         failed.error = parseLonLatFields(fields.first, fields.second, &a, &b);
         if (failed.error != PointError::None)
@@ -188,7 +199,7 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
         // deformation.
         char buffer[3 * fixedMaxLength + 32];
         char *end = buffer;
-        if (options.forward) {
+        if (options.forward && !options.web) {
             end = writeDecimals(end, point.easting, 3);
             *end++ = ' ';
             end = writeDecimals(end, point.northing, 3);

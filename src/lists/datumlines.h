@@ -6,6 +6,7 @@
 #include "listfile.h"
 
 #include "convertor/gausskruger.h"
+#include "convertor/webmap.h"
 #include "textio/fields.h"
 
 #include <QString>
@@ -40,13 +41,19 @@ struct DatumLineOptions {
     bool dms = false;          // angles out as degrees-minutes-seconds
     bool epsg = false;         // the zone's EPSG code after the coordinates
     bool deformation = false;  // the length deformation in mm/km after the coordinates
+    // Web-map coordinates instead: longitude and latitude of web in, of webTo out (the
+    // datum and the grid do not apply).
+    bool web = false;
+    WebSystem webFrom = WebSystem::Wgs84;
+    WebSystem webTo = WebSystem::Gcj02;
 };
 
 // Seconds of 度分秒 output to this many decimals: 0.3 mm, finer than the grid's
 // millimetre, so a round trip through them keeps it.
 constexpr int dmsSecondDecimals = 5;
 
-// The result of a line: "lon lat" in degrees to 9 decimals (about 0.1 mm) or as
+// The result of a line: with web, "lon lat" of webTo in degrees to 9 decimals or as
+// degrees-minutes-seconds, then the rest. Otherwise "lon lat" in degrees to 9 decimals (about 0.1 mm) or as
 // degrees-minutes-seconds, or "easting northing" in metres to 3 decimals; then, with
 // epsg, " EPSG:n" (national grid only); then, with deformation, the point's length
 // deformation in mm/km to 2 decimals, for the height in the line's third field (0 when
