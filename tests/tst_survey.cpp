@@ -87,6 +87,7 @@ private slots:
     void everyFormatReadBack();
     void geoPackageCrs();
     void localGridTable();
+    void webMapColumnsAndInput();
     void dxfPointsAndLabels();
     void failedSaveKeepsTheEarlierFile();
     void cancelledSaveKeepsTheEarlierFile();
@@ -605,6 +606,45 @@ void TestSurvey::localGridTable()
     OGRFeatureUniquePtr first(layer->GetNextFeature());
     QVERIFY(std::fabs(first->GetGeometryRef()->toPoint()->getX() - results[0].second) < 1e-6);
     QCOMPARE(int(layer->GetFeatureCount()), 2);
+}
+
+// On CGCS2000: the web maps' columns beside the results, named so that no one takes
+// them for survey values; and a table picked on a web map brought to the grid in one
+// step. KML stays WGS84. (gcoord 1.0.8: 116.404 39.915 is 116.41662724378733
+// 39.922699552216216 on BD-09.)
+void TestSurvey::webMapColumnsAndInput()
+{
+    const SurveyRead read = readSurveyText("点号,经度,纬度\nA,116.404,39.915\n", {});
+    SurveyOptions options = cgcs(Direction::GeographicToGrid);
+    options.webColumns = WebSystem::Bd09;
+    const std::vector<RowResult> results = convertAll(read.table, options);
+    const QStringList headers = resultHeaders(options);
+    QCOMPARE(headers.size(), 6);
+    QVERIFY(headers[3].contains("百度经度") && headers[3].contains("BD-09") && headers[3].contains("仅供网络地图显示"));
+    QCOMPARE(resultCell(results[0], ResultColumn::WebLon, options.direction, false), QString("116.416627244"));
+    QCOMPARE(resultCell(results[0], ResultColumn::WebLat, options.direction, false), QString("39.922699552"));
+    const QString csv = dir.filePath("web.csv");
+    QVERIFY(writeSurveyFile(csv, SurveyFormat::Csv, SurveyOutput{&read.table, &results, options}, {}).ok);
+    QVERIFY(QString::fromUtf8(readBytes(csv)).contains("百度纬度（BD-09，仅供网络地图显示）"));
+    const QString kml = dir.filePath("web.kml");
+    QVERIFY(writeSurveyFile(kml, SurveyFormat::Kml, SurveyOutput{&read.table, &results, options}, {}).ok);
+    GDALDatasetUniquePtr back = openWithGdal(kml);
+    OGRFeatureUniquePtr first(back->GetLayer(0)->GetNextFeature());
+    QCOMPARE(first->GetGeometryRef()->toPoint()->getX(), 116.404);
+
+    // The same point picked on Baidu's map: the grid of the CGCS2000 point.
+    const SurveyRead picked = readSurveyText("点号,经度,纬度\nA,116.41662724378733,39.922699552216216\n", {});
+    SurveyOptions fromBaidu = cgcs(Direction::GeographicToGrid);
+    fromBaidu.webInput = WebSystem::Bd09;
+    const RowResult grid = convertAll(picked.table, fromBaidu)[0];
+    QVERIFY(grid.ok);
+    QVERIFY(std::fabs(grid.first - results[0].first) < 1e-4 && std::fabs(grid.second - results[0].second) < 1e-4);
+    QVERIFY(std::fabs(grid.lon - 116.404) < 1e-9);
+
+    // Not on the other datums: there the columns would be meaningless.
+    SurveyOptions beijing = options;
+    beijing.datum = Datum::Beijing1954;
+    QCOMPARE(resultHeaders(beijing).size(), 4);
 }
 
 void TestSurvey::dxfPointsAndLabels()

@@ -128,6 +128,16 @@ void TestSurveyPage::layoutAndTexts()
                                                          {"savePointsBtn", "另存为…"}};
     for (const auto &[name, text] : buttons)
         QCOMPARE(widget<QPushButton>(name)->text(), text);
+    // Web maps' coordinates are offered on CGCS2000 only.
+    auto *web = widget<QComboBox>("webComboBox");
+    QCOMPARE(web->count(), 5);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(0);
+    QVERIFY(!web->isEnabled());
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    QVERIFY(web->isEnabled());
+    web->setCurrentIndex(1);
+    QVERIFY(model()->headerData(model()->resultColumn() + 3, Qt::Horizontal, Qt::DisplayRole).toString().contains("GCJ-02"));
+    web->setCurrentIndex(0);
     auto *spin = widget<QSpinBox>("zoneSpinBox");
     QVERIFY(!spin->isEnabled());
     widget<QComboBox>("zoneComboBox")->setCurrentIndex(2);

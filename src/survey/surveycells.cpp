@@ -21,8 +21,12 @@ bool isWgs84Format(SurveyFormat format)
 
 QVector<ResultColumn> resultColumns(const SurveyOptions &options)
 {
-    return {ResultColumn::First, ResultColumn::Second, options.localGrid ? ResultColumn::Deformation : ResultColumn::Zone,
-            ResultColumn::Note};
+    QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second,
+                                  options.localGrid ? ResultColumn::Deformation : ResultColumn::Zone};
+    if (options.datum == Datum::Cgcs2000 && options.webColumns != WebSystem::Wgs84)
+        columns << ResultColumn::WebLon << ResultColumn::WebLat;
+    columns << ResultColumn::Note;
+    return columns;
 }
 
 QStringList resultHeaders(const SurveyOptions &options)
@@ -43,6 +47,14 @@ QStringList resultHeaders(const SurveyOptions &options)
         case ResultColumn::Deformation:
             headers << SurveyTexts::tr("长度变形(mm/km)");
             break;
+        case ResultColumn::WebLon:
+            headers << (options.webColumns == WebSystem::Bd09 ? SurveyTexts::tr("百度经度（BD-09，仅供网络地图显示）")
+                                                              : SurveyTexts::tr("高德/腾讯经度（GCJ-02，仅供网络地图显示）"));
+            break;
+        case ResultColumn::WebLat:
+            headers << (options.webColumns == WebSystem::Bd09 ? SurveyTexts::tr("百度纬度（BD-09，仅供网络地图显示）")
+                                                              : SurveyTexts::tr("高德/腾讯纬度（GCJ-02，仅供网络地图显示）"));
+            break;
         case ResultColumn::Note:
             headers << SurveyTexts::tr("备注");
             break;
@@ -61,6 +73,8 @@ QString resultCell(const RowResult &result, ResultColumn column, Direction direc
         return QString::number(result.zone);
     if (column == ResultColumn::Deformation)
         return QString::fromStdString(decimalsText(result.deformation, deformationDecimals));
+    if (column == ResultColumn::WebLon || column == ResultColumn::WebLat)
+        return QString::fromStdString(decimalsText(column == ResultColumn::WebLon ? result.webLon : result.webLat, 9));
     const double value = column == ResultColumn::First ? result.first : result.second;
     if (direction == Direction::GridToGeographic && dms)
         return QString::fromStdString(dmsText(value, secondDecimals));

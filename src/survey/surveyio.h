@@ -101,17 +101,22 @@ SurveyWrite writeSurveyFile(const QString &path, SurveyFormat format, const Surv
 // The result columns that follow the input's, in order: the two coordinates (longitude
 // and latitude, or X and Y), the zone on the national grid or the length deformation
 // on a local grid, and the note.
+// On CGCS2000 the longitude and latitude in a web map's system may follow, before the
+// note.
 enum class ResultColumn {
     First,
     Second,
     Zone,
     Deformation,
+    WebLon,
+    WebLat,
     Note,
 };
-constexpr int resultColumnCount = 4;
 QVector<ResultColumn> resultColumns(const SurveyOptions &options);
 
-// Their headers: 经度, 纬度 or X（北坐标）, Y（东坐标）; 带号 or 长度变形(mm/km); 备注.
+// Their headers: 经度, 纬度 or X（北坐标）, Y（东坐标）; 带号 or 长度变形(mm/km); the web
+// map's, named with its system so that a saved file is not taken for survey
+// coordinates (高德/腾讯经度（GCJ-02，仅供网络地图显示）...); 备注.
 QStringList resultHeaders(const SurveyOptions &options);
 
 // A result cell as the page and the files show it.

@@ -270,6 +270,18 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             }
         }
     }
+    const bool onCgcs = options.datum == Datum::Cgcs2000;
+    if (!inverse && onCgcs && options.webInput != WebSystem::Wgs84) {
+        // A web map's point, brought back to CGCS2000 (as WGS84) before it is projected.
+        const WebPoint plain = convertWeb(options.webInput, WebSystem::Cgcs2000, first, second);
+        if (plain.error != PointError::None) {
+            result.notes = RowFormatError;
+            result.error = plain.error;
+            return result;
+        }
+        first = plain.lon;
+        second = plain.lat;
+    }
     if (inverse) {
         const GridSystem grid = gridOf(options);
         PointResult geo = gridToGeographic(options.datum, grid, first, second);
@@ -314,6 +326,11 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         result.zone = grid.zone.number;
         result.point = grid;
     }
+    if (onCgcs && options.webColumns != WebSystem::Wgs84) {
+        const WebPoint shown = convertWeb(WebSystem::Cgcs2000, options.webColumns, result.point.lon, result.point.lat);
+        result.webLon = shown.lon;
+        result.webLat = shown.lat;
+    }
     if (options.localGrid) {
         const int height = table.columnOf(ColumnRole::Height);
         double h = 0;
@@ -353,7 +370,8 @@ SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
 
 bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
 {
-    if (a.direction != b.direction || a.datum != b.datum || a.localGrid != b.localGrid)
+    if (a.direction != b.direction || a.datum != b.datum || a.localGrid != b.localGrid || a.webInput != b.webInput
+        || a.webColumns != b.webColumns)
         return false;
     if (a.localGrid)
         return a.local.centralMeridian == b.local.centralMeridian && a.local.falseEasting == b.local.falseEasting

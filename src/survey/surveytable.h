@@ -2,6 +2,7 @@
 #define GKCONVERT_SURVEY_SURVEYTABLE_H
 
 #include "convertor/gausskruger.h"
+#include "convertor/webmap.h"
 #include "common/pointerror.h"
 
 #include <QString>
@@ -91,6 +92,10 @@ struct SurveyOptions {
     LocalGrid local;
     double projectionHeight = 0.0;  // m
     double referenceLatitude = 0.0;  // degrees, set by resolveLocalGrid
+    // Web-map coordinates, on CGCS2000 only (taken as WGS84 for them): longitudes and
+    // latitudes read as GCJ-02 or BD-09 (forward), or their columns added to the results.
+    WebSystem webInput = WebSystem::Wgs84;    // Wgs84: the table's own
+    WebSystem webColumns = WebSystem::Wgs84;  // Wgs84: none added
 };
 
 // The options with the local grid's reference latitude and scale set for the table:
@@ -134,6 +139,9 @@ struct RowResult {
     // On a local grid: the length deformation at the point, mm/km, for the row's height
     // (0 without one).
     double deformation = 0.0;
+    // The point in the web-map system of SurveyOptions::webColumns, when asked for.
+    double webLon = 0.0;
+    double webLat = 0.0;
 };
 
 // Whether the table has the columns the direction needs: X and Y, or longitude and

@@ -135,11 +135,10 @@ public:
                 type = numeric.last() ? OFTReal : OFTString;
             } else {
                 const ResultColumn r = resultColumns(output.options)[c - table.columnCount()];
-                const bool angleText = inverse && output.dms;
+                const bool angleText = inverse && output.dms && (r == ResultColumn::First || r == ResultColumn::Second);
                 type = r == ResultColumn::Zone ? OFTInteger
                        : r == ResultColumn::Note ? OFTString
-                       : r == ResultColumn::Deformation ? (typed ? OFTReal : OFTString)
-                                                        : (typed && !angleText ? OFTReal : OFTString);
+                                                 : (typed && !angleText ? OFTReal : OFTString);
             }
             OGRFieldDefn field(names[c].toUtf8().constData(), type);
             if (layer->CreateField(&field) != OGRERR_NONE) {
@@ -169,24 +168,33 @@ public:
         }
         const int base = offset + table.columnCount();
         const bool angleText = output.options.direction == Direction::GridToGeographic && output.dms;
-        if (r.ok) {
-            if (typed && !angleText) {
-                feature->SetField(base, r.first);
-                feature->SetField(base + 1, r.second);
-            } else {
-                feature->SetField(base, utf8(resultCell(r, ResultColumn::First, output.options.direction, output.dms), &buffer));
-                feature->SetField(base + 1, utf8(resultCell(r, ResultColumn::Second, output.options.direction, output.dms), &buffer));
+        const QVector<ResultColumn> columns = resultColumns(output.options);
+        for (int i = 0; i < columns.size(); ++i) {
+            const ResultColumn column = columns[i];
+            if (column == ResultColumn::Note) {
+                const QString note = rowNoteText(r.notes);
+                if (!note.isEmpty())
+                    feature->SetField(base + i, note.toUtf8().constData());
+                continue;
             }
-            if (output.options.localGrid && typed)
-                feature->SetField(base + 2, r.deformation);
-            else if (output.options.localGrid)
-                feature->SetField(base + 2, utf8(resultCell(r, ResultColumn::Deformation, output.options.direction, false), &buffer));
-            else
-                feature->SetField(base + 2, r.zone);
+            if (!r.ok)
+                continue;
+            if (column == ResultColumn::Zone) {
+                feature->SetField(base + i, r.zone);
+                continue;
+            }
+            const bool angles = column == ResultColumn::First || column == ResultColumn::Second;
+            if (typed && !(angles && angleText)) {
+                const double value = column == ResultColumn::First    ? r.first
+                                     : column == ResultColumn::Second ? r.second
+                                     : column == ResultColumn::WebLon ? r.webLon
+                                     : column == ResultColumn::WebLat ? r.webLat
+                                                                       : r.deformation;
+                feature->SetField(base + i, value);
+            } else {
+                feature->SetField(base + i, utf8(resultCell(r, column, output.options.direction, output.dms), &buffer));
+            }
         }
-        const QString note = rowNoteText(r.notes);
-        if (!note.isEmpty())
-            feature->SetField(base + 3, note.toUtf8().constData());
     }
 
 private:

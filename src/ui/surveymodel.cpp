@@ -44,7 +44,7 @@ int SurveyModel::rowCount(const QModelIndex &parent) const
 
 int SurveyModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : points.columnCount() + resultColumnCount;
+    return parent.isValid() ? 0 : points.columnCount() + int(resultColumns(surveyOptions).size());
 }
 
 QVariant SurveyModel::data(const QModelIndex &index, int role) const
@@ -128,7 +128,7 @@ bool SurveyModel::setData(const QModelIndex &index, const QVariant &value, int r
     emit dataChanged(index, index);
     if (!rowResults.empty()) {
         rowResults[size_t(row)] = convertRow(points, row, surveyOptions);
-        emit dataChanged(this->index(row, points.columnCount()), this->index(row, points.columnCount() + resultColumnCount - 1));
+        emit dataChanged(this->index(row, points.columnCount()), this->index(row, points.columnCount() + int(resultColumns(surveyOptions).size()) - 1));
     }
     emit pointsChanged();
     return true;
@@ -175,6 +175,6 @@ void SurveyModel::setResults(std::vector<RowResult> results)
 {
     rowResults = std::move(results);
     if (points.rowCount() > 0)
-        emit dataChanged(index(0, points.columnCount()), index(points.rowCount() - 1, points.columnCount() + resultColumnCount - 1));
+        emit dataChanged(index(0, points.columnCount()), index(points.rowCount() - 1, points.columnCount() + int(resultColumns(surveyOptions).size()) - 1));
     emit pointsChanged();
 }

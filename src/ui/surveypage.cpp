@@ -128,7 +128,7 @@ SurveyPage::SurveyPage(QWidget *parent)
     ui->pointTable->installEventFilter(this);
     setAcceptDrops(true);
 
-    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->angleComboBox})
+    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->webComboBox, ui->angleComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::optionsChanged);
     connect(ui->zoneSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SurveyPage::optionsChanged);
     // The last local grid is kept, so that a city survey's grid is set up once.
@@ -163,6 +163,16 @@ SurveyOptions SurveyPage::currentOptions() const
     // In the inverse direction the easting's prefix gives the zone; a fixed zone serves
     // eastings written without one.
     options.zone.fixedZone = zone == 2 ? ui->zoneSpinBox->value() : 0;
+    if (options.datum == Datum::Cgcs2000) {
+        // Web maps' coordinates: columns added to the results, or a forward table's input.
+        static const WebSystem choices[] = {WebSystem::Wgs84, WebSystem::Gcj02, WebSystem::Bd09, WebSystem::Gcj02,
+                                            WebSystem::Bd09};
+        const int web = std::clamp(ui->webComboBox->currentIndex(), 0, 4);
+        if (web == 1 || web == 2)
+            options.webColumns = choices[web];
+        else if (web > 2 && options.direction == Direction::GeographicToGrid)
+            options.webInput = choices[web];
+    }
     if (zone == localGridEntry) {
         options.localGrid = true;
         double meridian = 0, height = 0;
@@ -207,6 +217,7 @@ void SurveyPage::optionsChanged()
         kept.setValue(QStringLiteral("survey/projectionHeight"), ui->projectionHeightEdit->text());
     }
     ui->zoneSpinBox->setEnabled(ui->zoneComboBox->currentIndex() == 2);
+    ui->webComboBox->setEnabled(allDatums[std::max(0, ui->datumComboBox->currentIndex())] == Datum::Cgcs2000);
     ui->angleComboBox->setEnabled(ui->directionComboBox->currentIndex() == 0);
     points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
 }

@@ -22,17 +22,18 @@ void Ui_SurveyPage::setupUi(QWidget *page)
 
     optionsLayout = new QHBoxLayout();
     optionsLayout->setObjectName(QStringLiteral("optionsLayout"));
+    QHBoxLayout *row = optionsLayout;  // the row label(), combo() and edit() add to
     const auto label = [&](QLabel **out, const char *name) {
         *out = new QLabel(page);
         (*out)->setObjectName(QString::fromLatin1(name));
-        optionsLayout->addWidget(*out);
+        row->addWidget(*out);
     };
     const auto combo = [&](QComboBox **out, const char *name, int items) {
         *out = new QComboBox(page);
         (*out)->setObjectName(QString::fromLatin1(name));
         for (int i = 0; i < items; ++i)
             (*out)->addItem(QString());
-        optionsLayout->addWidget(*out);
+        row->addWidget(*out);
     };
     label(&datumLabel, "datumLabel");
     combo(&datumComboBox, "datumComboBox", 0);
@@ -48,20 +49,30 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     zoneSpinBox->setValue(40);
     zoneSpinBox->setEnabled(false);
     optionsLayout->addWidget(zoneSpinBox);
+    label(&angleLabel, "angleLabel");
+    combo(&angleComboBox, "angleComboBox", 2);
+    optionsLayout->addStretch();
+    surveyLayout->addLayout(optionsLayout);
+
+    // A second row, so that the window keeps its width: web maps, and a local grid's
+    // meridian and height when one is chosen.
+    moreOptionsLayout = new QHBoxLayout();
+    moreOptionsLayout->setObjectName(QStringLiteral("moreOptionsLayout"));
+    row = moreOptionsLayout;
+    label(&webLabel, "webLabel");
+    combo(&webComboBox, "webComboBox", 5);
     const auto edit = [&](QLineEdit **out, const char *name, int width) {
         *out = new QLineEdit(page);
         (*out)->setObjectName(QString::fromLatin1(name));
         (*out)->setMaximumWidth((*out)->fontMetrics().averageCharWidth() * width);
-        optionsLayout->addWidget(*out);
+        row->addWidget(*out);
     };
     label(&centralMeridianLabel, "centralMeridianLabel");
     edit(&centralMeridianEdit, "centralMeridianEdit", 14);
     label(&projectionHeightLabel, "projectionHeightLabel");
     edit(&projectionHeightEdit, "projectionHeightEdit", 9);
-    label(&angleLabel, "angleLabel");
-    combo(&angleComboBox, "angleComboBox", 2);
-    optionsLayout->addStretch();
-    surveyLayout->addLayout(optionsLayout);
+    moreOptionsLayout->addStretch();
+    surveyLayout->addLayout(moreOptionsLayout);
 
     buttonsLayout = new QHBoxLayout();
     buttonsLayout->setObjectName(QStringLiteral("buttonsLayout"));
@@ -110,6 +121,14 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     centralMeridianEdit->setPlaceholderText(QCoreApplication::translate("MainWindow", "如 120°30′"));
     projectionHeightLabel->setText(QCoreApplication::translate("MainWindow", "投影面高程(m)"));
     projectionHeightEdit->setPlaceholderText(QStringLiteral("0"));
+    webLabel->setText(QCoreApplication::translate("MainWindow", "网络地图"));
+    webComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "不用网络地图坐标"));
+    webComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "加高德/腾讯坐标（GCJ-02）列"));
+    webComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "加百度坐标（BD-09）列"));
+    webComboBox->setItemText(3, QCoreApplication::translate("MainWindow", "输入为高德/腾讯坐标（GCJ-02）"));
+    webComboBox->setItemText(4, QCoreApplication::translate("MainWindow", "输入为百度坐标（BD-09）"));
+    webComboBox->setToolTip(QCoreApplication::translate(
+        "MainWindow", "仅用于 CGCS2000：网络地图（高德、腾讯、百度）所用的偏移坐标，只供在这些地图上显示，不是测量坐标"));
     angleLabel->setText(QCoreApplication::translate("MainWindow", "角度"));
     angleComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "十进制度"));
     angleComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "度分秒"));

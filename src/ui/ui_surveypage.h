@@ -19,6 +19,7 @@ class Ui_SurveyPage
 public:
     QVBoxLayout *surveyLayout = nullptr;
     QHBoxLayout *optionsLayout = nullptr;
+    QHBoxLayout *moreOptionsLayout = nullptr;
     QLabel *datumLabel = nullptr;
     QComboBox *datumComboBox = nullptr;
     QLabel *directionLabel = nullptr;
@@ -30,6 +31,8 @@ public:
     QLineEdit *centralMeridianEdit = nullptr;
     QLabel *projectionHeightLabel = nullptr;
     QLineEdit *projectionHeightEdit = nullptr;
+    QLabel *webLabel = nullptr;
+    QComboBox *webComboBox = nullptr;
     QLabel *angleLabel = nullptr;
     QComboBox *angleComboBox = nullptr;
     QHBoxLayout *buttonsLayout = nullptr;
