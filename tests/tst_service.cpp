@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -410,16 +411,20 @@ void TestService::slowClientsDoNotStarveOthers()
             QFAIL("a normal request went unanswered");
         }
     }
-    // Each slow connection ends at the service's deadline, dripping or not.
+    // Each slow connection ends at the service's deadline, dripping or not: an orderly
+    // close, or a reset when a dripped byte arrived after the service's last read (the
+    // kernel resets a socket closed with unread bytes). Either way the service closed it.
+    int closed = 0;
     for (int fd : slow) {
         char buffer[256];
         ssize_t n;
         while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
         }
-        QCOMPARE(n, ssize_t(0));
+        closed += n == 0 || (n < 0 && errno == ECONNRESET);
     }
     dripping = false;
     drip.join();
+    QCOMPARE(closed, int(slow.size()));
     for (int fd : slow)
         ::close(fd);
 }

@@ -464,7 +464,7 @@ void TestSurvey::textThatWouldReadInPart()
 
 // What would not fit the memory is refused before it is read, with the limit: a text
 // file of 600 MiB (sparse: it costs no disk), and a small workbook that unpacks to more
-// than a gigabyte.
+// than a gigabyte by its directory.
 void TestSurvey::tooLargeRefusedUnread()
 {
     const QString big = dir.filePath("big.csv");
@@ -476,14 +476,25 @@ void TestSurvey::tooLargeRefusedUnread()
     QVERIFY2(text.error.contains("文件过大") && text.error.contains("512 MiB"), qPrintable(text.error));
     QFile::remove(big);
 
+    // The zip's directory, as a zip bomb's does, says the sheet unpacks to 4 GB: the
+    // directory is what is checked, before anything is unpacked.
     const QString bomb = dir.filePath("bomb.xlsx");
     QVERIFY(writeXlsx(bomb, sheetXml(numberRow(1, {{"A", "1"}}))));
-    VSILFILE *f = VSIFOpenL(("/vsizip/" + QFile::encodeName(bomb) + "/xl/worksheets/padding.xml").constData(), "wb");
-    QVERIFY(f);
-    const QByteArray zeros(1 << 20, '0');
-    for (int i = 0; i < 1100; ++i)
-        QCOMPARE(VSIFWriteL(zeros.constData(), 1, size_t(zeros.size()), f), size_t(zeros.size()));
-    QCOMPARE(VSIFCloseL(f), 0);
+    QByteArray zip = readBytes(bomb);
+    const QByteArray sheetName = "xl/worksheets/sheet1.xml";
+    bool patched = false;
+    for (int at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
+        const int nameLength = uchar(zip[at + 28]) | uchar(zip[at + 29]) << 8;
+        if (zip.mid(at + 46, nameLength) == sheetName) {
+            for (int i = 0; i < 4; ++i)
+                zip[at + 24 + i] = char(0xF0);  // the uncompressed size, little-endian: 4,042,322,160 bytes
+            patched = true;
+        }
+    }
+    QVERIFY(patched);
+    QFile out(bomb);
+    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(zip) == zip.size());
+    out.close();
     QVERIFY(QFileInfo(bomb).size() < 16 << 20);
     const SurveySource source = inspectSurveyFile(bomb);
     QVERIFY(!source.ok);

@@ -23,8 +23,9 @@
 namespace {
 
 // No survey row comes near this; a longer line is no table (a 200 MB line, say). A
-// cell over maxCellChars within it is read, and makes its row 格式错误.
-constexpr size_t maxLineBytes = 16 << 20;
+// cell over maxCellChars within it is read, and makes its row 格式错误. Told before
+// GDAL's parser reads the line, which grows its buffer a few kilobytes at a time.
+constexpr size_t maxLineBytes = 2 << 20;
 // What a table may hold, so that a file too large for the memory is refused with the
 // reason instead of ending the program: the bytes of a text file, the unpacked bytes of
 // a workbook, and the cells of a table (about 60 bytes each in memory).
@@ -118,19 +119,37 @@ qint64 unpackedBytes(const QString &path)
     return total;
 }
 
-// Where a quote opened and never closed, as GDAL's CSV parser reads quotes: each one
-// opens or closes a quoted stretch, two in a row inside one stand for a quote. The
-// 1-based line of the quote left open, or 0 when every quote closes.
-qint64 unclosedQuoteLine(const QByteArray &utf8)
+// The records of delimited text as GDAL's CSV parser reads them: a quote opens or
+// closes a quoted stretch, two in a row inside one stand for a quote, and a line break
+// inside quotes continues the record.
+struct RecordScan {
+    qint64 unclosedQuoteLine = 0;  // 1-based line of a quote left open, or 0
+    qint64 longestRecord = 0;      // bytes
+    qint64 longestRecordLine = 0;  // 1-based line where it starts
+};
+
+RecordScan scanRecords(const QByteArray &utf8)
 {
+    RecordScan scan;
     bool quoted = false;
-    qint64 line = 1, openedOn = 0;
+    qint64 line = 1, openedOn = 0, recordStart = 0, recordLine = 1;
     const char *data = utf8.constData();
     const qsizetype size = utf8.size();
+    const auto endRecord = [&](qsizetype end) {
+        if (end - recordStart > scan.longestRecord) {
+            scan.longestRecord = end - recordStart;
+            scan.longestRecordLine = recordLine;
+        }
+    };
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
         if (c == '\n') {
             ++line;
+            if (!quoted) {
+                endRecord(i);
+                recordStart = i + 1;
+                recordLine = line;
+            }
         } else if (c == '"') {
             if (quoted && i + 1 < size && data[i + 1] == '"') {
                 ++i;
@@ -140,7 +159,9 @@ qint64 unclosedQuoteLine(const QByteArray &utf8)
             }
         }
     }
-    return quoted ? openedOn : 0;
+    endRecord(size);
+    scan.unclosedQuoteLine = quoted ? openedOn : 0;
+    return scan;
 }
 
 // Adds a row of cells to the table, columns growing as a row needs.
@@ -185,8 +206,14 @@ SurveyRead readDelimited(const QByteArray &utf8, const SurveyProgress &progress)
         done();
         return read;
     }
-    if (const qint64 line = unclosedQuoteLine(utf8)) {
-        read.error = SurveyTexts::tr("第 %1 行的引号没有闭合：其后的各行会并入一个单元格，未载入").arg(line);
+    const RecordScan scan = scanRecords(utf8);
+    if (scan.unclosedQuoteLine > 0) {
+        read.error = SurveyTexts::tr("第 %1 行的引号没有闭合：其后的各行会并入一个单元格，未载入").arg(scan.unclosedQuoteLine);
+        done();
+        return read;
+    }
+    if (scan.longestRecord > qint64(maxLineBytes)) {
+        read.error = SurveyTexts::tr("第 %1 行超过 %2 字节，不是坐标表").arg(scan.longestRecordLine).arg(maxLineBytes);
         done();
         return read;
     }
