@@ -2,6 +2,7 @@
 // display. Inputs are read in blocks of whole lines and converted on every core by the
 // same pipeline as the window's; this file holds the options, the files and the threads.
 
+#include "common/standardfiles.h"
 #include "convertor/angles.h"
 #include "lists/lists.h"
 
@@ -262,19 +263,6 @@ private:
     std::vector<std::thread> threads;
 };
 
-// Standard descriptors that were closed at start are opened on /dev/null, so that no
-// file opened later takes their number; the flags remember which they were.
-bool reopenIfClosed(int fd, int flags)
-{
-    if (::fcntl(fd, F_GETFD) >= 0)
-        return false;
-    const int opened = ::open("/dev/null", flags);
-    if (opened >= 0 && opened != fd) {
-        ::dup2(opened, fd);
-        ::close(opened);
-    }
-    return true;
-}
 
 }  // namespace
 

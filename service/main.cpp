@@ -8,6 +8,7 @@
 // a 503 and is closed at once. Requests on one connection are answered in order, so
 // pipelining works. Every reply is JSON of this file's own making, in valid UTF-8.
 
+#include "common/standardfiles.h"
 #include "outlines/datafile.h"
 #include "places.h"
 
@@ -491,18 +492,6 @@ outlines::Outlines loadBorders(const std::string &path)
     return borders;
 }
 
-// Standard descriptors closed at start are opened on /dev/null, so that no socket
-// takes their number and gets the log.
-void reopenIfClosed(int fd, int flags)
-{
-    if (::fcntl(fd, F_GETFD) >= 0)
-        return;
-    const int opened = ::open("/dev/null", flags);
-    if (opened >= 0 && opened != fd) {
-        ::dup2(opened, fd);
-        ::close(opened);
-    }
-}
 
 // As many connections as the descriptors allow, after raising their limit as far as
 // the system lets this process.

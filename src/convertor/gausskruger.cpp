@@ -4,6 +4,7 @@
 #include <GeographicLib/TransverseMercator.hpp>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -40,11 +41,13 @@ Projection makeProjection(Datum datum)
 // One projection per datum, built once: the series coefficients cost more than a point.
 const Projection &projectionOf(Datum datum)
 {
-    static const Projection projections[] = {makeProjection(Datum::Beijing1954), makeProjection(Datum::Xian1980),
-                                             makeProjection(Datum::Cgcs2000)};
-    static_assert(sizeof projections / sizeof projections[0] == sizeof allDatums / sizeof allDatums[0],
-                  "a projection for every datum");
-    return projections[static_cast<int>(datum)];
+    static const std::vector<Projection> projections = [] {
+        std::vector<Projection> made;
+        for (const Datum d : allDatums)
+            made.push_back(makeProjection(d));
+        return made;
+    }();
+    return projections[static_cast<std::size_t>(datum)];
 }
 
 // The zone number in the millions of an easting, or -1 when there is none a zone can

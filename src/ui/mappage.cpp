@@ -1,5 +1,7 @@
 #include "mappage.h"
 
+#include "common/numbertext.h"
+
 #include "mapmodel.h"
 #include "mapview.h"
 #include "surveymodel.h"
@@ -42,7 +44,7 @@ const QRectF chinaRect(map::sceneOf(73.0, 54.0), map::sceneOf(135.5, 18.0));
 
 QString angleText(double degrees)
 {
-    return QString::number(degrees, 'f', 6);
+    return QString::fromStdString(decimalsText(degrees, 6));
 }
 
 }  // namespace
