@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "stepprogress.h"
+
 #include "ui_mainwindow.h"
 
 #include "common/numbertext.h"
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -96,25 +97,6 @@ QTextDocument *newPlainDocument(QTextEdit *edit)
 }
 
 // A progress dialog on show at once, for work done in steps on the GUI thread.
-std::unique_ptr<QProgressDialog> makeProgress(QWidget *parent, const QString &label, int maximum)
-{
-    auto progress = std::make_unique<QProgressDialog>(label, MainWindow::tr("取消"), 0, maximum, parent);
-    progress->setWindowModality(Qt::WindowModal);
-    progress->setAutoClose(false);
-    progress->setAutoReset(false);
-    progress->show();
-    return progress;
-}
-
-// Shows how far the work has come and lets the window paint and the cancel button
-// work; false once the user has cancelled.
-bool stepDone(QProgressDialog *progress, int value)
-{
-    progress->setValue(value);
-    QCoreApplication::processEvents();
-    return !progress->wasCanceled();
-}
-
 QString lineNumberList(const QVector<qint64> &numbers, qint64 count)
 {
     constexpr int shown = 10;
@@ -262,7 +244,7 @@ void MainWindow::loadList(ListReader *reader, const QString &path)
     QStringList lines;
     std::unique_ptr<WaitCursor> wait = std::make_unique<WaitCursor>();
     bool more = loader.load(&lines, largeListLines + 1);
-    std::unique_ptr<QProgressDialog> progress;
+    std::unique_ptr<StepProgress> progress;
     QString refusal;
     for (;;) {
         if (reader->failed())
@@ -283,14 +265,14 @@ void MainWindow::loadList(ListReader *reader, const QString &path)
             break;
         if (!progress) {
             wait.reset();
-            progress = makeProgress(this, tr("正在载入“%1”…").arg(shownPath), 1000);
+            progress = std::make_unique<StepProgress>(this, tr("正在载入“%1”…").arg(shownPath));
         }
-        if (!stepDone(progress.get(), reader->size() > 0 ? int(reader->position() * 1000 / reader->size()) : 0))
+        if (!progress->step(reader->position(), reader->size()))
             break;
         more = loader.load(&lines, stepLines);
     }
     wait.reset();
-    if (!refusal.isEmpty() || (progress && progress->wasCanceled())) {
+    if (!refusal.isEmpty() || (progress && progress->cancelled())) {
         // Back to the page as it was: the list and the list box in step.
         datalist.erase(datalist.begin() + lineCountBefore, datalist.end());
         truncateDocument(box, boxEndBefore);
@@ -348,10 +330,10 @@ void MainWindow::batchConvert()
         fileError = file.error();
 
     std::unique_ptr<WaitCursor> wait;
-    std::unique_ptr<QProgressDialog> progress;
+    std::unique_ptr<StepProgress> progress;
     QTextDocument *results = nullptr;
     if (large) {
-        progress = makeProgress(this, tr("正在转换 %1 行…").arg(count), count);
+        progress = std::make_unique<StepProgress>(this, tr("正在转换 %1 行…").arg(count));
         results = newPlainDocument(ui->lonlatResult);
     } else {
         wait = std::make_unique<WaitCursor>();
@@ -381,7 +363,7 @@ void MainWindow::batchConvert()
         if (!large)
             break;
         appendParagraphs(results, step.text);
-        if (!stepDone(progress.get(), first + n)) {
+        if (!progress->step(first + n, count)) {
             delete results;
             file.cancel();
             return;

@@ -4,6 +4,7 @@
 #include "surveymodel.h"
 #include "ui_surveypage.h"
 
+#include "stepprogress.h"
 #include "zonespinbox.h"
 
 #include "common/numbertext.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -67,40 +67,6 @@ constexpr int largeRows = 50000;
 constexpr qint64 largeFileBytes = 4 * 1024 * 1024;
 constexpr qint64 largeWorkbookBytes = 512 * 1024;
 constexpr int stepRows = 50000;
-
-// A progress dialog for work done in steps on the GUI thread; step() paints it, lets
-// the cancel button work and says whether to go on.
-class Progress
-{
-public:
-    Progress(QWidget *parent, const QString &label, bool shown)
-    {
-        if (!shown)
-            return;
-        dialog = std::make_unique<QProgressDialog>(label, Texts::tr("取消"), 0, 1000, parent);
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->setAutoClose(false);
-        dialog->setAutoReset(false);
-        dialog->show();
-    }
-
-    bool step(qint64 done, qint64 total)
-    {
-        if (!dialog)
-            return true;
-        dialog->setValue(total > 0 ? int(std::min<qint64>(done * 1000 / total, 1000)) : 0);
-        QCoreApplication::processEvents();
-        return !dialog->wasCanceled();
-    }
-
-    SurveyProgress callback()
-    {
-        return [this](qint64 done, qint64 total) { return step(done, total); };
-    }
-
-private:
-    std::unique_ptr<QProgressDialog> dialog;
-};
 
 struct FormatChoice {
     SurveyFormat format;
@@ -276,7 +242,7 @@ void SurveyPage::openFile(const QString &path)
     }
     SurveyRead read;
     {
-        Progress progress(this, Texts::tr("正在读取“%1”…").arg(shown),
+        StepProgress progress(this, Texts::tr("正在读取“%1”…").arg(shown),
                           QFileInfo(path).size() > (source.workbook ? largeWorkbookBytes : largeFileBytes));
         read = readSurveySheet(source, sheet, progress.callback());
     }
@@ -298,7 +264,7 @@ void SurveyPage::pastePoints()
     }
     SurveyRead read;
     {
-        Progress progress(this, Texts::tr("正在读取粘贴的内容…"), text.size() > largeFileBytes);
+        StepProgress progress(this, Texts::tr("正在读取粘贴的内容…"), text.size() > largeFileBytes);
         read = readSurveyText(text.toUtf8(), progress.callback());
     }
     if (read.cancelled)
@@ -353,7 +319,7 @@ void SurveyPage::convertPoints()
     const int rows = table.rowCount();
     std::vector<RowResult> results;
     results.reserve(size_t(rows));
-    Progress progress(this, Texts::tr("正在转换 %1 个点…").arg(rows), rows > largeRows);
+    StepProgress progress(this, Texts::tr("正在转换 %1 个点…").arg(rows), rows > largeRows);
     for (int first = 0; first < rows; first += stepRows) {
         const int last = std::min(rows, first + stepRows);
         for (int row = first; row < last; ++row)
@@ -429,7 +395,7 @@ void SurveyPage::savePoints()
     const SurveyOutput output{&points->table(), &points->results(), options, points->showsDms()};
     SurveyWrite written;
     {
-        Progress progress(this, Texts::tr("正在保存…"), points->table().rowCount() > largeRows);
+        StepProgress progress(this, Texts::tr("正在保存…"), points->table().rowCount() > largeRows);
         written = writeSurveyFile(path, format.format, output, progress.callback());
     }
     if (!written.ok && !written.cancelled)
