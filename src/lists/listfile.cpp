@@ -506,14 +506,6 @@ ListReadResult readListFile(const QString &path)
     return result;
 }
 
-QStringList splitListText(QStringView text)
-{
-    QStringList lines;
-    forEachLine(text.data(), text.size(),
-                [&](qsizetype start, qsizetype length) { lines.append(text.mid(start, length).toString()); });
-    return lines;
-}
-
 QStringList normaliseEditedText(const QString &text)
 {
     const QString placeholder = QStringLiteral("0 0");

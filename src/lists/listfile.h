@@ -164,9 +164,6 @@ struct ListReadResult {
 // true and no lines.
 ListReadResult readListFile(const QString &path);
 
-// Splits text into lines at LF, CR LF and CR, as list files are split.
-QStringList splitListText(QStringView text);
-
 // The edit-mode source of a batch run. text is the plain text of the list box (its
 // paragraphs joined by LF). Every LF-separated piece yields one line: an empty piece,
 // or one that holds no space once the white space at its ends is removed, becomes
