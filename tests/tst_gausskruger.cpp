@@ -471,6 +471,8 @@ void TestGaussKruger::readsAngles_data()
     QTest::newRow("latitude beyond 90") << "120°" << "90.5" << int(PointError::LatitudeRange) << 0.0 << 0.0;
     QTest::newRow("two longitudes") << "120E" << "33E" << int(PointError::Hemispheres) << 0.0 << 0.0;
     QTest::newRow("letters") << "abc" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
+    QTest::newRow("a point alone after the degrees") << "120°." << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
+    QTest::newRow("a point alone after the minutes") << "120°30′." << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
 }
 
 void TestGaussKruger::readsAngles()

@@ -2,6 +2,7 @@
 
 #include <GeographicLib/DMS.hpp>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -45,7 +46,8 @@ bool hasPartOf60(std::string_view text)
             const double part = std::strtod(rest.c_str() + i, &end);
             if (part >= 60)
                 return true;
-            i = std::size_t(end - rest.c_str());
+            // A point alone is no number: step over it.
+            i = std::max(i + 1, std::size_t(end - rest.c_str()));
             continue;
         }
         ++i;
