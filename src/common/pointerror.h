@@ -55,4 +55,8 @@ enum PointNote : unsigned {
     LargeDeformation = 8,
 };
 
+// Why a longitude and a latitude in degrees are no point: NotFinite, LatitudeRange
+// (beyond +-90) or LongitudeRange (beyond +-180); None when they are one.
+PointError lonLatError(double lon, double lat);
+
 #endif

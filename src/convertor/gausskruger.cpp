@@ -222,12 +222,7 @@ PointResult convertPoint(const CoordinateSystem &from, const CoordinateSystem &t
         PointResult result;
         result.lon = first;
         result.lat = second;
-        if (!std::isfinite(first) || !std::isfinite(second))
-            result.error = PointError::NotFinite;
-        else if (std::fabs(second) > 90.0)
-            result.error = PointError::LatitudeRange;
-        else if (std::fabs(first) > 180.0)
-            result.error = PointError::LongitudeRange;
+        result.error = lonLatError(first, second);
         return result;
     }
     if (to.geographic)

@@ -49,12 +49,7 @@ WebPoint checked(double lon, double lat)
     WebPoint p;
     p.lon = lon;
     p.lat = lat;
-    if (!std::isfinite(lon) || !std::isfinite(lat))
-        p.error = PointError::NotFinite;
-    else if (std::fabs(lat) > 90.0)
-        p.error = PointError::LatitudeRange;
-    else if (std::fabs(lon) > 180.0)
-        p.error = PointError::LongitudeRange;
+    p.error = lonLatError(lon, lat);
     return p;
 }
 
