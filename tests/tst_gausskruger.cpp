@@ -473,6 +473,7 @@ void TestGaussKruger::readsAngles_data()
     QTest::newRow("letters") << "abc" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
     QTest::newRow("a point alone after the degrees") << "120°." << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
     QTest::newRow("a point alone after the minutes") << "120°30′." << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
+    QTest::newRow("more marks than an angle has") << "120°25′`3.433:13:21" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
 }
 
 void TestGaussKruger::readsAngles()

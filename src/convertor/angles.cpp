@@ -65,9 +65,33 @@ bool isHugeNumber(std::string_view text)
     return end != copy.c_str() && *end == '\0' && std::isinf(value);
 }
 
+// How many marks of degrees, minutes, seconds or colons text holds. An angle has at
+// most three; GeographicLib 2.1 reads past its buffer on some texts of more (found by
+// fuzzing: "120°25′`3.433:13:21"), so those are refused before it sees them.
+int unitMarks(std::string_view text)
+{
+    static const std::string_view marks[] = {"\u00B0", "\u00BA", "\u2032", "\u2033", "\u2019", "\u201D", "\u2018",
+                                             "\u201C", "\u00B4", "d", "D", "'", "\"", ":", "`"};
+    int count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 0;
+        for (const std::string_view m : marks) {
+            if (text.compare(i, m.size(), m) == 0) {
+                length = m.size();
+                break;
+            }
+        }
+        count += length > 0;
+        i += std::max<std::size_t>(length, 1);
+    }
+    return count;
+}
+
 // One angle and the kind of its hemisphere letter; false when it is no angle.
 bool decodeAngle(std::string_view text, double *value, GeographicLib::DMS::flag *kind)
 {
+    if (unitMarks(text) > 3)
+        return false;
     try {
         *value = GeographicLib::DMS::Decode(std::string(text), *kind);
         return true;
