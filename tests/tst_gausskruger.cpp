@@ -319,6 +319,22 @@ void TestGaussKruger::forwardEdges()
 // points of every zone of both widths, the zone edges first.
 void TestGaussKruger::classicSeriesBeside()
 {
+    // Both engines through the one conversion: the classic one bit for bit the first
+    // pages' series, and only where it applies.
+    GridSystem classicGrid = nationalGrid();
+    classicGrid.method = GridMethod::ClassicSeries;
+    const PointResult viaCore = gridToGeographic(Datum::Beijing1954, classicGrid, 40539189, 3677506);
+    const GeoPoint series = GetLatLon2(3677506, 40539189, false);
+    QCOMPARE(int(viaCore.error), int(PointError::None));
+    QVERIFY(viaCore.lon == series.lon && viaCore.lat == series.lat);
+    QCOMPARE(viaCore.zone.number, 40);
+    QCOMPARE(int(gridToGeographic(Datum::Cgcs2000, classicGrid, 40539189, 3677506).error),
+             int(PointError::ClassicNeedsWholeMetres));
+    QCOMPARE(int(gridToGeographic(Datum::Beijing1954, classicGrid, 40539189.5, 3677506).error),
+             int(PointError::ClassicNeedsWholeMetres));
+    QCOMPARE(int(gridToGeographic(Datum::Beijing1954, classicGrid, 40500000, 99999999).error),
+             int(PointError::BeyondQuadrant));
+
     std::mt19937_64 random(7);
     std::uniform_int_distribution<std::int64_t> northing(2000000, 5900000);
     double worst = 0;

@@ -36,6 +36,7 @@ enum class PointError {
     BeyondEllipsoid,  // the result is no point of the ellipsoid
     BeyondZoneEasting,  // the point lies too far from the central meridian for a zoned easting
     DatumsDiffer,     // the two systems lie on different datums, which only a transformation joins
+    ClassicNeedsWholeMetres,  // the classic series takes whole metres on Beijing 1954's zones only
 };
 
 // Notes on a result that was computed (bits).

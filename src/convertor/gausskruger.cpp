@@ -1,5 +1,7 @@
 #include "gausskruger.h"
 
+#include "convertor.h"
+
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
 
@@ -157,7 +159,20 @@ PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting
     const double offset = (zoned ? easting - number * double(zoneFactor) : easting) - zoneFalseEasting;
     const double meridian = centralMeridian(result.zone);
     double gamma = 0;
-    p.tm.Reverse(meridian, offset, northing, result.lat, result.lon, gamma, result.pointScale);
+    if (grid.method == GridMethod::ClassicSeries) {
+        // The series knows zoned eastings in whole metres on Krasovsky's ellipsoid only.
+        if (datum != Datum::Beijing1954 || !zoned || easting != std::floor(easting) || northing != std::floor(northing))
+            return failed(result, PointError::ClassicNeedsWholeMetres);
+        const GridConversion classic = convertGridPoint(GridPoint{std::int64_t(easting), std::int64_t(northing)});
+        if (classic.error != PointError::None)
+            return failed(result, classic.error);
+        result.lon = classic.point.lon;
+        result.lat = classic.point.lat;
+        double x = 0, y = 0;
+        p.tm.Forward(meridian, result.lat, result.lon, x, y, gamma, result.pointScale);
+    } else {
+        p.tm.Reverse(meridian, offset, northing, result.lat, result.lon, gamma, result.pointScale);
+    }
     if (!(std::fabs(result.lat) <= 90.0) || !(std::fabs(result.lon) <= 180.0))
         return failed(result, PointError::BeyondEllipsoid);
     if (std::fabs(result.lon - meridian) > halfWidth(result.zone) + edgeSlack)

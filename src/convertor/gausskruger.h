@@ -38,11 +38,20 @@ struct ZoneChoice {
     int fixedZone = 0;
 };
 
+// How grid coordinates of the national grid become longitude and latitude: GeographicLib's
+// exact projection, or the classic series of the first two pages (GetLatLon2, bit for bit:
+// Beijing 1954 only, whole metres, within 0.5 mm of the exact one).
+enum class GridMethod {
+    Exact,
+    ClassicSeries,
+};
+
 // The grid a coordinate is on: the national grid's zones, or a local grid.
 struct GridSystem {
     bool isLocal = false;
     ZoneChoice zone;   // the national grid
     LocalGrid local;   // a local grid
+    GridMethod method = GridMethod::Exact;  // the national grid's inverse
 };
 
 GridSystem nationalGrid(ZoneChoice zone = {});

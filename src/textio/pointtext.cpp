@@ -68,6 +68,8 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("横坐标为负数，不是带号横坐标");
     case PointError::BeyondZoneEasting:
         return TextioTexts::tr("离中央子午线过远：横坐标超出本带的 1000 km，带号会被读错");
+    case PointError::ClassicNeedsWholeMetres:
+        return TextioTexts::tr("经典级数只用于北京1954国家坐标的整米坐标");
     case PointError::DatumsDiffer:
         return TextioTexts::tr("两个坐标系的大地基准不同，须用转换参数");
     }
