@@ -90,7 +90,7 @@ std::string usageText()
            "      120.420400481 33.222522558 EPSG:4528 P1\n"
            "  echo \"120.420400481 33.222522558 P1\" | gkconvert-cli --datum cgcs2000 --forward\n"
            "      40539189.000 3677506.000 P1\n"
-           "  echo \"539189 3677506\" | gkconvert-cli --datum xian1980 --zone 40 --dms\n"
+           "  echo \"539189 3677506\" | gkconvert-cli --datum " + std::string(datumKey(Datum::Xian1980)) + " --zone 40 --dms\n"
            "  echo \"120.5 31.2 45\" | gkconvert-cli --datum cgcs2000 --forward \\\n"
            "      --central-meridian 120°30′ --deformation\n"
            "\n"

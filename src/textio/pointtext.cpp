@@ -2,6 +2,7 @@
 
 #include "texts.h"
 
+#include "convertor/datum.h"
 #include "convertor/zone.h"
 
 #include <QTextCodec>
@@ -69,7 +70,7 @@ QString pointErrorText(PointError error)
     case PointError::BeyondZoneEasting:
         return TextioTexts::tr("离中央子午线过远：横坐标超出本带的 1000 km，带号会被读错");
     case PointError::ClassicNeedsWholeMetres:
-        return TextioTexts::tr("经典级数只用于北京1954国家坐标的整米坐标");
+        return TextioTexts::tr("经典级数只用于%1国家坐标的整米坐标").arg(QString::fromUtf8(datumName(Datum::Beijing1954)));
     case PointError::DatumsDiffer:
         return TextioTexts::tr("两个坐标系的大地基准不同，须用转换参数");
     }
