@@ -14,8 +14,8 @@
 // read-only is not written over by a program running with rights to do so. Errors are
 // given in Chinese; a full disk is 磁盘空间不足.
 //
-// POSIX calls rather than QSaveFile: QSaveFile writes through the descriptor of a FIFO
-// or device only when told to, and has no way to leave /dev/stdout in place.
+// POSIX calls rather than QSaveFile: this writer's handling of links, devices, FIFOs and
+// /dev/stdout, and its fdatasync before the rename, are what the tests hold.
 
 // Writes a file in pieces, so that no second copy of a long content is held. A target
 // that exists and is not a regular file (a device, a FIFO), or that lies under /dev or
