@@ -99,13 +99,14 @@ QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
     if (withResults)
         header += resultHeaders(output.options);
     QString text = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    const QVector<ResultColumn> columns = resultColumns(output.options);
     for (int row : rows) {
         if (row < 0 || row >= table.rowCount())
             continue;
         QStringList line;
         for (int c = 0; c < table.columnCount(); ++c)
             line << cell(table.columns[c][row]);
-        for (const ResultColumn r : resultColumns(output.options)) {
+        for (const ResultColumn r : columns) {
             if (withResults && size_t(row) < output.results->size())
                 line << cell(resultCell((*output.results)[size_t(row)], r, direction, output.dms));
         }

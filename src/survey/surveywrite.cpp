@@ -110,7 +110,8 @@ public:
     // name and its note; without them the KML driver takes the first two fields for these
     // and shifts the rest under the wrong names.
     FeatureWriter(const SurveyOutput &output, bool typed, bool placemarkNames)
-        : output(output), table(*output.table), typed(typed), offset(placemarkNames ? 2 : 0)
+        : output(output), table(*output.table), typed(typed), offset(placemarkNames ? 2 : 0),
+          columns(resultColumns(output.options))
     {
     }
 
@@ -134,7 +135,7 @@ public:
                 numeric << (typed && isNumericColumn(table.columns[c]));
                 type = numeric.last() ? OFTReal : OFTString;
             } else {
-                const ResultColumn r = resultColumns(output.options)[c - table.columnCount()];
+                const ResultColumn r = columns[c - table.columnCount()];
                 const bool angleText = inverse && output.dms && (r == ResultColumn::First || r == ResultColumn::Second);
                 type = r == ResultColumn::Zone ? OFTInteger
                        : r == ResultColumn::Note ? OFTString
@@ -168,7 +169,6 @@ public:
         }
         const int base = offset + table.columnCount();
         const bool angleText = output.options.direction == Direction::GridToGeographic && output.dms;
-        const QVector<ResultColumn> columns = resultColumns(output.options);
         for (int i = 0; i < columns.size(); ++i) {
             const ResultColumn column = columns[i];
             if (column == ResultColumn::Note) {
@@ -203,6 +203,7 @@ private:
     bool typed;
     int offset;
     QVector<bool> numeric;
+    const QVector<ResultColumn> columns;  // taken once, not per row
     mutable std::string buffer;
 };
 
