@@ -8,7 +8,7 @@ packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools qttools5-dev-tools
     libproj-dev libgdal-dev
-    libboost-dev libgeographiclib-dev
+    libboost-dev libgeographiclib-dev libeigen3-dev
     fonts-wqy-microhei
     xvfb xauth
     clang libclang-rt-14-dev

@@ -37,6 +37,9 @@ enum class PointError {
     BeyondZoneEasting,  // the point lies too far from the central meridian for a zoned easting
     DatumsDiffer,     // the two systems lie on different datums, which only a transformation joins
     ClassicNeedsWholeMetres,  // the classic series takes whole metres on Beijing 1954's zones only
+    // A set of common points for a transformation's parameters:
+    TooFewPoints,      // fewer points than the model needs
+    DegeneratePoints,  // the points cannot determine the model: coincident, on a line
 };
 
 // Notes on a result that was computed (bits).

@@ -73,6 +73,10 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("经典级数只用于%1国家坐标的整米坐标").arg(QString::fromUtf8(datumName(Datum::Beijing1954)));
     case PointError::DatumsDiffer:
         return TextioTexts::tr("两个坐标系的大地基准不同，须用转换参数");
+    case PointError::TooFewPoints:
+        return TextioTexts::tr("公共点太少");
+    case PointError::DegeneratePoints:
+        return TextioTexts::tr("公共点重合或共线，无法求定参数");
     }
     return QString();
 }

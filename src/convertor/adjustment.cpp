@@ -1,0 +1,698 @@
+#include "adjustment.h"
+
+#include <Eigen/Dense>
+#include <Eigen/Geometry>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/multi/geometries/multi_point.hpp>
+#include <boost/math/distributions/fisher_f.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+using Eigen::Matrix3d;
+using Eigen::MatrixXd;
+using Eigen::Vector3d;
+using Eigen::VectorXd;
+
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+
+// Residuals below this are the rounding of coordinates, not evidence of a blunder, m.
+constexpr double roundingFloor = 1e-6;
+// A point whose residuals' cofactor falls below this determines parameters on its own:
+// nothing can test it.
+constexpr double untestableCofactor = 1e-8;
+// The normal equations (columns scaled to unit length) are singular below this ratio
+// of their smallest to their largest eigenvalue.
+constexpr double singularRatio = 1e-12;
+// Gauss-Newton ends when its corrections move no point by more than this, m: some
+// hundred times what the last bit of an angle moves a point 6000 km away.
+constexpr double convergence = 1e-7;
+constexpr int maxIterations = 50;
+// A step of the numerical derivative of the rotation matrix, radians: its error, some
+// h^2, is far below what the statistics need.
+constexpr double rotationStep = 1e-6;
+// A check point counts as outside the fit's area beyond this share of its span (and
+// beyond a metre).
+constexpr double outsideShare = 0.01;
+
+// A common point in the frame of the fit: geocentric (Helmert7), the plane (Similarity4),
+// or the plane and the height anomaly (the height surfaces, value in source.z()).
+struct FramePoint {
+    PointError error = PointError::None;
+    Vector3d source = Vector3d::Zero();
+    Vector3d target = Vector3d::Zero();
+};
+
+class Model
+{
+public:
+    explicit Model(const std::vector<FramePoint> &points) : points(points) {}
+    virtual ~Model() = default;
+    virtual int components() const = 0;
+    virtual int unknowns() const = 0;
+    // Solves on the used points; false when they cannot determine the model.
+    virtual bool solve(const std::vector<int> &used) = 0;
+    // Observed minus computed, and the derivatives of the computed value by the
+    // unknowns, for any point.
+    virtual VectorXd residual(int i) const = 0;
+    virtual MatrixXd jacobian(int i) const = 0;
+    virtual void store(Transformation *t) const = 0;
+    int iterations = 0;
+
+protected:
+    const std::vector<FramePoint> &points;
+};
+
+template <int n>
+Eigen::Matrix<double, n, 1> centroid(const std::vector<FramePoint> &points, const std::vector<int> &used, bool target)
+{
+    Eigen::Matrix<double, n, 1> sum = Eigen::Matrix<double, n, 1>::Zero();
+    for (const int i : used)
+        sum += (target ? points[i].target : points[i].source).template head<n>();
+    return sum / double(used.size());
+}
+
+// X' = T + (1 + mu) R X, solved as X' - ct = t + (1 + mu) R (X - cs) with t the
+// translation at the centroids; unknowns t (m), the three angles (rad) and mu.
+class HelmertModel : public Model
+{
+public:
+    HelmertModel(const std::vector<FramePoint> &points, const HelmertParameters &form) : Model(points), form(form) {}
+    int components() const override { return 3; }
+    int unknowns() const override { return 7; }
+
+    bool solve(const std::vector<int> &used) override
+    {
+        cs = centroid<3>(points, used, false);
+        ct = centroid<3>(points, used, true);
+        MatrixXd from(3, used.size()), to(3, used.size());
+        double reach = 0;
+        for (std::size_t k = 0; k < used.size(); ++k) {
+            from.col(k) = points[used[k]].source - cs;
+            to.col(k) = points[used[k]].target - ct;
+            reach = std::max(reach, from.col(k).norm());
+        }
+        if (!(reach > 0))
+            return false;
+        const Eigen::Matrix4d similarity = Eigen::umeyama(from, to, true);
+        const Matrix3d cr = similarity.topLeftCorner<3, 3>();
+        const double c = std::cbrt(cr.determinant());
+        if (!(c > 0))
+            return false;
+        Matrix3d frame = cr / c;
+        if (form.convention == RotationConvention::PositionVector)
+            frame.transposeInPlace();
+        // The angles of PROJ's coordinate-frame matrix R3(k) R2(t) R1(f).
+        angles[0] = std::atan2(-frame(2, 1), frame(2, 2));
+        angles[1] = std::asin(std::clamp(frame(2, 0), -1.0, 1.0));
+        angles[2] = std::atan2(-frame(1, 0), frame(0, 0));
+        mu = c - 1;
+        t = similarity.topRightCorner<3, 1>();
+
+        iterations = 0;
+        for (; iterations < maxIterations; ++iterations) {
+            MatrixXd a(3 * used.size(), 7);
+            VectorXd v(3 * used.size());
+            for (std::size_t k = 0; k < used.size(); ++k) {
+                a.middleRows<3>(3 * k) = jacobian(used[k]);
+                v.segment<3>(3 * k) = residual(used[k]);
+            }
+            const VectorXd scale = a.colwise().norm().transpose().cwiseMax(1e-300);
+            const Eigen::ColPivHouseholderQR<MatrixXd> qr(a * scale.cwiseInverse().asDiagonal());
+            if (qr.rank() < 7)
+                return false;
+            const VectorXd step = scale.cwiseInverse().asDiagonal() * qr.solve(v);
+            t += step.head<3>();
+            for (int j = 0; j < 3; ++j)
+                angles[j] += step(3 + j);
+            mu += step(6);
+            const double moved = std::max({step.head<3>().cwiseAbs().maxCoeff(),
+                                           step.segment<3>(3).cwiseAbs().maxCoeff() * reach, std::fabs(step(6)) * reach});
+            if (!std::isfinite(moved))
+                return false;
+            if (moved < convergence) {
+                ++iterations;
+                break;
+            }
+        }
+        return true;
+    }
+
+    VectorXd residual(int i) const override
+    {
+        return (points[i].target - ct) - (t + (1 + mu) * rotation(angles) * (points[i].source - cs));
+    }
+
+    MatrixXd jacobian(int i) const override
+    {
+        MatrixXd j(3, 7);
+        const Vector3d d = points[i].source - cs;
+        j.leftCols<3>() = Matrix3d::Identity();
+        for (int k = 0; k < 3; ++k)
+            j.col(3 + k) = (1 + mu) * rotationDerivative(k) * d;
+        j.col(6) = rotation(angles) * d;
+        return j;
+    }
+
+    void store(Transformation *out) const override
+    {
+        HelmertParameters &p = out->helmert;
+        p = withAngles(angles);
+        p.scalePpm = mu * 1e6;
+        const Vector3d shift = ct + t - (1 + mu) * rotation(angles) * cs;
+        p.tx = shift.x();
+        p.ty = shift.y();
+        p.tz = shift.z();
+    }
+
+    // The derivatives of the reported translation by the unknowns: rows tx, ty, tz.
+    MatrixXd translationDerivatives() const
+    {
+        MatrixXd g(3, 7);
+        g.leftCols<3>() = Matrix3d::Identity();
+        for (int k = 0; k < 3; ++k)
+            g.col(3 + k) = -(1 + mu) * rotationDerivative(k) * cs;
+        g.col(6) = -rotation(angles) * cs;
+        return g;
+    }
+
+private:
+    HelmertParameters withAngles(const double a[3]) const
+    {
+        HelmertParameters p = form;
+        p.rx = a[0] * arcSecondsPerRadian;
+        p.ry = a[1] * arcSecondsPerRadian;
+        p.rz = a[2] * arcSecondsPerRadian;
+        return p;
+    }
+
+    // The one rotation matrix of transformation.cpp, so that the fit and its application
+    // can never differ.
+    Matrix3d rotation(const double a[3]) const
+    {
+        double r[3][3];
+        helmertMatrix(withAngles(a), r);
+        Matrix3d m;
+        for (int row = 0; row < 3; ++row)
+            for (int col = 0; col < 3; ++col)
+                m(row, col) = r[row][col];
+        return m;
+    }
+
+    Matrix3d rotationDerivative(int k) const
+    {
+        double up[3] = {angles[0], angles[1], angles[2]};
+        double down[3] = {angles[0], angles[1], angles[2]};
+        up[k] += rotationStep;
+        down[k] -= rotationStep;
+        return (rotation(up) - rotation(down)) / (2 * rotationStep);
+    }
+
+    HelmertParameters form;
+    Vector3d cs = Vector3d::Zero(), ct = Vector3d::Zero(), t = Vector3d::Zero();
+    double angles[3] = {};
+    double mu = 0;
+};
+
+// EPSG 9621 as E' - ctE = t1 + a (E - csE) + b (N - csN), N' - ctN = t2 - b (E - csE) +
+// a (N - csN), with a = M cos(theta) and b = M sin(theta): linear in t1, t2, a, b.
+class SimilarityModel : public Model
+{
+public:
+    using Model::Model;
+    int components() const override { return 2; }
+    int unknowns() const override { return 4; }
+
+    bool solve(const std::vector<int> &used) override
+    {
+        cs = centroid<2>(points, used, false);
+        ct = centroid<2>(points, used, true);
+        double sum = 0, along = 0, across = 0;
+        for (const int i : used) {
+            const Eigen::Vector2d d = points[i].source.head<2>() - cs;
+            const Eigen::Vector2d e = points[i].target.head<2>() - ct;
+            sum += d.squaredNorm();
+            along += d.x() * e.x() + d.y() * e.y();
+            across += d.y() * e.x() - d.x() * e.y();
+        }
+        if (!(sum > 0))
+            return false;
+        a = along / sum;
+        b = across / sum;
+        iterations = 1;
+        return true;
+    }
+
+    VectorXd residual(int i) const override
+    {
+        const Eigen::Vector2d d = points[i].source.head<2>() - cs;
+        const Eigen::Vector2d e = points[i].target.head<2>() - ct;
+        return Eigen::Vector2d(e.x() - (a * d.x() + b * d.y()), e.y() - (-b * d.x() + a * d.y()));
+    }
+
+    MatrixXd jacobian(int i) const override
+    {
+        const Eigen::Vector2d d = points[i].source.head<2>() - cs;
+        MatrixXd j(2, 4);
+        j << 1, 0, d.x(), d.y(), 0, 1, d.y(), -d.x();
+        return j;
+    }
+
+    void store(Transformation *out) const override
+    {
+        SimilarityParameters &p = out->similarity;
+        const double m = std::hypot(a, b);
+        p.scalePpm = (m - 1) * 1e6;
+        p.rotation = std::atan2(b, a) * arcSecondsPerRadian;
+        p.dx = ct.x() - a * cs.x() - b * cs.y();
+        p.dy = ct.y() + b * cs.x() - a * cs.y();
+    }
+
+private:
+    Eigen::Vector2d cs = Eigen::Vector2d::Zero(), ct = Eigen::Vector2d::Zero();
+    double a = 1, b = 0;
+};
+
+// zeta = h - H over the plane, in km from the used points' centroid.
+class HeightModel : public Model
+{
+public:
+    HeightModel(const std::vector<FramePoint> &points, TransformModel model) : Model(points), model(model) {}
+    int components() const override { return 1; }
+    int unknowns() const override { return parameterCount(model); }
+
+    bool solve(const std::vector<int> &used) override
+    {
+        origin = centroid<2>(points, used, false);
+        MatrixXd a(used.size(), unknowns());
+        VectorXd zeta(used.size());
+        for (std::size_t k = 0; k < used.size(); ++k) {
+            a.row(k) = jacobian(used[k]);
+            zeta(k) = points[used[k]].source.z();
+        }
+        const Eigen::ColPivHouseholderQR<MatrixXd> qr(a);
+        if (qr.rank() < unknowns())
+            return false;
+        coefficients = qr.solve(zeta);
+        iterations = 1;
+        return true;
+    }
+
+    VectorXd residual(int i) const override
+    {
+        return VectorXd::Constant(1, points[i].source.z() - (jacobian(i) * coefficients)(0));
+    }
+
+    MatrixXd jacobian(int i) const override
+    {
+        const double x = (points[i].source.x() - origin.x()) / 1000.0;
+        const double y = (points[i].source.y() - origin.y()) / 1000.0;
+        MatrixXd j(1, unknowns());
+        if (model == TransformModel::HeightQuadratic)
+            j << 1, x, y, x * x, x * y, y * y;
+        else
+            j << 1, x, y;
+        return j;
+    }
+
+    void store(Transformation *out) const override
+    {
+        HeightSurface &s = out->height;
+        s = HeightSurface();
+        s.originEasting = origin.x();
+        s.originNorthing = origin.y();
+        for (int k = 0; k < unknowns(); ++k)
+            s.coefficients[k] = coefficients(k);
+    }
+
+private:
+    TransformModel model;
+    Eigen::Vector2d origin = Eigen::Vector2d::Zero();
+    VectorXd coefficients;
+};
+
+// One side of a common point in geocentric coordinates; false when it is no point.
+PointError geocentricOf(const Transformation &t, Datum datum, const double in[3], Vector3d *out, double *lon,
+                        double *lat)
+{
+    double x = in[0], y = in[1], z = in[2];
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return PointError::NotFinite;
+    switch (t.input) {
+    case PointInput::Xyz: {
+        double h = 0;
+        fromGeocentric(datum, Geocentric{x, y, z}, lon, lat, &h);
+        *out = Vector3d(x, y, z);
+        return PointError::None;
+    }
+    case PointInput::Geographic:
+        if (const PointError error = lonLatError(x, y); error != PointError::None)
+            return error;
+        *lon = x;
+        *lat = y;
+        break;
+    case PointInput::Grid: {
+        const PointResult point = gridToGeographic(datum, t.grid, x, y);
+        if (point.error != PointError::None)
+            return point.error;
+        *lon = point.lon;
+        *lat = point.lat;
+        break;
+    }
+    }
+    const Geocentric g = toGeocentric(datum, *lon, *lat, z);
+    *out = Vector3d(g.x, g.y, g.z);
+    return PointError::None;
+}
+
+// East, north and up at (lon, lat) as the rows of a matrix.
+Matrix3d localFrame(double lon, double lat)
+{
+    const double l = lon * M_PI / 180, p = lat * M_PI / 180;
+    Matrix3d m;
+    m << -std::sin(l), std::cos(l), 0,                                            //
+        -std::sin(p) * std::cos(l), -std::sin(p) * std::sin(l), std::cos(p),      //
+        std::cos(p) * std::cos(l), std::cos(p) * std::sin(l), std::sin(p);
+    return m;
+}
+
+struct Statistics {
+    bool ok = false;
+    double vtv = 0;
+    int redundancy = 0;
+    MatrixXd inverse;  // of the normal equations
+};
+
+Statistics statisticsOf(const Model &model, const std::vector<int> &used)
+{
+    Statistics s;
+    const int u = model.unknowns();
+    MatrixXd n = MatrixXd::Zero(u, u);
+    for (const int i : used) {
+        const MatrixXd j = model.jacobian(i);
+        n += j.transpose() * j;
+        s.vtv += model.residual(i).squaredNorm();
+    }
+    s.redundancy = model.components() * int(used.size()) - u;
+    const VectorXd d = n.diagonal().cwiseSqrt().cwiseMax(1e-300).cwiseInverse();
+    const MatrixXd scaled = d.asDiagonal() * n * d.asDiagonal();
+    const Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(scaled);
+    const VectorXd values = eigen.eigenvalues();
+    if (!(values.minCoeff() > singularRatio * values.maxCoeff()))
+        return s;
+    s.inverse = d.asDiagonal() * scaled.inverse() * d.asDiagonal();
+    s.ok = true;
+    return s;
+}
+
+double fQuantile(int m, int r, double alpha)
+{
+    return boost::math::quantile(boost::math::fisher_f(m, r), 1 - alpha);
+}
+
+// T and its critical value for point i against the fit (see adjustment.h).
+void testPoint(const Model &model, const Statistics &s, int i, bool inFit, double alpha, FitPoint *out)
+{
+    const int m = model.components();
+    out->statistic = out->critical = notANumber;
+    const VectorXd v = model.residual(i);
+    const MatrixXd j = model.jacobian(i);
+    const MatrixXd p = j * s.inverse * j.transpose();
+    const MatrixXd identity = MatrixXd::Identity(m, m);
+    if (inFit) {
+        const int left = s.redundancy - m;
+        const MatrixXd q = identity - p;
+        if (left < 1 || Eigen::SelfAdjointEigenSolver<MatrixXd>(q).eigenvalues().minCoeff() < untestableCofactor)
+            return;
+        const double omega = v.dot(q.ldlt().solve(v));
+        const double s2 = std::max((s.vtv - omega) / left, roundingFloor * roundingFloor);
+        out->statistic = omega / (m * s2);
+        out->critical = fQuantile(m, left, alpha);
+    } else {
+        if (s.redundancy < 1)
+            return;
+        const double omega = v.dot((identity + p).ldlt().solve(v));
+        const double s2 = std::max(s.vtv / s.redundancy, roundingFloor * roundingFloor);
+        out->statistic = omega / (m * s2);
+        out->critical = fQuantile(m, s.redundancy, alpha);
+    }
+}
+
+namespace bg = boost::geometry;
+using PlanePoint = bg::model::d2::point_xy<double>;
+
+// The residuals as the report gives them, from the transformation as applied.
+void presentResidual(const Transformation &t, const CommonPoint &point, FitPoint *out)
+{
+    const TransformedPoint moved = applyTransformation(t, point.source[0], point.source[1], point.source[2]);
+    if (moved.error != PointError::None) {
+        out->error = moved.error;
+        return;
+    }
+    double *r = out->residual;
+    switch (t.model) {
+    case TransformModel::Similarity4:
+        out->components = 2;
+        r[0] = point.target[0] - moved.first;
+        r[1] = point.target[1] - moved.second;
+        out->pointError = std::hypot(r[0], r[1]);
+        return;
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic:
+        out->components = 1;
+        r[0] = point.target[0] - moved.third;
+        out->pointError = std::fabs(r[0]);
+        return;
+    case TransformModel::Helmert7:
+        break;
+    }
+    out->components = 3;
+    switch (t.input) {
+    case PointInput::Xyz:
+        for (int k = 0; k < 3; ++k)
+            r[k] = point.target[k] - (k == 0 ? moved.first : k == 1 ? moved.second : moved.third);
+        out->pointError = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        return;
+    case PointInput::Geographic: {
+        const Geocentric observed = toGeocentric(t.to, point.target[0], point.target[1], point.target[2]);
+        const Geocentric computed = toGeocentric(t.to, moved.first, moved.second, moved.third);
+        const Vector3d enu = localFrame(point.target[0], point.target[1])
+                             * Vector3d(observed.x - computed.x, observed.y - computed.y, observed.z - computed.z);
+        for (int k = 0; k < 3; ++k)
+            r[k] = enu(k);
+        break;
+    }
+    case PointInput::Grid:
+        r[0] = point.target[0] - moved.first;
+        r[1] = point.target[1] - moved.second;
+        r[2] = point.target[2] - moved.third;
+        break;
+    }
+    out->pointError = std::hypot(r[0], r[1]);
+}
+
+}  // namespace
+
+int minimumPoints(TransformModel model)
+{
+    switch (model) {
+    case TransformModel::Helmert7:
+        return 3;
+    case TransformModel::Similarity4:
+        return 2;
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic:
+        return (3 * parameterCount(model) + 1) / 2;
+    }
+    return 0;
+}
+
+FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOptions &options)
+{
+    FitReport report;
+    report.transformation = options.model;
+    Transformation &t = report.transformation;
+    if (t.model != TransformModel::Helmert7)
+        t.input = PointInput::Grid;
+    const int n = int(input.size());
+    report.points.resize(input.size());
+
+    // Every point in the frame of the fit, and its place on the plane for the area.
+    std::vector<FramePoint> frame(input.size());
+    std::vector<double> lons(input.size()), lats(input.size());
+    for (int i = 0; i < n; ++i) {
+        const CommonPoint &p = input[i];
+        FramePoint &f = frame[i];
+        if (t.model == TransformModel::Helmert7) {
+            double lon = 0, lat = 0;
+            f.error = geocentricOf(t, t.from, p.source, &f.source, &lons[i], &lats[i]);
+            if (f.error == PointError::None)
+                f.error = geocentricOf(t, t.to, p.target, &f.target, &lon, &lat);
+        } else {
+            const bool heights = isHeightModel(t.model);
+            const double third = heights ? p.source[2] - p.target[0] : 0.0;
+            f.source = Vector3d(p.source[0], p.source[1], third);
+            f.target = Vector3d(heights ? 0.0 : p.target[0], heights ? 0.0 : p.target[1], 0.0);
+            if (!f.source.allFinite() || !f.target.allFinite())
+                f.error = PointError::NotFinite;
+        }
+        report.points[i].error = f.error;
+        if (f.error != PointError::None)
+            report.warnings.push_back({FitWarningKind::Unusable, 0.0, i});
+    }
+
+    std::vector<int> used;
+    for (int i = 0; i < n; ++i) {
+        if (frame[i].error == PointError::None && !input[i].check && input[i].use != CommonPoint::Use::ForcedOut)
+            used.push_back(i);
+    }
+    report.needed = minimumPoints(t.model);
+    report.available = int(used.size());
+    if (report.available < report.needed) {
+        report.error = PointError::TooFewPoints;
+        return report;
+    }
+
+    std::unique_ptr<Model> model;
+    HelmertModel *helmert = nullptr;
+    if (t.model == TransformModel::Helmert7)
+        model.reset(helmert = new HelmertModel(frame, t.helmert));
+    else if (t.model == TransformModel::Similarity4)
+        model.reset(new SimilarityModel(frame));
+    else
+        model.reset(new HeightModel(frame, t.model));
+    const int m = model->components();
+
+    Statistics stats;
+    for (;;) {
+        if (!model->solve(used) || !(stats = statisticsOf(*model, used)).ok) {
+            report.error = PointError::DegeneratePoints;
+            return report;
+        }
+        int worst = -1;
+        double worstRatio = 1;
+        for (const int i : used) {
+            FitPoint tested;
+            testPoint(*model, stats, i, true, options.alpha, &tested);
+            const double ratio = tested.statistic / tested.critical;
+            if (input[i].use == CommonPoint::Use::Auto && ratio > worstRatio) {
+                worst = i;
+                worstRatio = ratio;
+            }
+        }
+        if (worst < 0)
+            break;
+        if (int(used.size()) - 1 < report.needed) {
+            FitPoint tested;
+            testPoint(*model, stats, worst, true, options.alpha, &tested);
+            report.warnings.push_back({FitWarningKind::NotSetAside, tested.statistic, worst});
+            break;
+        }
+        used.erase(std::find(used.begin(), used.end(), worst));
+        report.points[worst].setAside = true;
+    }
+    model->store(&t);
+    report.iterations = model->iterations;
+    report.used = int(used.size());
+    report.redundancy = stats.redundancy;
+    report.sigma0 = stats.redundancy > 0 ? std::sqrt(stats.vtv / stats.redundancy) : notANumber;
+    if (stats.redundancy == 0)
+        report.warnings.push_back({FitWarningKind::NoRedundancy, 0.0, -1});
+    report.criticalValue = stats.redundancy - m >= 1 ? fQuantile(m, stats.redundancy - m, options.alpha) : notANumber;
+
+    std::vector<bool> inFit(input.size(), false);
+    for (const int i : used)
+        inFit[i] = true;
+    double checkPlane = 0, checkHeight = 0;
+    for (int i = 0; i < n; ++i) {
+        FitPoint &p = report.points[i];
+        if (p.error != PointError::None)
+            continue;
+        p.used = inFit[i];
+        presentResidual(t, input[i], &p);
+        if (p.error != PointError::None)
+            continue;
+        testPoint(*model, stats, i, p.used, options.alpha, &p);
+        if (input[i].check) {
+            ++report.checkPoints;
+            checkPlane += p.pointError * p.pointError;
+            checkHeight += p.residual[2] * p.residual[2];
+        }
+    }
+
+    const bool xyz = t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz;
+    const bool height3d = t.model == TransformModel::Helmert7 && !xyz;
+    const double share = isHeightModel(t.model) ? 1.0 : xyz ? 3.0 : 2.0;
+    report.internalPlane = report.sigma0 * std::sqrt(share);
+    report.internalHeight = height3d ? report.sigma0 : notANumber;
+    report.externalPlane = report.checkPoints > 0 ? std::sqrt(checkPlane / report.checkPoints) : notANumber;
+    report.externalHeight = report.checkPoints > 0 && height3d ? std::sqrt(checkHeight / report.checkPoints) : notANumber;
+
+    // The area: the points on a plane, east and north of the fit points' centroid
+    // (for Helmert7 on the source's ellipsoid).
+    std::vector<Eigen::Vector2d> plane(input.size(), Eigen::Vector2d::Zero());
+    {
+        Vector3d centre = Vector3d::Zero();
+        for (const int i : used)
+            centre += frame[i].source;
+        centre /= double(used.size());
+        Matrix3d enu = Matrix3d::Identity();
+        if (helmert) {
+            double lon = 0, lat = 0, h = 0;
+            fromGeocentric(t.from, Geocentric{centre.x(), centre.y(), centre.z()}, &lon, &lat, &h);
+            enu = localFrame(lon, lat);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (frame[i].error != PointError::None)
+                continue;
+            plane[i] = helmert ? Eigen::Vector2d((enu * (frame[i].source - centre)).head<2>())
+                               : Eigen::Vector2d(frame[i].source.head<2>() - centre.head<2>());
+        }
+    }
+    Eigen::Matrix2d spreadMatrix = Eigen::Matrix2d::Zero();
+    bg::model::multi_point<PlanePoint> cloud;
+    for (const int i : used) {
+        spreadMatrix += plane[i] * plane[i].transpose();
+        bg::append(cloud, PlanePoint(plane[i].x(), plane[i].y()));
+    }
+    const Eigen::Vector2d axes = Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d>(spreadMatrix).eigenvalues();
+    report.spread = axes(1) > 0 ? std::sqrt(std::max(0.0, axes(0)) / axes(1)) : 0.0;
+    bg::model::polygon<PlanePoint> hull;
+    bg::convex_hull(cloud, hull);
+    const auto &ring = hull.outer();
+    for (std::size_t a = 0; a < ring.size(); ++a)
+        for (std::size_t b = a + 1; b < ring.size(); ++b)
+            report.span = std::max(report.span, bg::distance(ring[a], ring[b]));
+    for (int i = 0; i < n; ++i) {
+        FitPoint &p = report.points[i];
+        if (!input[i].check || p.error != PointError::None)
+            continue;
+        const PlanePoint at(plane[i].x(), plane[i].y());
+        p.outside = bg::covered_by(at, hull) ? 0.0 : bg::distance(at, hull);
+        if (p.outside > std::max(1.0, outsideShare * report.span))
+            report.warnings.push_back({FitWarningKind::Extrapolation, p.outside, i});
+    }
+
+    if (helmert) {
+        if (report.span < smallAreaSpan)
+            report.warnings.push_back({FitWarningKind::SmallArea, report.span, -1});
+        if (report.spread < badSpreadRatio)
+            report.warnings.push_back({FitWarningKind::BadlySpread, report.spread, -1});
+        // The covariance of the reported translation and rotations.
+        MatrixXd g = MatrixXd::Identity(7, 7);
+        g.topRows<3>() = helmert->translationDerivatives();
+        const MatrixXd covariance = g * stats.inverse * g.transpose();
+        for (int a = 0; a < 3; ++a)
+            for (int b = 3; b < 6; ++b)
+                report.correlation = std::max(
+                    report.correlation, std::fabs(covariance(a, b)) / std::sqrt(covariance(a, a) * covariance(b, b)));
+    }
+    return report;
+}

@@ -1,0 +1,345 @@
+#include "transformation.h"
+
+#include "common/numbertext.h"
+
+#include <GeographicLib/Geocentric.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Key {
+    const char *text;
+    int value;
+};
+
+template <typename T, std::size_t n>
+const char *keyOf(const Key (&keys)[n], T value)
+{
+    for (const Key &k : keys) {
+        if (k.value == int(value))
+            return k.text;
+    }
+    return "";
+}
+
+template <typename T, std::size_t n>
+bool valueOf(const Key (&keys)[n], std::string_view text, T *value)
+{
+    for (const Key &k : keys) {
+        if (text == k.text) {
+            *value = T(k.value);
+            return true;
+        }
+    }
+    return false;
+}
+
+const Key modelKeys[] = {
+    {"helmert-7", int(TransformModel::Helmert7)},
+    {"similarity-4", int(TransformModel::Similarity4)},
+    {"height-plane", int(TransformModel::HeightPlane)},
+    {"height-quadratic", int(TransformModel::HeightQuadratic)},
+};
+const Key conventionKeys[] = {
+    {"coordinate-frame", int(RotationConvention::CoordinateFrame)},
+    {"position-vector", int(RotationConvention::PositionVector)},
+};
+const Key inputKeys[] = {
+    {"xyz", int(PointInput::Xyz)},
+    {"geographic", int(PointInput::Geographic)},
+    {"grid", int(PointInput::Grid)},
+};
+
+// One geocentric frame per datum, built once.
+const GeographicLib::Geocentric &geocentricOf(Datum datum)
+{
+    static const std::vector<GeographicLib::Geocentric> frames = [] {
+        std::vector<GeographicLib::Geocentric> made;
+        for (const Datum d : allDatums) {
+            const Ellipsoid e = ellipsoidOf(d);
+            made.emplace_back(e.a, 1 / e.inverseFlattening);
+        }
+        return made;
+    }();
+    return frames[static_cast<std::size_t>(datum)];
+}
+
+TransformedPoint failed(PointError error, unsigned notes = NoNote)
+{
+    TransformedPoint point;
+    point.error = error;
+    point.notes = notes;
+    return point;
+}
+
+std::string number(double value)
+{
+    return shortestDecimal(value);
+}
+
+std::string ellipsoidParameters(Datum datum)
+{
+    const Ellipsoid e = ellipsoidOf(datum);
+    return "+a=" + number(e.a) + " +rf=" + number(e.inverseFlattening);
+}
+
+std::string tmercStep(Datum datum, const GridSystem &grid, Zone zone, bool zoned)
+{
+    double meridian = 0, k = 1, x0 = 0, y0 = 0;
+    if (grid.isLocal) {
+        meridian = grid.local.centralMeridian;
+        k = grid.local.scale;
+        x0 = grid.local.falseEasting;
+        y0 = grid.local.falseNorthing;
+    } else {
+        meridian = centralMeridian(zone);
+        x0 = (zoned ? zone.number * double(zoneFactor) : 0.0) + zoneFalseEasting;
+    }
+    return "+proj=tmerc +lat_0=0 +lon_0=" + number(meridian) + " +k=" + number(k) + " +x_0=" + number(x0)
+           + " +y_0=" + number(y0) + " " + ellipsoidParameters(datum);
+}
+
+std::string helmertStep(const HelmertParameters &p)
+{
+    return "+proj=helmert +x=" + number(p.tx) + " +y=" + number(p.ty) + " +z=" + number(p.tz) + " +rx=" + number(p.rx)
+           + " +ry=" + number(p.ry) + " +rz=" + number(p.rz) + " +s=" + number(p.scalePpm) + " +convention="
+           + (p.convention == RotationConvention::CoordinateFrame ? "coordinate_frame" : "position_vector")
+           + (p.exact ? " +exact" : "");
+}
+
+}  // namespace
+
+const char *modelKey(TransformModel model)
+{
+    return keyOf(modelKeys, model);
+}
+
+bool modelFromKey(std::string_view key, TransformModel *model)
+{
+    return valueOf(modelKeys, key, model);
+}
+
+int parameterCount(TransformModel model)
+{
+    switch (model) {
+    case TransformModel::Helmert7:
+        return 7;
+    case TransformModel::Similarity4:
+        return 4;
+    case TransformModel::HeightPlane:
+        return 3;
+    case TransformModel::HeightQuadratic:
+        return 6;
+    }
+    return 0;
+}
+
+bool isHeightModel(TransformModel model)
+{
+    return model == TransformModel::HeightPlane || model == TransformModel::HeightQuadratic;
+}
+
+const char *conventionKey(RotationConvention convention)
+{
+    return keyOf(conventionKeys, convention);
+}
+
+bool conventionFromKey(std::string_view key, RotationConvention *convention)
+{
+    return valueOf(conventionKeys, key, convention);
+}
+
+const char *inputKey(PointInput input)
+{
+    return keyOf(inputKeys, input);
+}
+
+bool inputFromKey(std::string_view key, PointInput *input)
+{
+    return valueOf(inputKeys, key, input);
+}
+
+Geocentric toGeocentric(Datum datum, double lon, double lat, double h)
+{
+    Geocentric xyz;
+    geocentricOf(datum).Forward(lat, lon, h, xyz.x, xyz.y, xyz.z);
+    return xyz;
+}
+
+void fromGeocentric(Datum datum, const Geocentric &xyz, double *lon, double *lat, double *h)
+{
+    geocentricOf(datum).Reverse(xyz.x, xyz.y, xyz.z, *lat, *lon, *h);
+}
+
+void helmertMatrix(const HelmertParameters &p, double r[3][3])
+{
+    // omega, phi, kappa of PROJ's source: the rotations about X, Y and Z, radians.
+    const double f = p.rx / arcSecondsPerRadian;
+    const double t = p.ry / arcSecondsPerRadian;
+    const double k = p.rz / arcSecondsPerRadian;
+    if (p.exact) {
+        const double cf = std::cos(f), sf = std::sin(f);
+        const double ct = std::cos(t), st = std::sin(t);
+        const double ck = std::cos(k), sk = std::sin(k);
+        const double m[3][3] = {
+            {ct * ck, cf * sk + sf * st * ck, sf * sk - cf * st * ck},
+            {-ct * sk, cf * ck - sf * st * sk, sf * ck + cf * st * sk},
+            {st, -sf * ct, cf * ct},
+        };
+        std::memcpy(r, m, sizeof m);
+    } else {
+        const double m[3][3] = {
+            {1, k, -t},
+            {-k, 1, f},
+            {t, -f, 1},
+        };
+        std::memcpy(r, m, sizeof m);
+    }
+    // The matrix above is the coordinate frame's; the position vector's is its transpose.
+    if (p.convention == RotationConvention::PositionVector) {
+        std::swap(r[0][1], r[1][0]);
+        std::swap(r[0][2], r[2][0]);
+        std::swap(r[1][2], r[2][1]);
+    }
+}
+
+Geocentric applyHelmert(const HelmertParameters &p, const Geocentric &in)
+{
+    double r[3][3];
+    helmertMatrix(p, r);
+    const double m = 1 + p.scalePpm * 1e-6;
+    Geocentric out;
+    out.x = p.tx + m * (r[0][0] * in.x + r[0][1] * in.y + r[0][2] * in.z);
+    out.y = p.ty + m * (r[1][0] * in.x + r[1][1] * in.y + r[1][2] * in.z);
+    out.z = p.tz + m * (r[2][0] * in.x + r[2][1] * in.y + r[2][2] * in.z);
+    return out;
+}
+
+void applySimilarity(const SimilarityParameters &p, double e, double n, double *e2, double *n2)
+{
+    const double m = 1 + p.scalePpm * 1e-6;
+    const double theta = p.rotation / arcSecondsPerRadian;
+    const double c = std::cos(theta), s = std::sin(theta);
+    *e2 = p.dx + m * (e * c + n * s);
+    *n2 = p.dy + m * (-e * s + n * c);
+}
+
+double heightAnomaly(TransformModel model, const HeightSurface &surface, double e, double n)
+{
+    const double x = (e - surface.originEasting) / 1000.0;
+    const double y = (n - surface.originNorthing) / 1000.0;
+    const double *a = surface.coefficients;
+    double zeta = a[0] + a[1] * x + a[2] * y;
+    if (model == TransformModel::HeightQuadratic)
+        zeta += a[3] * x * x + a[4] * x * y + a[5] * y * y;
+    return zeta;
+}
+
+TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third)
+{
+    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
+        return failed(PointError::NotFinite);
+    TransformedPoint out;
+    switch (t.model) {
+    case TransformModel::Similarity4:
+        applySimilarity(t.similarity, first, second, &out.first, &out.second);
+        out.third = third;
+        return out;
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic:
+        out.first = first;
+        out.second = second;
+        out.third = third - heightAnomaly(t.model, t.height, first, second);
+        return out;
+    case TransformModel::Helmert7:
+        break;
+    }
+
+    Geocentric source;
+    PointResult grid;
+    switch (t.input) {
+    case PointInput::Xyz:
+        source = Geocentric{first, second, third};
+        break;
+    case PointInput::Geographic:
+        if (const PointError error = lonLatError(first, second); error != PointError::None)
+            return failed(error);
+        source = toGeocentric(t.from, first, second, third);
+        break;
+    case PointInput::Grid:
+        grid = gridToGeographic(t.from, t.grid, first, second);
+        if (grid.error != PointError::None)
+            return failed(grid.error, grid.notes);
+        source = toGeocentric(t.from, grid.lon, grid.lat, third);
+        break;
+    }
+    const Geocentric moved = applyHelmert(t.helmert, source);
+    double lon = 0, lat = 0, h = 0;
+    fromGeocentric(t.to, moved, &lon, &lat, &h);
+    out.target.lon = lon;
+    out.target.lat = lat;
+    switch (t.input) {
+    case PointInput::Xyz:
+        out.first = moved.x;
+        out.second = moved.y;
+        out.third = moved.z;
+        break;
+    case PointInput::Geographic:
+        out.first = lon;
+        out.second = lat;
+        out.third = h;
+        break;
+    case PointInput::Grid: {
+        // The point stays in its zone, whatever the shift does near a boundary.
+        GridSystem system = t.grid;
+        if (!system.isLocal)
+            system.zone.fixedZone = grid.zone.number;
+        out.target = geographicToGrid(t.to, system, lon, lat);
+        if (out.target.error != PointError::None)
+            return failed(out.target.error, out.target.notes);
+        out.notes = grid.notes;
+        out.first = out.target.easting;
+        out.second = out.target.northing;
+        if (!system.isLocal && first < double(zoneFactor))
+            out.first -= grid.zone.number * double(zoneFactor);
+        out.third = h;
+        break;
+    }
+    }
+    if (!std::isfinite(out.first) || !std::isfinite(out.second) || !std::isfinite(out.third))
+        return failed(PointError::BeyondEllipsoid);
+    return out;
+}
+
+std::string projPipeline(const Transformation &t, Zone zone, bool zoned)
+{
+    switch (t.model) {
+    case TransformModel::Similarity4: {
+        const SimilarityParameters &p = t.similarity;
+        // PROJ's plane Helmert is EPSG 9621 with the scale as a factor, not in ppm.
+        return "+proj=pipeline +step +proj=helmert +x=" + number(p.dx) + " +y=" + number(p.dy) + " +s="
+               + number(1 + p.scalePpm * 1e-6) + " +theta=" + number(p.rotation);
+    }
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic:
+        return std::string();
+    case TransformModel::Helmert7:
+        break;
+    }
+    const std::string helmert = "+step " + helmertStep(t.helmert);
+    switch (t.input) {
+    case PointInput::Xyz:
+        return "+proj=pipeline " + helmert;
+    case PointInput::Geographic:
+        return "+proj=pipeline +step +proj=cart " + ellipsoidParameters(t.from) + " " + helmert + " +step +inv +proj=cart "
+               + ellipsoidParameters(t.to);
+    case PointInput::Grid:
+        break;
+    }
+    return "+proj=pipeline +step +inv " + tmercStep(t.from, t.grid, zone, zoned) + " +step +proj=cart "
+           + ellipsoidParameters(t.from) + " " + helmert + " +step +inv +proj=cart " + ellipsoidParameters(t.to)
+           + " +step " + tmercStep(t.to, t.grid, zone, zoned);
+}

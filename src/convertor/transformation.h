@@ -1,0 +1,148 @@
+#ifndef GKCONVERT_CONVERTOR_TRANSFORMATION_H
+#define GKCONVERT_CONVERTOR_TRANSFORMATION_H
+
+#include "datum.h"
+#include "gausskruger.h"
+
+#include <string>
+#include <string_view>
+
+// Transformations between datums, and from ellipsoidal to levelled heights, with
+// parameters the user holds (fitted on common points by adjustment.h, or written by
+// hand). No parameters ship with the tool: there is no default transformation and no
+// zero shift.
+//
+// - Helmert7: the 3D seven-parameter similarity in geocentric coordinates,
+//     X' = T + (1 + s 1e-6) R X,
+//   with tx, ty, tz in m, rx, ry, rz in arc-seconds and s in ppm. R is PROJ's
+//   (src/transformations/helmert.cpp): for the coordinate-frame convention (EPSG 1032,
+//   9607) the exact matrix R3(rz) R2(ry) R1(rx) of the frame rotations, or its small-angle
+//   form [[1, rz, -ry], [-rz, 1, rx], [ry, -rx, 1]] (the Bursa-Wolf form); for the
+//   position-vector convention (EPSG 1033, 9606) the transpose of either. PROJ computes
+//   the same with +exact, or without it, and the convention named.
+// - Similarity4: EPSG method 9621 on plane coordinates,
+//     E' = dx + M (E cos t + N sin t),  N' = dy + M (-E sin t + N cos t),
+//   M = 1 + s 1e-6, with dx, dy in m, s in ppm and t in arc-seconds.
+// - HeightPlane, HeightQuadratic: the height anomaly zeta = h - H (ellipsoidal height
+//   minus levelled height) as a surface over the plane coordinates,
+//     zeta = a0 + a1 x + a2 y [+ a3 x^2 + a4 x y + a5 y^2],
+//   x, y the easting and northing in km from the surface's origin; H = h - zeta.
+
+enum class TransformModel {
+    Helmert7,
+    Similarity4,
+    HeightPlane,
+    HeightQuadratic,
+};
+
+// "helmert-7", "similarity-4", "height-plane", "height-quadratic".
+const char *modelKey(TransformModel model);
+bool modelFromKey(std::string_view key, TransformModel *model);
+// The number of parameters the model estimates: 7, 4, 3, 6.
+int parameterCount(TransformModel model);
+bool isHeightModel(TransformModel model);
+
+enum class RotationConvention {
+    CoordinateFrame,  // EPSG 1032 (geocentric), 9607 (geographic 3D)
+    PositionVector,   // EPSG 1033, 9606
+};
+// "coordinate-frame", "position-vector".
+const char *conventionKey(RotationConvention convention);
+bool conventionFromKey(std::string_view key, RotationConvention *convention);
+
+// How the points of a seven-parameter transformation are given; the plane and height
+// models always take grid coordinates.
+enum class PointInput {
+    Xyz,         // geocentric X Y Z, m
+    Geographic,  // longitude, latitude (degrees) and ellipsoidal height (m)
+    Grid,        // easting, northing and ellipsoidal height, m, on the national grid or a local one
+};
+// "xyz", "geographic", "grid".
+const char *inputKey(PointInput input);
+bool inputFromKey(std::string_view key, PointInput *input);
+
+struct HelmertParameters {
+    double tx = 0.0, ty = 0.0, tz = 0.0;  // m
+    double rx = 0.0, ry = 0.0, rz = 0.0;  // arc-seconds
+    double scalePpm = 0.0;
+    RotationConvention convention = RotationConvention::CoordinateFrame;
+    bool exact = true;  // the exact rotation matrix; false: the small-angle form
+};
+
+struct SimilarityParameters {
+    double dx = 0.0, dy = 0.0;  // m
+    double scalePpm = 0.0;
+    double rotation = 0.0;  // arc-seconds
+};
+
+struct HeightSurface {
+    double originEasting = 0.0;  // m
+    double originNorthing = 0.0;
+    // a0 (m), a1, a2 (m/km) and, for the quadratic surface, a3, a4, a5 (m/km^2).
+    double coefficients[6] = {};
+};
+
+struct Transformation {
+    TransformModel model = TransformModel::Helmert7;
+    PointInput input = PointInput::Grid;
+    Datum from = Datum::Beijing1954;
+    Datum to = Datum::Cgcs2000;
+    // Grid input: the national grid's zones (an easting's millions give its zone, or
+    // the fixed zone serves eastings written without one) or a local grid, the same on
+    // both datums. The results of a grid point stay in its own zone.
+    GridSystem grid;
+    HelmertParameters helmert;
+    SimilarityParameters similarity;
+    HeightSurface height;
+};
+
+// Angles and the geocentric frame.
+constexpr double arcSecondsPerRadian = 648000.0 / 3.141592653589793238462643383279502884;
+
+struct Geocentric {
+    double x = 0.0, y = 0.0, z = 0.0;  // m
+};
+
+// Geocentric coordinates of longitude, latitude (degrees) and ellipsoidal height (m) on
+// the datum's ellipsoid, and back (GeographicLib's Geocentric, exact).
+Geocentric toGeocentric(Datum datum, double lon, double lat, double h);
+void fromGeocentric(Datum datum, const Geocentric &xyz, double *lon, double *lat, double *h);
+
+// The 3x3 rotation matrix of the parameters, rows first, as PROJ forms it.
+void helmertMatrix(const HelmertParameters &p, double r[3][3]);
+// X' = T + (1 + s 1e-6) R X.
+Geocentric applyHelmert(const HelmertParameters &p, const Geocentric &xyz);
+
+// EPSG 9621, exactly as written above.
+void applySimilarity(const SimilarityParameters &p, double e, double n, double *e2, double *n2);
+
+// zeta at a point, m.
+double heightAnomaly(TransformModel model, const HeightSurface &surface, double e, double n);
+
+// One point moved by a transformation.
+struct TransformedPoint {
+    PointError error = PointError::None;
+    unsigned notes = NoNote;
+    // The result in the form of the input: X Y Z; longitude, latitude, ellipsoidal
+    // height; easting, northing (in the point's own zone, zoned when the input was),
+    // ellipsoidal height; or, for the height models, easting, northing and the levelled
+    // height.
+    double first = 0.0, second = 0.0, third = 0.0;
+    // Where the point lies on the target datum, when known (not for Similarity4): for
+    // the map and the survey page.
+    PointResult target;
+};
+
+// Moves a point (first, second, third as TransformedPoint's, on the source side: the
+// height models take easting, northing and the ellipsoidal height h). Similarity4 takes
+// easting and northing and keeps third as it is.
+TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third);
+
+// The same transformation as a PROJ pipeline that cct runs on the same input ("easting
+// northing height" for grid input, "longitude latitude height" in degrees, or "X Y Z")
+// to the same output within a millimetre; for the national grid, in the given zone.
+// Empty for the height models, which PROJ has no step for.
+// zoned: the eastings carry the zone number (the false easting is zone * 1000000 + 500000).
+std::string projPipeline(const Transformation &t, Zone zone, bool zoned = true);
+
+#endif
