@@ -103,8 +103,22 @@ private slots:
     void similarityAsEpsgWritesIt();
     void fitReproducesPublishedParameters_data();
     void fitReproducesPublishedParameters();
+    void blunderIsSetAside();
+    void forcedPointsStayWhereTheUserPutThem();
+    void pipelineAgreesWithTheTransformation_data();
+    void pipelineAgreesWithTheTransformation();
+    void similarityKeepsZonedEastingsExact();
+    void heightSurfaces_data();
+    void heightSurfaces();
+    void refusesWhatCannotBeFitted_data();
+    void refusesWhatCannotBeFitted();
+    void warnsAboutTheGeometry();
 
 private:
+    // Common points on Beijing 1954's zone 40 and, by PROJ from EPSG 15920's parameters,
+    // on CGCS2000's: a square of side metres around (120.4, 33.2), points across.
+    std::vector<CommonPoint> gridPoints(double side, int across, const HelmertParameters &p);
+
     PJ_CONTEXT *context = nullptr;
 };
 
@@ -289,6 +303,327 @@ void TestTransformation::fitReproducesPublishedParameters()
     }
     for (const FitPoint &p : report.points)
         QVERIFY(p.used && !p.setAside);
+}
+
+namespace {
+
+HelmertParameters epsg15920()
+{
+    HelmertParameters p;
+    p.tx = 31.4, p.ty = -144.3, p.tz = -74.8, p.rz = 0.814, p.scalePpm = -0.38;
+    p.convention = RotationConvention::PositionVector;
+    return p;
+}
+
+std::string zone40(const char *ellipsoid)
+{
+    return std::string("+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=40500000 +y_0=0 ") + ellipsoid;
+}
+
+// Beijing 1954 zone 40 to CGCS2000 zone 40 by PROJ alone.
+std::string truthPipeline(const HelmertParameters &p)
+{
+    return "+proj=pipeline +step +inv " + zone40(krasovsky) + " +step +proj=cart " + krasovsky + " +step "
+           + helmertStep(p) + " +step +inv +proj=cart +a=6378137 +rf=298.257222101 +step "
+           + zone40("+a=6378137 +rf=298.257222101");
+}
+
+Transformation gridModel()
+{
+    Transformation t;
+    t.model = TransformModel::Helmert7;
+    t.input = PointInput::Grid;
+    t.from = Datum::Beijing1954;
+    t.to = Datum::Cgcs2000;
+    t.grid = nationalGrid();
+    t.helmert.convention = RotationConvention::PositionVector;
+    return t;
+}
+
+}  // namespace
+
+std::vector<CommonPoint> TestTransformation::gridPoints(double side, int across, const HelmertParameters &p)
+{
+    std::vector<Xyz> from;
+    for (int i = 0; i < across; ++i)
+        for (int j = 0; j < across; ++j)
+            from.push_back({40539189.0 + side * (i - (across - 1) / 2.0) / (across - 1) + 97.0 * (j % 3),
+                            3677506.0 + side * (j - (across - 1) / 2.0) / (across - 1), 10.0 + 13.0 * ((i + 2 * j) % 5)});
+    return commonPoints(from, runProj(context, truthPipeline(p), from));
+}
+
+void TestTransformation::blunderIsSetAside()
+{
+    // A dozen points over 60 km with centimetre noise, one of them 0.6 m off, and four
+    // check points: over fifty draws of the noise the blunder is set aside every time,
+    // and a sound point almost never (the test's level, 0.001 a point, expects some
+    // 0.6 in fifty fits of twelve points).
+    const std::vector<CommonPoint> truth = gridPoints(60000, 4, epsg15920());
+    int soundSetAside = 0;
+    for (int seed = 1; seed <= 50; ++seed) {
+        std::mt19937 random(seed);
+        std::normal_distribution<double> noise(0, 0.01);
+        std::vector<CommonPoint> points = truth;
+        for (CommonPoint &p : points) {
+            for (double &v : p.target)
+                v += noise(random);
+        }
+        const std::size_t blunder = std::size_t(seed) % 12;
+        std::vector<std::size_t> checks;
+        for (std::size_t i = 0; checks.size() < 4; ++i) {
+            if (i % 4 != 1 && i != blunder) {
+                points[i].check = true;
+                checks.push_back(i);
+            }
+        }
+        points[blunder].target[1] += 0.6;
+        FitOptions options;
+        options.model = gridModel();
+        const FitReport report = fitTransformation(points, options);
+        QCOMPARE(report.error, PointError::None);
+        QVERIFY2(report.points[blunder].setAside && !report.points[blunder].used, qPrintable(QString::number(seed)));
+        QVERIFY(report.points[blunder].statistic > report.points[blunder].critical);
+        for (std::size_t i = 0; i < points.size(); ++i)
+            soundSetAside += i != blunder && report.points[i].setAside;
+        QVERIFY2(report.sigma0 > 0.004 && report.sigma0 < 0.02, qPrintable(QString::number(report.sigma0)));
+        // The check points, moved by the fitted parameters, land within the noise of
+        // PROJ's truth (4 sigma of the noise, which the fit's own error only adds to a
+        // little).
+        QCOMPARE(report.checkPoints, 4);
+        for (const std::size_t i : checks) {
+            QVERIFY(!report.points[i].used);
+            const CommonPoint &p = truth[i];
+            const TransformedPoint moved = applyTransformation(report.transformation, p.source[0], p.source[1], p.source[2]);
+            QVERIFY2(std::hypot(moved.first - p.target[0], moved.second - p.target[1]) < 0.04,
+                     qPrintable(QStringLiteral("seed %1 point %2").arg(seed).arg(i)));
+            QVERIFY(std::fabs(moved.third - p.target[2]) < 0.04);
+        }
+        QVERIFY(report.externalPlane > 0.001 && report.externalPlane < 0.05);
+    }
+    QVERIFY2(soundSetAside <= 3, qPrintable(QString::number(soundSetAside)));
+}
+
+void TestTransformation::forcedPointsStayWhereTheUserPutThem()
+{
+    std::vector<CommonPoint> points = gridPoints(40000, 3, epsg15920());
+    points[4].target[0] += 0.5;
+    points[4].use = CommonPoint::Use::ForcedIn;
+    points[7].use = CommonPoint::Use::ForcedOut;
+    FitOptions options;
+    options.model = gridModel();
+    const FitReport report = fitTransformation(points, options);
+    QCOMPARE(report.error, PointError::None);
+    QVERIFY(report.points[4].used && !report.points[4].setAside);
+    QVERIFY(report.points[4].statistic > report.points[4].critical);
+    QVERIFY(!report.points[7].used && !report.points[7].setAside);
+    QCOMPARE(report.used, 8);
+    // The forced-out point is tested against the fit as it would be predicted.
+    QVERIFY(std::isfinite(report.points[7].statistic));
+}
+
+void TestTransformation::pipelineAgreesWithTheTransformation_data()
+{
+    QTest::addColumn<int>("input");
+    QTest::addColumn<int>("model");
+    QTest::addColumn<bool>("exact");
+    QTest::addColumn<bool>("positionVector");
+    QTest::addColumn<int>("fixedZone");
+    QTest::addColumn<bool>("local");
+    const int grid = int(PointInput::Grid), geographic = int(PointInput::Geographic), xyz = int(PointInput::Xyz);
+    const int helmert = int(TransformModel::Helmert7), similarity = int(TransformModel::Similarity4);
+    QTest::newRow("grid, zoned, exact, position vector") << grid << helmert << true << true << 0 << false;
+    QTest::newRow("grid, zoned, small-angle, coordinate frame") << grid << helmert << false << false << 0 << false;
+    QTest::newRow("grid without zone, zone 40") << grid << helmert << true << false << 40 << false;
+    QTest::newRow("local grid") << grid << helmert << true << true << 0 << true;
+    QTest::newRow("geographic") << geographic << helmert << true << false << 0 << false;
+    QTest::newRow("xyz, small-angle") << xyz << helmert << false << true << 0 << false;
+    QTest::newRow("plane similarity") << grid << similarity << true << false << 0 << false;
+}
+
+void TestTransformation::pipelineAgreesWithTheTransformation()
+{
+    QFETCH(int, input);
+    QFETCH(int, model);
+    QFETCH(bool, exact);
+    QFETCH(bool, positionVector);
+    QFETCH(int, fixedZone);
+    QFETCH(bool, local);
+    Transformation t = gridModel();
+    t.input = PointInput(input);
+    t.model = TransformModel(model);
+    t.helmert = HelmertParameters{565.04, 49.91, 465.84, 1.9848, -1.7439, 9.0587, 4.0772,
+                                  positionVector ? RotationConvention::PositionVector : RotationConvention::CoordinateFrame,
+                                  exact};
+    t.similarity = SimilarityParameters{-129.549, -208.185, 1.5504, 1.56504};
+    t.grid.zone.fixedZone = fixedZone;
+    if (local)
+        t.grid = localGrid(LocalGrid{120.5, 1.0000071, 60000, -3000000});
+    std::vector<Xyz> in;
+    for (int i = 0; i < 25; ++i) {
+        const double e = (i % 5) * 11000.0 - 22000.0, n = (i / 5) * 13000.0 - 26000.0, h = 5.0 + 20.0 * i;
+        if (t.input == PointInput::Xyz)
+            in.push_back({-2603000.0 + e, 4465000.0 + n, 3475000.0 + h});
+        else if (t.input == PointInput::Geographic)
+            in.push_back({120.4 + e / 1e5, 33.2 + n / 1e5, h});
+        else if (local)
+            in.push_back({60000.0 + e, 680000.0 + n, h});
+        else
+            in.push_back({(fixedZone ? 539189.0 : 40539189.0) + e, 3677506.0 + n, h});
+    }
+    const std::vector<Xyz> proj = runProj(context, projPipeline(t, Zone{ZoneWidth::Three, 40}, fixedZone == 0), in);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const TransformedPoint ours = applyTransformation(t, in[i].x, in[i].y, in[i].z);
+        QCOMPARE(ours.error, PointError::None);
+        const double angular = t.input == PointInput::Geographic ? 111e3 : 1.0;  // degrees to metres, roughly
+        const double apart = std::max({std::fabs(ours.first - proj[i].x) * angular,
+                                       std::fabs(ours.second - proj[i].y) * angular, std::fabs(ours.third - proj[i].z)});
+        QVERIFY2(apart < 1e-6, qPrintable(QStringLiteral("point %1: %2 m").arg(i).arg(apart)));
+    }
+}
+
+void TestTransformation::similarityKeepsZonedEastingsExact()
+{
+    // Zoned eastings, 4e7 m from the origin of EPSG 9621's formulas: solved on centred
+    // coordinates, the fit neither loses digits nor leaves residuals made of rounding.
+    const SimilarityParameters truth{-812345.678, 2345.6789, 12.3456, -4.5678};
+    std::vector<Xyz> from, to;
+    for (int i = 0; i < 16; ++i) {
+        from.push_back({40530000.0 + (i % 4) * 2500.0 + 13.0 * i, 3670000.0 + (i / 4) * 2500.0, 0.0});
+        to.push_back({0, 0, 0});
+        applySimilarity(truth, from.back().x, from.back().y, &to.back().x, &to.back().y);
+    }
+    FitOptions options;
+    options.model.model = TransformModel::Similarity4;
+    const FitReport report = fitTransformation(commonPoints(from, to), options);
+    QCOMPARE(report.error, PointError::None);
+    const SimilarityParameters &p = report.transformation.similarity;
+    QVERIFY2(std::fabs(p.dx - truth.dx) < 1e-3 && std::fabs(p.dy - truth.dy) < 1e-3,
+             qPrintable(QStringLiteral("%1 %2").arg(p.dx - truth.dx).arg(p.dy - truth.dy)));
+    QVERIFY(std::fabs(p.scalePpm - truth.scalePpm) < 1e-6 && std::fabs(p.rotation - truth.rotation) < 1e-6);
+    for (const FitPoint &point : report.points)
+        QVERIFY2(point.pointError < 1e-7, qPrintable(QString::number(point.pointError)));
+    // And against PROJ's plane Helmert, from its pipeline.
+    const std::vector<Xyz> proj = runProj(context, projPipeline(report.transformation, Zone{}), from);
+    for (std::size_t i = 0; i < from.size(); ++i)
+        QVERIFY(std::hypot(proj[i].x - to[i].x, proj[i].y - to[i].y) < 1e-6);
+}
+
+void TestTransformation::heightSurfaces_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("across");
+    QTest::addColumn<bool>("enough");
+    const int plane = int(TransformModel::HeightPlane), quadratic = int(TransformModel::HeightQuadratic);
+    // 1.5 times the unknowns: 5 for the plane, 9 for the quadratic surface.
+    QTest::newRow("plane on 5") << plane << 5 << true;
+    QTest::newRow("plane on 4") << plane << 4 << false;
+    QTest::newRow("quadratic on 9") << quadratic << 9 << true;
+    QTest::newRow("quadratic on 8") << quadratic << 8 << false;
+}
+
+void TestTransformation::heightSurfaces()
+{
+    QFETCH(int, model);
+    QFETCH(int, across);
+    QFETCH(bool, enough);
+    // zeta of a made-up surface; the points are on a circle so that any count spans it.
+    const auto zeta = [&](double e, double n) {
+        const double x = (e - 40530000.0) / 1000, y = (n - 3670000.0) / 1000;
+        return 10.25 + 0.031 * x - 0.017 * y + (model == int(TransformModel::HeightQuadratic) ? 0.0004 * x * x - 0.0002 * x * y + 0.0003 * y * y : 0.0);
+    };
+    std::vector<CommonPoint> points(std::size_t(across) + 1);
+    for (int i = 0; i <= across; ++i) {
+        CommonPoint &p = points[std::size_t(i)];
+        const double r = i == across ? 3000.0 : 9000.0 + 1000.0 * (i % 2);
+        p.source[0] = 40530000.0 + r * std::cos(2.4 * i);
+        p.source[1] = 3670000.0 + r * std::sin(2.4 * i);
+        p.source[2] = 50.0 + i;
+        p.target[0] = p.source[2] - zeta(p.source[0], p.source[1]);
+        p.check = i == across;
+    }
+    FitOptions options;
+    options.model.model = TransformModel(model);
+    const FitReport report = fitTransformation(points, options);
+    if (!enough) {
+        QCOMPARE(report.error, PointError::TooFewPoints);
+        QCOMPARE(report.needed, model == int(TransformModel::HeightPlane) ? 5 : 9);
+        QCOMPARE(report.available, across);
+        return;
+    }
+    QCOMPARE(report.error, PointError::None);
+    // The check point's levelled height comes back from its ellipsoidal one.
+    const CommonPoint &check = points.back();
+    const TransformedPoint moved = applyTransformation(report.transformation, check.source[0], check.source[1], check.source[2]);
+    QVERIFY2(std::fabs(moved.third - check.target[0]) < 1e-9, qPrintable(QString::number(moved.third - check.target[0])));
+    QVERIFY(report.externalPlane < 1e-9);
+}
+
+void TestTransformation::refusesWhatCannotBeFitted_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("onALine");
+    QTest::addColumn<int>("error");
+    const int helmert = int(TransformModel::Helmert7), similarity = int(TransformModel::Similarity4);
+    QTest::newRow("seven parameters on two points") << helmert << 2 << false << int(PointError::TooFewPoints);
+    QTest::newRow("seven parameters on a line") << helmert << 6 << true << int(PointError::DegeneratePoints);
+    QTest::newRow("four parameters on one point") << similarity << 1 << false << int(PointError::TooFewPoints);
+    QTest::newRow("four parameters on one place") << similarity << 3 << true << int(PointError::DegeneratePoints);
+}
+
+void TestTransformation::refusesWhatCannotBeFitted()
+{
+    QFETCH(int, model);
+    QFETCH(int, count);
+    QFETCH(bool, onALine);
+    QFETCH(int, error);
+    std::vector<CommonPoint> points(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        CommonPoint &p = points[std::size_t(i)];
+        // On a line in space, or (for the plane) all in one place.
+        const double step = model == int(TransformModel::Similarity4) && onALine ? 0.0 : 1000.0 * i;
+        p.source[0] = 40530000.0 + step;
+        p.source[1] = 3670000.0 + (onALine ? step : 700.0 * (i % 2));
+        p.source[2] = 10.0;
+        for (int k = 0; k < 3; ++k)
+            p.target[k] = p.source[k] + 1.0;
+    }
+    FitOptions options;
+    options.model = gridModel();
+    options.model.model = TransformModel(model);
+    QCOMPARE(int(fitTransformation(points, options).error), error);
+}
+
+void TestTransformation::warnsAboutTheGeometry()
+{
+    const auto has = [](const FitReport &report, FitWarningKind kind) {
+        for (const FitWarning &w : report.warnings) {
+            if (w.kind == kind)
+                return true;
+        }
+        return false;
+    };
+    FitOptions options;
+    options.model = gridModel();
+    // 5 km: seven parameters on too small an area.
+    const FitReport small = fitTransformation(gridPoints(5000, 3, epsg15920()), options);
+    QCOMPARE(small.error, PointError::None);
+    QVERIFY(has(small, FitWarningKind::SmallArea) && !has(small, FitWarningKind::BadlySpread));
+    QVERIFY(small.span > 5000 && small.span < 8000);
+    QVERIFY2(small.correlation > 0.9, qPrintable(QString::number(small.correlation, 'g', 12)));
+    // A corridor 80 km long and 4 km wide, and a check point 30 km beyond its end.
+    std::vector<Xyz> from;
+    for (int i = 0; i < 9; ++i)
+        from.push_back({40539189.0 + 4000.0 * (i % 2), 3637506.0 + 10000.0 * i, 12.0});
+    from.push_back({40541189.0, 3637506.0 + 110000.0, 12.0});
+    std::vector<CommonPoint> corridor = commonPoints(from, runProj(context, truthPipeline(epsg15920()), from));
+    corridor.back().check = true;
+    const FitReport line = fitTransformation(corridor, options);
+    QCOMPARE(line.error, PointError::None);
+    QVERIFY(!has(line, FitWarningKind::SmallArea) && has(line, FitWarningKind::BadlySpread));
+    QVERIFY(has(line, FitWarningKind::Extrapolation));
+    QVERIFY(std::fabs(line.points.back().outside - 30000) < 100);
+    QVERIFY(line.spread < 0.1);
 }
 
 QTEST_APPLESS_MAIN(TestTransformation)

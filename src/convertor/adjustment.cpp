@@ -38,6 +38,9 @@ constexpr int maxIterations = 50;
 // A step of the numerical derivative of the rotation matrix, radians: its error, some
 // h^2, is far below what the statistics need.
 constexpr double rotationStep = 1e-6;
+// Seven parameters on points whose short spread is below this share of the long one
+// are refused: the points lie on a line in plan.
+constexpr double degenerateSpread = 1e-3;
 // A check point counts as outside the fit's area beyond this share of its span (and
 // beyond a metre).
 constexpr double outsideShare = 0.01;
@@ -445,6 +448,20 @@ void testPoint(const Model &model, const Statistics &s, int i, bool inFit, doubl
     }
 }
 
+// The ratio of the short to the long spread of the used points on the plane.
+double spreadOf(const std::vector<Eigen::Vector2d> &plane, const std::vector<int> &used)
+{
+    Eigen::Vector2d mean = Eigen::Vector2d::Zero();
+    for (const int i : used)
+        mean += plane[i];
+    mean /= double(used.size());
+    Eigen::Matrix2d moments = Eigen::Matrix2d::Zero();
+    for (const int i : used)
+        moments += (plane[i] - mean) * (plane[i] - mean).transpose();
+    const Eigen::Vector2d axes = Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d>(moments).eigenvalues();
+    return axes(1) > 0 ? std::sqrt(std::max(0.0, axes(0)) / axes(1)) : 0.0;
+}
+
 namespace bg = boost::geometry;
 using PlanePoint = bg::model::d2::point_xy<double>;
 
@@ -570,9 +587,32 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
         model.reset(new HeightModel(frame, t.model));
     const int m = model->components();
 
+    // The points on a plane, east and north of the candidates' centroid (for Helmert7
+    // on the source's ellipsoid), for the area of the fit.
+    std::vector<Eigen::Vector2d> plane(input.size(), Eigen::Vector2d::Zero());
+    {
+        Vector3d centre = Vector3d::Zero();
+        for (const int i : used)
+            centre += frame[i].source;
+        centre /= double(used.size());
+        Matrix3d enu = Matrix3d::Identity();
+        if (helmert) {
+            double lon = 0, lat = 0, h = 0;
+            fromGeocentric(t.from, Geocentric{centre.x(), centre.y(), centre.z()}, &lon, &lat, &h);
+            enu = localFrame(lon, lat);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (frame[i].error != PointError::None)
+                continue;
+            plane[i] = helmert ? Eigen::Vector2d((enu * (frame[i].source - centre)).head<2>())
+                               : Eigen::Vector2d(frame[i].source.head<2>() - centre.head<2>());
+        }
+    }
     Statistics stats;
     for (;;) {
-        if (!model->solve(used) || !(stats = statisticsOf(*model, used)).ok) {
+        // Points on a line in plan leave the rotation about it to the earth's curvature.
+        if ((helmert && spreadOf(plane, used) < degenerateSpread) || !model->solve(used)
+            || !(stats = statisticsOf(*model, used)).ok) {
             report.error = PointError::DegeneratePoints;
             return report;
         }
@@ -635,35 +675,10 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     report.externalPlane = report.checkPoints > 0 ? std::sqrt(checkPlane / report.checkPoints) : notANumber;
     report.externalHeight = report.checkPoints > 0 && height3d ? std::sqrt(checkHeight / report.checkPoints) : notANumber;
 
-    // The area: the points on a plane, east and north of the fit points' centroid
-    // (for Helmert7 on the source's ellipsoid).
-    std::vector<Eigen::Vector2d> plane(input.size(), Eigen::Vector2d::Zero());
-    {
-        Vector3d centre = Vector3d::Zero();
-        for (const int i : used)
-            centre += frame[i].source;
-        centre /= double(used.size());
-        Matrix3d enu = Matrix3d::Identity();
-        if (helmert) {
-            double lon = 0, lat = 0, h = 0;
-            fromGeocentric(t.from, Geocentric{centre.x(), centre.y(), centre.z()}, &lon, &lat, &h);
-            enu = localFrame(lon, lat);
-        }
-        for (int i = 0; i < n; ++i) {
-            if (frame[i].error != PointError::None)
-                continue;
-            plane[i] = helmert ? Eigen::Vector2d((enu * (frame[i].source - centre)).head<2>())
-                               : Eigen::Vector2d(frame[i].source.head<2>() - centre.head<2>());
-        }
-    }
-    Eigen::Matrix2d spreadMatrix = Eigen::Matrix2d::Zero();
     bg::model::multi_point<PlanePoint> cloud;
-    for (const int i : used) {
-        spreadMatrix += plane[i] * plane[i].transpose();
+    for (const int i : used)
         bg::append(cloud, PlanePoint(plane[i].x(), plane[i].y()));
-    }
-    const Eigen::Vector2d axes = Eigen::SelfAdjointEigenSolver<Eigen::Matrix2d>(spreadMatrix).eigenvalues();
-    report.spread = axes(1) > 0 ? std::sqrt(std::max(0.0, axes(0)) / axes(1)) : 0.0;
+    report.spread = spreadOf(plane, used);
     bg::model::polygon<PlanePoint> hull;
     bg::convex_hull(cloud, hull);
     const auto &ring = hull.outer();
@@ -689,10 +704,14 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
         MatrixXd g = MatrixXd::Identity(7, 7);
         g.topRows<3>() = helmert->translationDerivatives();
         const MatrixXd covariance = g * stats.inverse * g.transpose();
-        for (int a = 0; a < 3; ++a)
-            for (int b = 3; b < 6; ++b)
-                report.correlation = std::max(
-                    report.correlation, std::fabs(covariance(a, b)) / std::sqrt(covariance(a, a) * covariance(b, b)));
+        // The multiple correlation of each rotation with the translation: how much of
+        // the rotation the three translations could stand in for.
+        const Eigen::LDLT<MatrixXd> translations(covariance.topLeftCorner(3, 3));
+        for (int b = 3; b < 6; ++b) {
+            const VectorXd c = covariance.block(0, b, 3, 1);
+            const double explained = c.dot(translations.solve(c)) / covariance(b, b);
+            report.correlation = std::max(report.correlation, std::sqrt(std::clamp(explained, 0.0, 1.0)));
+        }
     }
     return report;
 }

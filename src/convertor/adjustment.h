@@ -103,7 +103,9 @@ constexpr double smallAreaSpan = 20000.0;  // m
 constexpr double badSpreadRatio = 0.2;
 
 struct FitReport {
-    // None, TooFewPoints (needed and available below) or DegeneratePoints.
+    // None, TooFewPoints (needed and available below) or DegeneratePoints: points that
+    // cannot determine the model, among them, for Helmert7, points on a line in plan
+    // (their short spread under a thousandth of the long one).
     PointError error = PointError::None;
     int needed = 0;
     int available = 0;
@@ -128,8 +130,9 @@ struct FitReport {
     double criticalValue = 0.0;  // F at alpha for the points in the fit
     double span = 0.0;           // the fit points' horizontal span, m
     double spread = 0.0;         // short over long spread of the fit points
-    // Helmert7: the largest correlation between a translation and a rotation as
-    // reported (about the geocentre).
+    // Helmert7: the largest multiple correlation of a rotation with the translation, as
+    // the parameters are reported (about the geocentre): near 1 when the translation
+    // can stand in for a rotation, as it can on a small area.
     double correlation = 0.0;
 };
 
