@@ -2,9 +2,14 @@
 // display. Inputs are read in blocks of whole lines and converted on every core by the
 // same pipeline as the window's; this file holds the options, the files and the threads.
 
+#include "fitcommand.h"
+#include "messages.h"
+
 #include "common/standardfiles.h"
 #include "convertor/angles.h"
+#include "lists/commonpoints.h"
 #include "lists/lists.h"
+#include "textio/transformfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,6 +39,12 @@ std::string usageText()
     return "Usage: gkconvert-cli [-o FILE] [--datum D [--forward] [--zone-width 3|6 | --zone N |\n"
            "                     LOCAL GRID] [--dms] [--epsg] [--deformation]] [--] [FILE...]\n"
            "       gkconvert-cli [-o FILE] --web FROM:TO [--dms] [--] [FILE...]\n"
+           "       gkconvert-cli [-o FILE] --fit MODEL [--input xyz|geographic|grid] [--datum D\n"
+           "                     --to-datum D] [--zone N | LOCAL GRID] [--convention C]\n"
+           "                     [--linearised] [--check FILE] [--include P,...] [--exclude P,...]\n"
+           "                     [--json] FILE|-\n"
+           "       gkconvert-cli [-o FILE] --transform PARAMS.json [--input ...] [--datum D\n"
+           "                     --to-datum D] [--zone N | LOCAL GRID] [--] [FILE...]\n"
            "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
            "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
            "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals: the lines\n"
@@ -73,6 +84,27 @@ std::string usageText()
            "  Tencent) and bd09 (Baidu), moves \"longitude latitude\" lines (decimal degrees or\n"
            "  度分秒) to the other system, to 9 decimals or with --dms; further fields follow.\n"
            "  For showing points on those maps: it is no survey conversion.\n"
+           "\n"
+           "TRANSFORMATIONS between datums, with parameters of your own (none ship):\n"
+           "  --fit MODEL       fits helmert-7 (3D, seven parameters), similarity-4 (EPSG 9621\n"
+           "                    on easting and northing), height-plane or height-quadratic\n"
+           "                    (zeta = h - H over the plane) on common points, one a line:\n"
+           "                    \"[name] source... target...\", 3 + 3 numbers (2 + 2 for\n"
+           "                    similarity-4; \"[name] E N h H\" for the heights). Prints a\n"
+           "                    report: parameters, sigma0, residuals, points set aside as\n"
+           "                    blunders by data snooping, warnings.\n"
+           "  --input I         helmert-7's points: xyz (geocentric), geographic (longitude\n"
+           "                    latitude height) or grid (easting northing height; default),\n"
+           "                    on --datum D at the source and --to-datum D at the target.\n"
+           "  --convention C    coordinate-frame (EPSG 1032, default) or position-vector (1033).\n"
+           "  --linearised      the small-angle rotation matrix instead of the exact one.\n"
+           "  --check FILE      check points, kept out of the fit: the external accuracy.\n"
+           "  --include P,...   points (names, or line numbers of unnamed ones) never set aside;\n"
+           "  --exclude P,...   points kept out of the fit.\n"
+           "  --json            the parameter file (JSON, with a PROJ pipeline) instead.\n"
+           "  --transform PARAMS.json  moves lines of the fit's source form by a parameter file\n"
+           "                    (grid stays in its zone, heights become levelled heights);\n"
+           "                    the name and the rest of each line follow.\n"
            "\n"
            "LOCAL GRID, an independent central meridian; eastings carry no zone number:\n"
            "  --central-meridian DEG    decimal degrees or 度分秒 (120°30′).\n"
@@ -114,34 +146,6 @@ bool parseOptionNumber(const char *text, double *value)
 }
 
 constexpr int maxNamedRejections = ResultCollector::maxRecorded;
-
-// Messages go out in large writes: a run with millions of bad lines must not spend its
-// time in one system call per message.
-class Messages
-{
-public:
-    ~Messages() { flush(); }
-    void line(const QString &text)
-    {
-        buffer += (text + QLatin1Char('\n')).toLocal8Bit();
-        if (buffer.size() > 64 * 1024)
-            flush();
-    }
-    void flush()
-    {
-        qsizetype done = 0;
-        while (done < buffer.size()) {
-            const ssize_t n = ::write(STDERR_FILENO, buffer.constData() + done, size_t(buffer.size() - done));
-            if (n <= 0)
-                break;  // nowhere left to say it
-            done += n;
-        }
-        buffer.clear();
-    }
-
-private:
-    QByteArray buffer;
-};
 
 // Standard output, written in whole blocks.
 bool writeAll(int fd, const char *data, qsizetype size)
@@ -282,7 +286,8 @@ int main(int argc, char *argv[])
     enum {
         DatumOption = 256, ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption,
         CentralMeridianOption, ScaleOption, ProjectionHeightOption, ReferenceLatitudeOption, FalseEastingOption,
-        FalseNorthingOption, WebOption,
+        FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
+        LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption,
     };
     static const option longOptions[] = {
         {"output", required_argument, nullptr, 'o'},
@@ -301,6 +306,16 @@ int main(int argc, char *argv[])
         {"false-easting", required_argument, nullptr, FalseEastingOption},
         {"false-northing", required_argument, nullptr, FalseNorthingOption},
         {"web", required_argument, nullptr, WebOption},
+        {"fit", required_argument, nullptr, FitOption},
+        {"transform", required_argument, nullptr, TransformOption},
+        {"input", required_argument, nullptr, InputOption},
+        {"to-datum", required_argument, nullptr, ToDatumOption},
+        {"convention", required_argument, nullptr, ConventionOption},
+        {"linearised", no_argument, nullptr, LinearisedOption},
+        {"check", required_argument, nullptr, CheckOption},
+        {"json", no_argument, nullptr, JsonOption},
+        {"include", required_argument, nullptr, IncludeOption},
+        {"exclude", required_argument, nullptr, ExcludeOption},
         {nullptr, 0, nullptr, 0},
     };
     int zoneNumber = 0;
@@ -309,6 +324,14 @@ int main(int argc, char *argv[])
     bool centralMeridianGiven = false, scaleGiven = false;
     double projectionHeight = NAN, referenceLatitude = NAN;
     LocalGrid local;
+    // Transformations: --fit or --transform, and what only they take.
+    bool fitMode = false, transformMode = false, transformOptions = false;
+    bool inputGiven = false, toDatumGiven = false, conventionGiven = false;
+    FitCommand fit;
+    PointInput pointInput = PointInput::Grid;
+    Datum toDatum = Datum::Cgcs2000;
+    QString parameterFile;
+    Transformation transformation;
     const auto refuse = [&](const QString &text) {
         messages.line(QStringLiteral("gkconvert-cli: ") + text);
         return 2;
@@ -423,6 +446,49 @@ int main(int argc, char *argv[])
             datum.web = true;
             break;
         }
+        case FitOption:
+            if (!modelFromKey(optarg, &fit.options.model.model))
+                return refuse(QStringLiteral("--fit %1 不是模型（可选 helmert-7、similarity-4、height-plane、height-quadratic）")
+                                  .arg(QString::fromLocal8Bit(optarg)));
+            fitMode = true;
+            break;
+        case TransformOption:
+            parameterFile = QFile::decodeName(optarg);
+            transformMode = true;
+            break;
+        case InputOption:
+            if (!inputFromKey(optarg, &pointInput))
+                return refuse(QStringLiteral("--input %1 应为 xyz、geographic 或 grid").arg(QString::fromLocal8Bit(optarg)));
+            inputGiven = transformOptions = true;
+            break;
+        case ToDatumOption:
+            if (!datumFromKey(optarg, &toDatum))
+                return refuse(QStringLiteral("未知的大地基准 %1（可选 %2）")
+                                  .arg(QString::fromLocal8Bit(optarg), QString::fromStdString(datumKeys("、"))));
+            toDatumGiven = transformOptions = true;
+            break;
+        case ConventionOption:
+            if (!conventionFromKey(optarg, &fit.options.model.helmert.convention))
+                return refuse(QStringLiteral("--convention %1 应为 coordinate-frame 或 position-vector")
+                                  .arg(QString::fromLocal8Bit(optarg)));
+            conventionGiven = transformOptions = true;
+            break;
+        case LinearisedOption:
+            fit.options.model.helmert.exact = false;
+            transformOptions = true;
+            break;
+        case CheckOption:
+            fit.checkFile = QFile::decodeName(optarg);
+            transformOptions = true;
+            break;
+        case JsonOption:
+            fit.json = transformOptions = true;
+            break;
+        case IncludeOption:
+        case ExcludeOption:
+            (option == IncludeOption ? fit.include : fit.exclude) = QString::fromLocal8Bit(optarg).split(QLatin1Char(','));
+            transformOptions = true;
+            break;
         case 'o':
             outputName = QFile::decodeName(optarg);
             toFile = outputName != QLatin1String("-");
@@ -431,6 +497,91 @@ int main(int argc, char *argv[])
             std::fputs(usage.c_str(), stderr);
             return 2;
         }
+    }
+    if (fitMode || transformMode) {
+        // Only the systems of the points go with a transformation.
+        if (fitMode && transformMode)
+            return refuse(QStringLiteral("--fit 和 --transform 只能选一个"));
+        if (datum.web || datum.forward || zoneWidthGiven || datum.dms || datum.epsg || datum.deformation)
+            return refuse(QStringLiteral("--fit 和 --transform 不能与 --web、--forward、--zone-width、--dms、--epsg、--deformation 同用"));
+        if (transformMode && (conventionGiven || !fit.options.model.helmert.exact || !fit.checkFile.isEmpty() || fit.json
+                              || !fit.include.isEmpty() || !fit.exclude.isEmpty()))
+            return refuse(QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude 只用于 --fit"));
+        if (localOptions) {
+            if (!centralMeridianGiven)
+                return refuse(QStringLiteral("独立坐标系须用 --central-meridian 指明中央子午线"));
+            if (zoneNumber != 0)
+                return refuse(QStringLiteral("独立坐标系不分带：--zone 不能与 --central-meridian 同用"));
+            if (std::isnan(projectionHeight) != std::isnan(referenceLatitude))
+                return refuse(QStringLiteral("--projection-height 和 --reference-latitude 须一起指定"));
+            if (!std::isnan(projectionHeight)) {
+                if (scaleGiven)
+                    return refuse(QStringLiteral("--scale 和 --projection-height 只能选一个"));
+                local.scale = scaleForProjectionHeight(datum.datum, projectionHeight, referenceLatitude);
+            }
+        }
+        const bool gridGiven = localOptions || zoneNumber != 0;
+        GridSystem grid = localOptions ? localGrid(local) : nationalGrid(ZoneChoice{ZoneWidth::Three, zoneNumber});
+        if (fitMode) {
+            Transformation &t = fit.options.model;
+            const bool helmert = t.model == TransformModel::Helmert7;
+            if (!helmert && (inputGiven && pointInput != PointInput::Grid))
+                return refuse(QStringLiteral("%1 只用于平面坐标：--input 只能是 grid").arg(QLatin1String(modelKey(t.model))));
+            if (!helmert && (conventionGiven || !t.helmert.exact))
+                return refuse(QStringLiteral("--convention 和 --linearised 只用于 helmert-7"));
+            t.input = pointInput;
+            t.grid = grid;
+            if (helmert && t.input != PointInput::Xyz) {
+                if (!datumMode || !toDatumGiven)
+                    return refuse(QStringLiteral("helmert-7 须用 --datum 和 --to-datum 指明两边的大地基准（经由各自的椭球）"));
+                t.from = datum.datum;
+                t.to = toDatum;
+            }
+            const int inputs = argc - optind;
+            if (inputs != 1)
+                return refuse(QStringLiteral("--fit 需要一个公共点文件（或 - 表示标准输入）"));
+            fit.input = QFile::decodeName(argv[optind]);
+            fit.outputName = toFile ? outputName : QString();
+            if (toFile && outputName.isEmpty())
+                return refuse(QStringLiteral("-o 不能是空文件名"));
+            return runFit(fit, stdinClosed, messages);
+        }
+        const ParameterFile file = readParameterFile(parameterFile);
+        if (!file.ok)
+            return refuse(QStringLiteral("%1: 无法使用参数文件：%2").arg(parameterFile, file.error));
+        Transformation t = file.transformation;
+        // What the command line says of the systems must agree with what the file says.
+        if (inputGiven) {
+            if (file.hasInput && t.input != pointInput)
+                return refuse(QStringLiteral("--input %1 与参数文件的 input（%2）不符")
+                                  .arg(QLatin1String(inputKey(pointInput)), QLatin1String(inputKey(t.input))));
+            t.input = pointInput;
+        }
+        if (datumMode) {
+            if (file.hasFrom && t.from != datum.datum)
+                return refuse(QStringLiteral("--datum %1 与参数文件的 from（%2）不符")
+                                  .arg(QLatin1String(datumKey(datum.datum)), QLatin1String(datumKey(t.from))));
+            t.from = datum.datum;
+        }
+        if (toDatumGiven) {
+            if (file.hasTo && t.to != toDatum)
+                return refuse(QStringLiteral("--to-datum %1 与参数文件的 to（%2）不符")
+                                  .arg(QLatin1String(datumKey(toDatum)), QLatin1String(datumKey(t.to))));
+            t.to = toDatum;
+        }
+        if (gridGiven) {
+            if (file.hasGrid)
+                return refuse(QStringLiteral("参数文件已指明带号或独立坐标系：--zone 和独立坐标系的选项不能再给"));
+            t.grid = grid;
+        }
+        if (t.model == TransformModel::Helmert7 && t.input != PointInput::Xyz
+            && (!(file.hasFrom || datumMode) || !(file.hasTo || toDatumGiven)))
+            return refuse(QStringLiteral("参数文件没有指明 from 和 to：须用 --datum 和 --to-datum 指明两边的大地基准"));
+        datumMode = true;
+        datumOptions = false;
+        transformation = t;
+    } else if (transformOptions || toDatumGiven) {
+        return refuse(QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude 只用于 --fit 或 --transform"));
     }
     if (datum.web) {
         // Only the angles' form goes with web-map coordinates.
@@ -488,7 +639,11 @@ int main(int argc, char *argv[])
     int outputError = 0;
     const int workers = int(std::max(1u, std::thread::hardware_concurrency()));
     BlockConverter convert = convertListBlock;
-    if (datumMode) {
+    if (transformMode) {
+        convert = [transformation](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
+            transformBlock(block, transformation, decoded, collector);
+        };
+    } else if (datumMode) {
         convert = [datum](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
             convertDatumBlock(block, datum, decoded, collector);
         };

@@ -26,6 +26,8 @@ enum class PointError {
     NotAngle,         // not decimal degrees nor degrees-minutes-seconds
     MinutesRange,     // minutes or seconds of 60 or more
     Hemispheres,      // both angles given the same kind of hemisphere letter
+    TooFewNumbers,    // fewer numbers than a point of the line's kind holds
+    ExtraFields,      // more fields than a common point's line holds
     // The values as a point:
     LatitudeRange,    // latitude beyond +-90 degrees
     LongitudeRange,   // longitude beyond +-180 degrees

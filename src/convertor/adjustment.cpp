@@ -535,6 +535,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
 {
     FitReport report;
     report.transformation = options.model;
+    report.alpha = options.alpha;
     Transformation &t = report.transformation;
     if (t.model != TransformModel::Helmert7)
         t.input = PointInput::Grid;

@@ -127,6 +127,7 @@ struct FitReport {
     double externalPlane = 0.0;
     double externalHeight = 0.0;
     int checkPoints = 0;
+    double alpha = 0.0;          // the level of each point's test
     double criticalValue = 0.0;  // F at alpha for the points in the fit
     double span = 0.0;           // the fit points' horizontal span, m
     double spread = 0.0;         // short over long spread of the fit points

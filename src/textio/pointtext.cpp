@@ -53,6 +53,10 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("分或秒不小于60");
     case PointError::Hemispheres:
         return TextioTexts::tr("两个角度的半球字母属于同一种（都是经度或都是纬度）");
+    case PointError::TooFewNumbers:
+        return TextioTexts::tr("坐标个数不够");
+    case PointError::ExtraFields:
+        return TextioTexts::tr("坐标之后还有别的内容");
     case PointError::LatitudeRange:
         return TextioTexts::tr("纬度超出 ±90°");
     case PointError::LongitudeRange:

@@ -1,0 +1,145 @@
+#include "fitcommand.h"
+
+#include "lists/commonpoints.h"
+#include "lists/listfile.h"
+#include "textio/safefile.h"
+#include "textio/transformfile.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace {
+
+// More common points than any survey holds; a file beyond it is no list of them.
+constexpr std::size_t maxCommonPoints = 100000;
+
+struct ReadLines {
+    bool ok = false;
+    QString error;
+    std::vector<QString> texts;
+    std::vector<ListLine> lines;  // pointing into texts
+};
+
+ReadLines readLines(const QString &path, bool stdinClosed)
+{
+    ReadLines read;
+    ListReader reader;
+    const bool isStdin = path == QLatin1String("-");
+    if (isStdin ? (stdinClosed || !reader.openStandardInput()) : !reader.open(path, ListReader::Accept::AnyInput)) {
+        read.error = isStdin && stdinClosed ? QStringLiteral("标准输入已关闭") : reader.error();
+        return read;
+    }
+    ListBlock block;
+    DecodedBlock decoded;
+    std::vector<PointError> faults;
+    while (reader.next(&block)) {
+        decodeListBlock(block, &decoded);
+        for (const ListLine &line : decoded.lines) {
+            read.texts.push_back(line.text.toString());
+            faults.push_back(line.fault);
+        }
+        if (read.texts.size() > maxCommonPoints + 1000) {
+            read.error = QStringLiteral("超过 %1 行，不是公共点文件").arg(maxCommonPoints);
+            return read;
+        }
+    }
+    if (reader.failed()) {
+        read.error = reader.error();
+        return read;
+    }
+    for (std::size_t i = 0; i < read.texts.size(); ++i)
+        read.lines.push_back(ListLine{QStringView(read.texts[i]), faults[i], -1});
+    read.ok = true;
+    return read;
+}
+
+bool names(const CommonPoint &point, const QString &given)
+{
+    return QString::fromStdString(point.name) == given || (point.name.empty() && QString::number(point.line) == given);
+}
+
+bool writeOut(const QString &outputName, const QByteArray &bytes, Messages &messages)
+{
+    if (outputName.isEmpty()) {
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                messages.line(QStringLiteral("gkconvert-cli: 写入标准输出失败：%1").arg(fileErrorText(errno)));
+                return false;
+            }
+            done += n;
+        }
+        return true;
+    }
+    SafeFileWriter file;
+    if (!file.open(outputName) || !file.write(bytes) || !file.commit()) {
+        messages.line(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, file.error()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
+{
+    const Transformation &t = command.options.model;
+    const QString shown = command.input == QLatin1String("-") ? QStringLiteral("<标准输入>") : command.input;
+    const ReadLines lines = readLines(command.input, stdinClosed);
+    if (!lines.ok) {
+        messages.line(QStringLiteral("%1: 无法读取文件：%2").arg(shown, lines.error));
+        return 2;
+    }
+    CommonPointRead common = readCommonPoints(lines.lines, t, false);
+    if (!common.ok) {
+        messages.line(QStringLiteral("%1: 不是公共点文件：%2").arg(shown, common.error));
+        return 2;
+    }
+    if (!command.checkFile.isEmpty()) {
+        const ReadLines checkLines = readLines(command.checkFile, stdinClosed || command.input == QLatin1String("-"));
+        if (!checkLines.ok) {
+            messages.line(QStringLiteral("%1: 无法读取文件：%2").arg(command.checkFile, checkLines.error));
+            return 2;
+        }
+        const CommonPointRead checks = readCommonPoints(checkLines.lines, t, true);
+        if (!checks.ok) {
+            messages.line(QStringLiteral("%1: 不是检核点文件：%2").arg(command.checkFile, checks.error));
+            return 2;
+        }
+        common.points.insert(common.points.end(), checks.points.begin(), checks.points.end());
+    }
+    if (common.points.size() > maxCommonPoints) {
+        messages.line(QStringLiteral("%1: 超过 %2 个公共点").arg(shown).arg(maxCommonPoints));
+        return 2;
+    }
+    for (const auto &[list, use] : {std::pair{&command.include, CommonPoint::Use::ForcedIn},
+                                    std::pair{&command.exclude, CommonPoint::Use::ForcedOut}}) {
+        for (const QString &given : *list) {
+            bool found = false;
+            for (CommonPoint &p : common.points) {
+                if (!p.check && names(p, given)) {
+                    p.use = use;
+                    found = true;
+                }
+            }
+            if (!found) {
+                messages.line(QStringLiteral("gkconvert-cli: %1 %2：没有这个公共点")
+                                  .arg(use == CommonPoint::Use::ForcedIn ? QStringLiteral("--include") : QStringLiteral("--exclude"),
+                                       given));
+                return 2;
+            }
+        }
+    }
+    const FitReport report = fitTransformation(common.points, command.options);
+    if (report.error != PointError::None) {
+        messages.line(QStringLiteral("%1: 无法求定参数：%2").arg(shown, fitErrorText(report)));
+        return 2;
+    }
+    const QByteArray out = command.json ? transformationJson(report, common.points)
+                                        : fitReportText(report, common.points).toLocal8Bit();
+    return writeOut(command.outputName, out, messages) ? 0 : 2;
+}

@@ -1,0 +1,26 @@
+#ifndef GKCONVERT_CLI_FITCOMMAND_H
+#define GKCONVERT_CLI_FITCOMMAND_H
+
+#include "messages.h"
+
+#include "convertor/adjustment.h"
+
+#include <QString>
+#include <QStringList>
+
+// gkconvert-cli --fit: a transformation's parameters from a file of common points.
+struct FitCommand {
+    FitOptions options;
+    QString input;          // the common points, "-" for standard input
+    QString checkFile;      // check points in the same form; empty for none
+    bool json = false;      // the parameter file instead of the readable report
+    QStringList include;    // points never set aside, by name or line number
+    QStringList exclude;    // points kept out of the fit
+    QString outputName;     // where the report goes; empty for standard output
+};
+
+// Runs the fit and writes its report: 0 when it was made, 2 when the points, a file or
+// the output failed (with the reason on standard error).
+int runFit(const FitCommand &command, bool stdinClosed, Messages &messages);
+
+#endif

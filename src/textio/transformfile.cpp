@@ -1,0 +1,530 @@
+#include "transformfile.h"
+
+#include "fileerrors.h"
+#include "pointtext.h"
+#include "texts.h"
+
+#include "common/numbertext.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace {
+
+// The largest parameter file read: far more than any fit's report of common points.
+constexpr qint64 maxParameterFileBytes = 64 << 20;
+
+QJsonValue number(double value)
+{
+    return std::isfinite(value) ? QJsonValue(value) : QJsonValue();
+}
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+class Reader
+{
+public:
+    explicit Reader(const QJsonObject &object) : object(object) {}
+    QString error;
+
+    bool has(const char *key) const { return object.contains(QLatin1String(key)); }
+
+    bool number(const char *key, double *value)
+    {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (v.isUndefined())
+            return fail(TextioTexts::tr("缺少“%1”").arg(QLatin1String(key)));
+        if (!v.isDouble() || !std::isfinite(v.toDouble()))
+            return fail(TextioTexts::tr("“%1”不是数值").arg(QLatin1String(key)));
+        *value = v.toDouble();
+        return true;
+    }
+
+    bool string(const char *key, QString *value)
+    {
+        const QJsonValue v = object.value(QLatin1String(key));
+        if (!v.isString())
+            return fail(v.isUndefined() ? TextioTexts::tr("缺少“%1”").arg(QLatin1String(key))
+                                        : TextioTexts::tr("“%1”不是文字").arg(QLatin1String(key)));
+        *value = v.toString();
+        return true;
+    }
+
+    template <typename T>
+    bool key(const char *name, bool (*fromKey)(std::string_view, T *), T *value, const QString &choices)
+    {
+        QString s;
+        if (!string(name, &s))
+            return false;
+        if (!fromKey(s.toStdString(), value))
+            return fail(TextioTexts::tr("“%1”的值“%2”无法识别（可选 %3）").arg(QLatin1String(name), s, choices));
+        return true;
+    }
+
+    bool fail(const QString &text)
+    {
+        error = text;
+        return false;
+    }
+
+private:
+    QJsonObject object;
+};
+
+bool datumFromKeyOf(std::string_view key, Datum *datum)
+{
+    return datumFromKey(key, datum);
+}
+
+QString formatted(double value, int decimals)
+{
+    return std::isfinite(value) ? QString::fromStdString(decimalsText(value, decimals)) : QStringLiteral("—");
+}
+
+}  // namespace
+
+std::vector<Zone> pipelineZones(const Transformation &t, const std::vector<CommonPoint> &points, bool *zoned)
+{
+    *zoned = true;
+    if (t.input != PointInput::Grid || t.grid.isLocal || isHeightModel(t.model) || t.model == TransformModel::Similarity4)
+        return {};
+    std::map<int, int> counts;
+    for (const CommonPoint &p : points) {
+        const PointResult r = gridToGeographic(t.from, t.grid, p.source[0], p.source[1]);
+        if (r.error == PointError::None) {
+            ++counts[r.zone.number];
+            *zoned = *zoned && p.source[0] >= double(zoneFactor);
+        }
+    }
+    std::vector<std::pair<int, int>> ranked(counts.begin(), counts.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    std::vector<Zone> zones;
+    for (const auto &[number, count] : ranked) {
+        Zone zone;
+        if (chineseZoneOfNumber(number, &zone))
+            zones.push_back(zone);
+    }
+    return zones;
+}
+
+QByteArray transformationJson(const FitReport &report, const std::vector<CommonPoint> &points)
+{
+    const Transformation &t = report.transformation;
+    QJsonObject o;
+    o.insert(QStringLiteral("model"), utf8(modelKey(t.model)));
+    const bool helmert = t.model == TransformModel::Helmert7;
+    o.insert(QStringLiteral("input"), utf8(inputKey(helmert ? t.input : PointInput::Grid)));
+    // Only the seven parameters on longitudes or grid coordinates go through the
+    // datums' ellipsoids; the plane and height models work on the numbers as they are.
+    if (helmert && t.input != PointInput::Xyz) {
+        o.insert(QStringLiteral("from"), utf8(datumKey(t.from)));
+        o.insert(QStringLiteral("to"), utf8(datumKey(t.to)));
+    }
+    if (helmert && t.input == PointInput::Grid) {
+        if (t.grid.isLocal) {
+            QJsonObject local;
+            local.insert(QStringLiteral("central_meridian"), t.grid.local.centralMeridian);
+            local.insert(QStringLiteral("scale"), t.grid.local.scale);
+            local.insert(QStringLiteral("false_easting"), t.grid.local.falseEasting);
+            local.insert(QStringLiteral("false_northing"), t.grid.local.falseNorthing);
+            o.insert(QStringLiteral("local_grid"), local);
+        } else if (t.grid.zone.fixedZone != 0) {
+            o.insert(QStringLiteral("zone"), t.grid.zone.fixedZone);
+        }
+    }
+    switch (t.model) {
+    case TransformModel::Helmert7: {
+        const HelmertParameters &p = t.helmert;
+        o.insert(QStringLiteral("convention"), utf8(conventionKey(p.convention)));
+        o.insert(QStringLiteral("rotation_matrix"), p.exact ? QStringLiteral("exact") : QStringLiteral("small-angle"));
+        o.insert(QStringLiteral("tx"), p.tx);
+        o.insert(QStringLiteral("ty"), p.ty);
+        o.insert(QStringLiteral("tz"), p.tz);
+        o.insert(QStringLiteral("rx"), p.rx);
+        o.insert(QStringLiteral("ry"), p.ry);
+        o.insert(QStringLiteral("rz"), p.rz);
+        o.insert(QStringLiteral("scale_ppm"), p.scalePpm);
+        break;
+    }
+    case TransformModel::Similarity4:
+        o.insert(QStringLiteral("dx"), t.similarity.dx);
+        o.insert(QStringLiteral("dy"), t.similarity.dy);
+        o.insert(QStringLiteral("scale_ppm"), t.similarity.scalePpm);
+        o.insert(QStringLiteral("rotation"), t.similarity.rotation);
+        break;
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic: {
+        o.insert(QStringLiteral("origin"), QJsonArray{t.height.originEasting, t.height.originNorthing});
+        QJsonArray coefficients;
+        for (int k = 0; k < parameterCount(t.model); ++k)
+            coefficients.append(t.height.coefficients[k]);
+        o.insert(QStringLiteral("coefficients"), coefficients);
+        break;
+    }
+    }
+    o.insert(QStringLiteral("sigma0"), number(report.sigma0));
+    o.insert(QStringLiteral("redundancy"), report.redundancy);
+    o.insert(QStringLiteral("critical_value"), number(report.criticalValue));
+    o.insert(QStringLiteral("internal_accuracy"),
+             QJsonObject{{QStringLiteral("plane"), number(report.internalPlane)},
+                         {QStringLiteral("height"), number(report.internalHeight)}});
+    o.insert(QStringLiteral("external_accuracy"),
+             QJsonObject{{QStringLiteral("plane"), number(report.externalPlane)},
+                         {QStringLiteral("height"), number(report.externalHeight)}});
+    o.insert(QStringLiteral("check_points"), report.checkPoints);
+    QJsonArray list;
+    for (std::size_t i = 0; i < report.points.size() && i < points.size(); ++i) {
+        const FitPoint &f = report.points[i];
+        QJsonObject p;
+        p.insert(QStringLiteral("name"), QString::fromStdString(points[i].name));
+        p.insert(QStringLiteral("line"), double(points[i].line));
+        if (f.error != PointError::None) {
+            p.insert(QStringLiteral("error"), pointErrorText(f.error));
+        } else {
+            QJsonArray residual;
+            for (int k = 0; k < f.components; ++k)
+                residual.append(f.residual[k]);
+            p.insert(QStringLiteral("residual"), residual);
+            p.insert(QStringLiteral("point_error"), f.pointError);
+            p.insert(QStringLiteral("statistic"), number(f.statistic));
+        }
+        p.insert(QStringLiteral("used"), f.used);
+        p.insert(QStringLiteral("set_aside"), f.setAside);
+        p.insert(QStringLiteral("check"), points[i].check);
+        list.append(p);
+    }
+    o.insert(QStringLiteral("points"), list);
+    QJsonArray warnings;
+    for (const FitWarning &w : report.warnings)
+        warnings.append(fitWarningText(w, report, points));
+    o.insert(QStringLiteral("warnings"), warnings);
+    bool zoned = true;
+    const std::vector<Zone> zones = pipelineZones(t, points, &zoned);
+    const std::string proj = projPipeline(t, zones.empty() ? Zone{} : zones.front(), zoned);
+    if (!proj.empty())
+        o.insert(QStringLiteral("proj"), QString::fromStdString(proj));
+    if (zones.size() > 1) {
+        QJsonObject byZone;
+        for (const Zone &z : zones)
+            byZone.insert(QString::number(z.number), QString::fromStdString(projPipeline(t, z, zoned)));
+        o.insert(QStringLiteral("proj_zones"), byZone);
+    }
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+ParameterFile parseTransformationJson(const QByteArray &json)
+{
+    ParameterFile file;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (document.isNull()) {
+        file.error = TextioTexts::tr("不是 JSON（第 %1 个字符处：%2）").arg(parseError.offset).arg(parseError.errorString());
+        return file;
+    }
+    if (!document.isObject()) {
+        file.error = TextioTexts::tr("JSON 不是一个对象");
+        return file;
+    }
+    const QJsonObject o = document.object();
+    Reader r(o);
+    Transformation &t = file.transformation;
+    const auto failed = [&] {
+        file.error = r.error;
+        return file;
+    };
+    if (!r.key("model", &modelFromKey, &t.model, QStringLiteral("helmert-7、similarity-4、height-plane、height-quadratic")))
+        return failed();
+    const bool helmert = t.model == TransformModel::Helmert7;
+    t.input = PointInput::Grid;
+    if (r.has("input")) {
+        if (!r.key("input", &inputFromKey, &t.input, QStringLiteral("xyz、geographic、grid")))
+            return failed();
+        if (!helmert && t.input != PointInput::Grid) {
+            r.fail(TextioTexts::tr("%1 只用于平面坐标（input 应为 grid）").arg(utf8(modelKey(t.model))));
+            return failed();
+        }
+        file.hasInput = true;
+    }
+    const QString datums = QString::fromStdString(datumKeys("、"));
+    if (r.has("from")) {
+        if (!r.key("from", &datumFromKeyOf, &t.from, datums))
+            return failed();
+        file.hasFrom = true;
+    }
+    if (r.has("to")) {
+        if (!r.key("to", &datumFromKeyOf, &t.to, datums))
+            return failed();
+        file.hasTo = true;
+    }
+    if (r.has("zone")) {
+        double zone = 0;
+        Zone z;
+        if (!r.number("zone", &zone))
+            return failed();
+        if (zone != std::floor(zone) || !chineseZoneOfNumber(std::int64_t(zone), &z)) {
+            r.fail(TextioTexts::tr("“zone”不是中国的带号"));
+            return failed();
+        }
+        t.grid.zone.fixedZone = int(zone);
+        file.hasGrid = true;
+    }
+    if (r.has("local_grid")) {
+        const QJsonValue v = o.value(QStringLiteral("local_grid"));
+        if (!v.isObject()) {
+            r.fail(TextioTexts::tr("“local_grid”不是对象"));
+            return failed();
+        }
+        Reader local(v.toObject());
+        LocalGrid g;
+        if (!local.number("central_meridian", &g.centralMeridian) || !local.number("scale", &g.scale)
+            || !local.number("false_easting", &g.falseEasting) || !local.number("false_northing", &g.falseNorthing)) {
+            r.fail(QStringLiteral("local_grid: ") + local.error);
+            return failed();
+        }
+        if (std::fabs(g.centralMeridian) > 180 || !(g.scale > 0.9 && g.scale < 1.1)) {
+            r.fail(TextioTexts::tr("“local_grid”的中央子午线或比例不合理"));
+            return failed();
+        }
+        t.grid = localGrid(g);
+        file.hasGrid = true;
+    }
+    switch (t.model) {
+    case TransformModel::Helmert7: {
+        HelmertParameters &p = t.helmert;
+        if (!r.number("tx", &p.tx) || !r.number("ty", &p.ty) || !r.number("tz", &p.tz) || !r.number("rx", &p.rx)
+            || !r.number("ry", &p.ry) || !r.number("rz", &p.rz) || !r.number("scale_ppm", &p.scalePpm))
+            return failed();
+        // The sign of every rotation hangs on the convention: it is never guessed.
+        if ((p.rx != 0 || p.ry != 0 || p.rz != 0)
+            && !r.key("convention", &conventionFromKey, &p.convention, QStringLiteral("coordinate-frame、position-vector")))
+            return failed();
+        if (r.has("rotation_matrix")) {
+            QString matrix;
+            if (!r.string("rotation_matrix", &matrix))
+                return failed();
+            if (matrix != QLatin1String("exact") && matrix != QLatin1String("small-angle")) {
+                r.fail(TextioTexts::tr("“rotation_matrix”应为 exact 或 small-angle"));
+                return failed();
+            }
+            p.exact = matrix == QLatin1String("exact");
+        }
+        if (!(p.scalePpm > -1e5 && p.scalePpm < 1e5)) {
+            r.fail(TextioTexts::tr("“scale_ppm”不合理"));
+            return failed();
+        }
+        break;
+    }
+    case TransformModel::Similarity4: {
+        SimilarityParameters &p = t.similarity;
+        if (!r.number("dx", &p.dx) || !r.number("dy", &p.dy) || !r.number("scale_ppm", &p.scalePpm)
+            || !r.number("rotation", &p.rotation))
+            return failed();
+        if (!(p.scalePpm > -1e6)) {
+            r.fail(TextioTexts::tr("“scale_ppm”不合理"));
+            return failed();
+        }
+        break;
+    }
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic: {
+        const QJsonValue origin = o.value(QStringLiteral("origin"));
+        const QJsonValue coefficients = o.value(QStringLiteral("coefficients"));
+        const int count = parameterCount(t.model);
+        const auto numbers = [](const QJsonValue &v, int n) {
+            if (!v.isArray() || v.toArray().size() != n)
+                return false;
+            for (const QJsonValue &x : v.toArray()) {
+                if (!x.isDouble() || !std::isfinite(x.toDouble()))
+                    return false;
+            }
+            return true;
+        };
+        if (!numbers(origin, 2)) {
+            r.fail(TextioTexts::tr("“origin”应为两个数值 [横坐标, 纵坐标]"));
+            return failed();
+        }
+        if (!numbers(coefficients, count)) {
+            r.fail(TextioTexts::tr("“coefficients”应为 %1 个数值").arg(count));
+            return failed();
+        }
+        t.height.originEasting = origin.toArray().at(0).toDouble();
+        t.height.originNorthing = origin.toArray().at(1).toDouble();
+        for (int k = 0; k < count; ++k)
+            t.height.coefficients[k] = coefficients.toArray().at(k).toDouble();
+        break;
+    }
+    }
+    file.ok = true;
+    return file;
+}
+
+ParameterFile readParameterFile(const QString &path)
+{
+    ParameterFile file;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        file.error = TextioTexts::tr("文件不存在");
+        return file;
+    }
+    if (!info.isFile()) {
+        file.error = TextioTexts::tr("不是普通文件");
+        return file;
+    }
+    if (info.size() > maxParameterFileBytes) {
+        file.error = TextioTexts::tr("文件超过 64 MiB，不是参数文件");
+        return file;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        file.error = f.errorString();
+        return file;
+    }
+    const QByteArray bytes = f.read(maxParameterFileBytes + 1);
+    if (bytes.size() > maxParameterFileBytes) {
+        file.error = TextioTexts::tr("文件超过 64 MiB，不是参数文件");
+        return file;
+    }
+    return parseTransformationJson(bytes);
+}
+
+QString pointLabel(const CommonPoint &point)
+{
+    return point.name.empty() ? TextioTexts::tr("第 %1 行").arg(point.line) : QString::fromStdString(point.name);
+}
+
+QString fitErrorText(const FitReport &report)
+{
+    if (report.error == PointError::TooFewPoints) {
+        const TransformModel model = report.transformation.model;
+        QString text = TextioTexts::tr("公共点太少：%1需要至少 %2 个，可用的只有 %3 个")
+                           .arg(utf8(modelKey(model)))
+                           .arg(report.needed)
+                           .arg(report.available);
+        if (isHeightModel(model))
+            text += TextioTexts::tr("（GB 50026：公共点数至少为未知数个数 %1 的 1.5 倍）").arg(parameterCount(model));
+        return text;
+    }
+    return pointErrorText(report.error);
+}
+
+QString fitWarningText(const FitWarning &warning, const FitReport &report, const std::vector<CommonPoint> &points)
+{
+    const QString point = warning.point >= 0 && std::size_t(warning.point) < points.size()
+                              ? pointLabel(points[std::size_t(warning.point)])
+                              : QString();
+    switch (warning.kind) {
+    case FitWarningKind::SmallArea:
+        return TextioTexts::tr("公共点分布范围只有 %1 km（不足 %2 km）：七参数的旋转与平移难以分开，建议用四参数")
+            .arg(formatted(warning.value / 1000, 1))
+            .arg(smallAreaSpan / 1000);
+    case FitWarningKind::BadlySpread:
+        return TextioTexts::tr("公共点分布不均，近于一线（短向分布只有长向的 %1%）：旋转与平移强相关（相关系数 %2）")
+            .arg(formatted(warning.value * 100, 1), formatted(report.correlation, 4));
+    case FitWarningKind::Extrapolation:
+        return TextioTexts::tr("检核点 %1 在公共点范围之外 %2 km：外推，精度不可靠").arg(point, formatted(warning.value / 1000, 2));
+    case FitWarningKind::NoRedundancy:
+        return TextioTexts::tr("没有多余观测：无法计算单位权中误差，也无法检验粗差");
+    case FitWarningKind::NotSetAside:
+        return TextioTexts::tr("%1 未通过检验（统计量 %2），但剔除后公共点不足，仍参与计算").arg(point, formatted(warning.value, 2));
+    case FitWarningKind::Unusable:
+        return TextioTexts::tr("%1 无法使用：%2").arg(point, pointErrorText(report.points[std::size_t(warning.point)].error));
+    }
+    return QString();
+}
+
+QStringList residualNames(const Transformation &t)
+{
+    switch (t.model) {
+    case TransformModel::Similarity4:
+        return {QStringLiteral("ΔE"), QStringLiteral("ΔN")};
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic:
+        return {QStringLiteral("ΔH")};
+    case TransformModel::Helmert7:
+        break;
+    }
+    if (t.input == PointInput::Xyz)
+        return {QStringLiteral("ΔX"), QStringLiteral("ΔY"), QStringLiteral("ΔZ")};
+    return {QStringLiteral("ΔE"), QStringLiteral("ΔN"), QStringLiteral("ΔU")};
+}
+
+QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points)
+{
+    const Transformation &t = report.transformation;
+    QString out;
+    const auto line = [&](const QString &s) { out += s + QLatin1Char('\n'); };
+    line(TextioTexts::tr("模型：%1").arg(utf8(modelKey(t.model))));
+    if (t.model == TransformModel::Helmert7) {
+        const HelmertParameters &p = t.helmert;
+        line(TextioTexts::tr("旋转约定：%1，%2旋转矩阵")
+                 .arg(utf8(conventionKey(p.convention)), p.exact ? TextioTexts::tr("严密") : TextioTexts::tr("小角度")));
+        if (t.input != PointInput::Xyz)
+            line(TextioTexts::tr("%1 → %2").arg(utf8(datumName(t.from)), utf8(datumName(t.to))));
+        line(QStringLiteral("tx = %1 m").arg(formatted(p.tx, 4)));
+        line(QStringLiteral("ty = %1 m").arg(formatted(p.ty, 4)));
+        line(QStringLiteral("tz = %1 m").arg(formatted(p.tz, 4)));
+        line(QStringLiteral("rx = %1″").arg(formatted(p.rx, 6)));
+        line(QStringLiteral("ry = %1″").arg(formatted(p.ry, 6)));
+        line(QStringLiteral("rz = %1″").arg(formatted(p.rz, 6)));
+        line(QStringLiteral("s  = %1 ppm").arg(formatted(p.scalePpm, 6)));
+    } else if (t.model == TransformModel::Similarity4) {
+        const SimilarityParameters &p = t.similarity;
+        line(QStringLiteral("dx = %1 m").arg(formatted(p.dx, 4)));
+        line(QStringLiteral("dy = %1 m").arg(formatted(p.dy, 4)));
+        line(QStringLiteral("s  = %1 ppm").arg(formatted(p.scalePpm, 6)));
+        line(QStringLiteral("θ  = %1″").arg(formatted(p.rotation, 6)));
+    } else {
+        line(TextioTexts::tr("高程异常 ζ = h − H，x、y 为距原点（%1, %2）的公里数")
+                 .arg(formatted(t.height.originEasting, 3), formatted(t.height.originNorthing, 3)));
+        static const char *terms[] = {"a0", "a1·x", "a2·y", "a3·x²", "a4·x·y", "a5·y²"};
+        for (int k = 0; k < parameterCount(t.model); ++k)
+            line(QStringLiteral("%1 = %2").arg(QLatin1String(terms[k]).left(2), formatted(t.height.coefficients[k], 9)));
+    }
+    line(TextioTexts::tr("单位权中误差 σ₀ = %1 m（多余观测 %2）").arg(formatted(report.sigma0, 4)).arg(report.redundancy));
+    const bool heights = std::isfinite(report.internalHeight);
+    line(TextioTexts::tr("内符合精度：点位 %1 m%2")
+             .arg(formatted(report.internalPlane, 4),
+                  heights ? TextioTexts::tr("，高程 %1 m").arg(formatted(report.internalHeight, 4)) : QString()));
+    if (report.checkPoints > 0)
+        line(TextioTexts::tr("外符合精度（%1 个检核点）：点位 %2 m%3")
+                 .arg(report.checkPoints)
+                 .arg(formatted(report.externalPlane, 4),
+                      heights ? TextioTexts::tr("，高程 %1 m").arg(formatted(report.externalHeight, 4)) : QString()));
+    line(TextioTexts::tr("粗差检验：α = %1，临界值 F = %2").arg(report.alpha).arg(formatted(report.criticalValue, 2)));
+    line(QString());
+    QStringList header{TextioTexts::tr("点名")};
+    header << residualNames(t) << TextioTexts::tr("点位误差") << TextioTexts::tr("统计量") << TextioTexts::tr("状态");
+    line(header.join(QLatin1Char('\t')));
+    for (std::size_t i = 0; i < report.points.size() && i < points.size(); ++i) {
+        const FitPoint &f = report.points[i];
+        QStringList row{pointLabel(points[i])};
+        if (f.error != PointError::None) {
+            row << pointErrorText(f.error);
+        } else {
+            for (int k = 0; k < f.components; ++k)
+                row << formatted(f.residual[k], 4);
+            row << formatted(f.pointError, 4) << formatted(f.statistic, 2);
+            row << (points[i].check ? TextioTexts::tr("检核点")
+                    : f.setAside    ? TextioTexts::tr("剔除（粗差）")
+                    : !f.used       ? TextioTexts::tr("不参与")
+                                    : TextioTexts::tr("参与"));
+        }
+        line(row.join(QLatin1Char('\t')));
+    }
+    if (!report.warnings.empty()) {
+        line(QString());
+        for (const FitWarning &w : report.warnings)
+            line(TextioTexts::tr("注意：%1").arg(fitWarningText(w, report, points)));
+    }
+    return out;
+}

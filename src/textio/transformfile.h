@@ -1,0 +1,75 @@
+#ifndef GKCONVERT_TEXTIO_TRANSFORMFILE_H
+#define GKCONVERT_TEXTIO_TRANSFORMFILE_H
+
+#include "convertor/adjustment.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// The parameter file of a transformation: one JSON object that is at once the report of
+// its fit and its parameters. Its keys:
+//   model        "helmert-7", "similarity-4", "height-plane" or "height-quadratic"
+//   convention   "coordinate-frame" or "position-vector" (helmert-7)
+//   rotation_matrix  "exact" or "small-angle" (helmert-7; exact when absent)
+//   input        "xyz", "geographic" or "grid" (helmert-7; the others are grid)
+//   from, to     the datums' keys, "beijing1954", "xian1980", "cgcs2000" (helmert-7 on
+//                geographic or grid input)
+//   zone         the zone of eastings written without one (helmert-7 on grid input,
+//                optional)
+//   local_grid   {central_meridian, scale, false_easting, false_northing} (the same)
+//   tx ty tz rx ry rz scale_ppm   helmert-7: m, arc-seconds, ppm
+//   dx dy scale_ppm rotation       similarity-4: m, ppm, arc-seconds (EPSG 9621)
+//   origin, coefficients   height surfaces: [easting, northing] in m; [a0 ... a5] of
+//                zeta = a0 + a1 x + a2 y (+ a3 x^2 + a4 x y + a5 y^2), x and y in km
+//   sigma0, redundancy, critical_value, internal_accuracy, external_accuracy
+//                (m; internal and external give {plane, height}), check_points
+//   points       [{name, line, residual: [...], point_error, used, set_aside, check,
+//                statistic}]
+//   warnings     [texts]
+//   proj         the PROJ pipeline that cct runs on the same lines (helmert-7 and
+//                similarity-4); proj_zones maps each zone to its own when the points
+//                lie in several
+// A file written by hand needs the model's parameters only, and the input, datums and
+// grid where the model uses them; the command line may supply those.
+
+struct ParameterFile {
+    bool ok = false;
+    QString error;  // why the file is refused, in Chinese
+    Transformation transformation;
+    // Which of the systems the file names itself.
+    bool hasInput = false;
+    bool hasFrom = false;
+    bool hasTo = false;
+    bool hasGrid = false;
+};
+
+// The JSON of a fit. Numbers are written with every digit that tells them apart.
+QByteArray transformationJson(const FitReport &report, const std::vector<CommonPoint> &points);
+
+// Reads a parameter file's JSON; every number must be finite, every key of the model
+// present.
+ParameterFile parseTransformationJson(const QByteArray &json);
+// The same from a regular file of at most 64 MiB.
+ParameterFile readParameterFile(const QString &path);
+
+// The zones of the grid points that a fit's pipeline serves, the most used first; for
+// grid input on the national grid only, and empty otherwise. zoned tells whether the
+// eastings carry their zone.
+std::vector<Zone> pipelineZones(const Transformation &t, const std::vector<CommonPoint> &points, bool *zoned);
+
+// A point as a report names it: its name, or "第 N 行".
+QString pointLabel(const CommonPoint &point);
+// Why a fit was refused, in Chinese.
+QString fitErrorText(const FitReport &report);
+// A warning of a fit, in Chinese.
+QString fitWarningText(const FitWarning &warning, const FitReport &report, const std::vector<CommonPoint> &points);
+// The names of the residual components: "ΔE", "ΔN", "ΔU"; "ΔX"...; "ΔH".
+QStringList residualNames(const Transformation &t);
+// The fit as a surveyor reads it: the parameters with units, sigma0, the accuracies,
+// each point's residuals and test, and the warnings.
+QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points);
+
+#endif
