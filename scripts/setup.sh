@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools qttools5-dev-tools
-    libproj-dev libgdal-dev
+    libproj-dev proj-bin libgdal-dev
     libboost-dev libgeographiclib-dev libeigen3-dev
     fonts-wqy-microhei
     xvfb xauth

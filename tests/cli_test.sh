@@ -234,6 +234,56 @@ offset=$(( 70 * (17 + (64 << 20) + 1) ))
 check "past 4 GiB: the byte offset" 1 "$(grep -c "<标准输入>:141: 不是系统默认编码（UTF-8）的文本（字节偏移 $offset）" "$work/err")"
 check "past 4 GiB: the endless line" 1 "$(grep -c '<标准输入>:143: 行过长' "$work/err")"
 
+# Transformations: common points made by PROJ from published parameters
+# (data/transform/make-fixtures.sh), a blunder among them, check points, the parameter
+# file read back, and its pipeline run by cct on the same lines.
+tf="$data/transform"
+fit=(--fit helmert-7 --datum beijing1954 --to-datum cgcs2000 --convention position-vector)
+out=$("$cli" "${fit[@]}" --check "$tf/check.txt" "$tf/blunder.txt" 2>"$work/err"); rc=$?
+check "fit: exit status" 0 "$rc"
+check "fit: no messages" "" "$(cat "$work/err")"
+check "fit: the blunder set aside" 1 "$(grep -cE '^P5	.*	剔除（粗差）$' <<< "$out")"
+check "fit: the others in the fit" 11 "$(grep -cE '	参与$' <<< "$out")"
+check "fit: the check points" 4 "$(grep -cE '^C[1-4]	.*	检核点$' <<< "$out")"
+check "fit: external accuracy" 1 "$(grep -c '^外符合精度（4 个检核点）' <<< "$out")"
+"$cli" "${fit[@]}" --json -o "$work/params.json" "$tf/blunder.txt"; rc=$?
+check "fit --json -o: exit status" 0 "$rc"
+check "fit --json: the model and the blunder" 2 "$(grep -cE '"model": "helmert-7"|"set_aside": true' "$work/params.json")"
+cut -d' ' -f1-3 "$tf/moved.txt" > "$work/check-sources.txt"
+"$cli" --transform "$work/params.json" "$work/check-sources.txt" > "$work/moved.txt"; rc=$?
+check "transform: exit status" 0 "$rc"
+# Within 2 cm of PROJ's truth: the points carry millimetres, the fit spans 60 km.
+check "transform: the check points land on PROJ's truth" "" "$(paste -d' ' "$tf/moved.txt" "$work/moved.txt" |
+    awk '{ d = sqrt(($4 - $7) ^ 2 + ($5 - $8) ^ 2); if (d > 0.02 || ($6 - $9) ^ 2 > 0.0004) print NR, d }')"
+pipeline=$(sed -n 's/^ *"proj": "\(.*\)",\{0,1\}$/\1/p' "$work/params.json")
+# shellcheck disable=SC2086
+cct -d 6 $pipeline "$work/check-sources.txt" > "$work/cct.txt"; rc=$?
+check "cct runs the exported pipeline" 0 "$rc"
+check "cct agrees with --transform to the millimetre" "" "$(paste -d' ' "$work/cct.txt" "$work/moved.txt" |
+    awk '{ if (($1 - $5) ^ 2 + ($2 - $6) ^ 2 + ($3 - $7) ^ 2 > 1e-6) print NR }')"
+out=$(printf 'P1 40539189.0 3677506.0 12.5 kept\n40539189 3677506\n' | "$cli" --transform "$work/params.json" 2>"$work/err"); rc=$?
+check "transform: names and the rest kept, a short line in place" $'P1 40539255.342 3677457.803 -39.490 kept\n格式错误' "$out"
+check "transform: exit status with a rejected line" 1 "$rc"
+check "transform: the reason" "<标准输入>:2: 坐标个数不够" "$(cat "$work/err")"
+# A parameter file written by hand: EPSG Guidance Note 7-2's example of method 9621.
+printf '{"model": "similarity-4", "dx": -129.549, "dy": -208.185, "scale_ppm": 1.5504, "rotation": 1.56504}' > "$work/9621.json"
+out=$(echo "300000 4500000" | "$cli" --transform "$work/9621.json")
+check "transform by hand: EPSG 9621's example" "299905.060 4499796.515" "$out"
+# What cannot be fitted is refused with its reason.
+head -2 "$tf/common.txt" | "$cli" "${fit[@]}" - 2>"$work/err"; rc=$?
+check "fit on two points: exit status" 2 "$rc"
+check "fit on two points: the reason" 1 "$(grep -c '公共点太少：helmert-7需要至少 3 个，可用的只有 2 个' "$work/err")"
+printf 'P1 1 2 3 4\n' | "$cli" --fit height-plane - 2>"$work/err"; rc=$?
+check "height fit on one point: GB 50026 named" 21 "$rc$(grep -c 'GB 50026' "$work/err")"
+{ head -3 "$tf/common.txt"; echo "P9 40539189 3677506 x 1 2 3"; } | "$cli" "${fit[@]}" - 2>"$work/err"; rc=$?
+check "fit on a bad line: exit status" 2 "$rc"
+check "fit on a bad line: line and reason" 1 "$(grep -c '第 4 行：' "$work/err")"
+"$cli" --fit helmert-7 --datum beijing1954 "$tf/common.txt" 2>"$work/err"; rc=$?
+check "fit without the target datum" 21 "$rc$(grep -c -- '--to-datum' "$work/err")"
+printf '{"model": "helmert-7", "tx": 1, "ty": 2, "tz": 3, "rx": 1, "ry": 0, "rz": 0, "scale_ppm": 0}' > "$work/noconvention.json"
+echo "1 2 3" | "$cli" --transform "$work/noconvention.json" --input xyz 2>"$work/err"; rc=$?
+check "rotations without a convention are refused" 21 "$rc$(grep -c 'convention' "$work/err")"
+
 # A full disk must fail the run and leave the earlier result file as it was.
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k none "$work/full" 2>/dev/null; then
     echo "earlier result" > "$work/full/result.txt"
