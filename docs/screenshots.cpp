@@ -1,7 +1,8 @@
 // Renders the README pictures from the real window: the single page after converting
 // the sample point (with the nearest-place service running), the batch page after
 // converting the three sample lines of the format hint, and the survey page with the
-// tests' sample points converted on CGCS2000, and the map page after a batch run.
+// tests' sample points converted on CGCS2000, the map page after a batch run, and the
+// transformation page after a seven-parameter fit.
 // Usage: readme_screenshots OUT-DIR
 
 #include "modalhelper.h"
@@ -68,11 +69,27 @@ int main(int argc, char *argv[])
     chooseInNextFileDialog(job.fileName());
     window.findChild<QPushButton *>("addfileBtn")->click();
     window.findChild<QPushButton *>("convertBtn")->click();
-    window.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(3);
+    QTabWidget *tabs = window.findChild<QTabWidget *>("tabWidget");
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>("mapTab"));
     window.resize(1000, 720);
     QApplication::processEvents();
     window.findChild<QPushButton *>("fitPointsBtn")->click();
     QApplication::processEvents();
     window.grab().save(out + "/map.png");
+
+    // The transformation page: the tests' common points from Beijing 1954 to CGCS2000,
+    // a blunder among them, fitted with seven parameters.
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>("transformTab"));
+    window.findChild<QComboBox *>("modelComboBox")->setCurrentIndex(0);
+    window.findChild<QComboBox *>("inputComboBox")->setCurrentIndex(0);
+    window.findChild<QComboBox *>("conventionComboBox")->setCurrentIndex(1);
+    window.findChild<QComboBox *>("fromDatumComboBox")->setCurrentIndex(0);
+    window.findChild<QComboBox *>("toDatumComboBox")->setCurrentIndex(2);
+    window.findChild<QComboBox *>("zoneComboBox")->setCurrentIndex(0);
+    chooseInNextFileDialog(QStringLiteral(GKCONVERT_SOURCE_DIR "/tests/data/transform/blunder.txt"));
+    window.findChild<QPushButton *>("openCommonBtn")->click();
+    window.findChild<QPushButton *>("computeParamsBtn")->click();
+    QApplication::processEvents();
+    window.grab().save(out + "/transform.png");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "customWidget.h"
 #include "mappage.h"
 #include "surveypage.h"
+#include "transformpage.h"
 #include "lists/lists.h"
 #include "lookup/lookup.h"
 
@@ -128,6 +129,8 @@ MainWindow::MainWindow(QWidget *parent)
     datalist.clear();
     auto *survey = new SurveyPage(ui->tabWidget);
     ui->tabWidget->addTab(survey, tr("正反算"));
+    auto *transform = new TransformPage(ui->tabWidget);
+    ui->tabWidget->addTab(transform, tr("坐标转换"));
     auto *mapPage = new MapPage(ui->tabWidget);
     ui->tabWidget->addTab(mapPage, tr("地图"));
     mapPage->followSurvey(survey->model());

@@ -1,0 +1,526 @@
+#include "transformpage.h"
+
+#include "residualplot.h"
+#include "stepprogress.h"
+#include "transformmodel.h"
+#include "ui_transformpage.h"
+#include "zonespinbox.h"
+
+#include "common/numbertext.h"
+#include "convertor/angles.h"
+#include "survey/commonpointtable.h"
+#include "survey/surveyio.h"
+#include "textio/fields.h"
+#include "textio/safefile.h"
+#include "textio/transformfile.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace {
+
+class Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+};
+
+QSettings settings()
+{
+    return QSettings(QStringLiteral("gkconvert"), QStringLiteral("gkconvert"));
+}
+
+const TransformModel models[] = {TransformModel::Helmert7, TransformModel::Similarity4, TransformModel::HeightPlane,
+                                 TransformModel::HeightQuadratic};
+const PointInput inputs[] = {PointInput::Grid, PointInput::Geographic, PointInput::Xyz};
+
+// The zone box's entries.
+constexpr int zoneFromEasting = 0, fixedZoneEntry = 1, localGridEntry = 2;
+
+// More common points than a fit on the window's thread should take; the command line
+// takes more.
+constexpr int maxPagePoints = 20000;
+
+template <typename T, std::size_t n>
+int indexOf(const T (&values)[n], T value)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        if (values[i] == value)
+            return int(i);
+    }
+    return 0;
+}
+
+std::string narrowed(const QString &text)
+{
+    QString out;
+    for (const QChar c : text.trimmed())
+        out += narrowFullWidth(c);
+    return out.toStdString();
+}
+
+QString fixed(double value, int decimals)
+{
+    return std::isfinite(value) ? QString::fromStdString(decimalsText(value, decimals)) : QStringLiteral("—");
+}
+
+}  // namespace
+
+TransformPage::TransformPage(QWidget *parent)
+    : QWidget(parent), ui(new Ui_TransformPage), common(new CommonPointsModel(this)), fitted(new ResidualsModel(this))
+{
+    ui->setupUi(this);
+    ui->commonPointsTable->setModel(common);
+    ui->residualsTable->setModel(fitted);
+
+    QSettings kept = settings();
+    ui->modelComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/model"), 0).toInt());
+    ui->inputComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/input"), 0).toInt());
+    ui->conventionComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/convention"), 0).toInt());
+    ui->fromDatumComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/from"), int(Datum::Beijing1954)).toInt());
+    ui->toDatumComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/to"), int(Datum::Cgcs2000)).toInt());
+    ui->zoneComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/zoneChoice"), 0).toInt());
+    ui->zoneSpinBox->setValue(kept.value(QStringLiteral("transform/zone"), 40).toInt());
+    ui->centralMeridianEdit->setText(kept.value(QStringLiteral("transform/centralMeridian")).toString());
+    ui->projectionHeightEdit->setText(kept.value(QStringLiteral("transform/projectionHeight")).toString());
+
+    for (QComboBox *box : {ui->modelComboBox, ui->inputComboBox, ui->conventionComboBox, ui->fromDatumComboBox,
+                           ui->toDatumComboBox, ui->zoneComboBox})
+        connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TransformPage::optionsChanged);
+    connect(ui->zoneSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &TransformPage::optionsChanged);
+    for (QLineEdit *edit : {ui->centralMeridianEdit, ui->projectionHeightEdit})
+        connect(edit, &QLineEdit::editingFinished, this, &TransformPage::optionsChanged);
+    connect(ui->openCommonBtn, &QPushButton::clicked, this, &TransformPage::openCommonPoints);
+    connect(ui->pasteCommonBtn, &QPushButton::clicked, this, &TransformPage::pasteCommonPoints);
+    connect(ui->computeParamsBtn, &QPushButton::clicked, this, &TransformPage::computeParams);
+    connect(ui->saveParamsBtn, &QPushButton::clicked, this, &TransformPage::saveParams);
+    connect(ui->loadParamsBtn, &QPushButton::clicked, this, &TransformPage::loadParams);
+    connect(fitted, &ResidualsModel::useChanged, this, &TransformPage::setUse);
+    connect(common, &CommonPointsModel::pointsChanged, this, [this] { uses.clear(); });
+    optionsChanged();
+    ui->accuracyLabel->setText(Texts::tr("打开或粘贴公共点（两套坐标系中都有坐标的点），选择模型，然后计算参数"));
+}
+
+TransformPage::~TransformPage() = default;
+
+void TransformPage::warn(const QString &text)
+{
+    QMessageBox::warning(this, Texts::tr("警告"), text);
+}
+
+Transformation TransformPage::chosenModel() const
+{
+    Transformation t;
+    t.model = models[std::clamp(ui->modelComboBox->currentIndex(), 0, 3)];
+    t.input = t.model == TransformModel::Helmert7 ? inputs[std::clamp(ui->inputComboBox->currentIndex(), 0, 2)]
+                                                   : PointInput::Grid;
+    t.helmert.convention = ui->conventionComboBox->currentIndex() == 1 ? RotationConvention::PositionVector
+                                                                       : RotationConvention::CoordinateFrame;
+    t.from = allDatums[std::max(0, ui->fromDatumComboBox->currentIndex())];
+    t.to = allDatums[std::max(0, ui->toDatumComboBox->currentIndex())];
+    const int zone = ui->zoneComboBox->currentIndex();
+    t.grid = nationalGrid(ZoneChoice{ZoneWidth::Three, zone == fixedZoneEntry ? ui->zoneSpinBox->value() : 0});
+    if (zone == localGridEntry) {
+        LocalGrid local;
+        double meridian = NAN;
+        if (parseAngle(narrowed(ui->centralMeridianEdit->text()), &meridian) != PointError::None
+            || !(std::fabs(meridian) <= 180))
+            meridian = NAN;
+        local.centralMeridian = meridian;
+        t.grid = localGrid(local);
+    }
+    return t;
+}
+
+QString TransformPage::gridProblem() const
+{
+    const Transformation t = chosenModel();
+    if (!t.grid.isLocal || t.input != PointInput::Grid || t.model != TransformModel::Helmert7)
+        return QString();
+    if (std::isnan(t.grid.local.centralMeridian))
+        return Texts::tr("中央子午线“%1”不是 ±180° 以内的十进制度或度分秒（如 120.5 或 120°30′）")
+            .arg(ui->centralMeridianEdit->text());
+    double height = 0;
+    PointError error = PointError::None;
+    const QString text = ui->projectionHeightEdit->text().trimmed();
+    if (!text.isEmpty() && !(parseDecimal(text, &height, &error) && std::fabs(height) <= 10000))
+        return Texts::tr("投影面高程“%1”不是 ±10000 米以内的数值").arg(text);
+    return QString();
+}
+
+void TransformPage::optionsChanged()
+{
+    const Transformation t = chosenModel();
+    const bool helmert = t.model == TransformModel::Helmert7;
+    ui->inputComboBox->setEnabled(helmert);
+    ui->conventionComboBox->setEnabled(helmert);
+    // Only the seven parameters go through the datums' ellipsoids and their grids.
+    const bool datums = helmert && t.input != PointInput::Xyz;
+    ui->fromDatumComboBox->setEnabled(datums);
+    ui->toDatumComboBox->setEnabled(datums);
+    const bool grid = helmert && t.input == PointInput::Grid;
+    ui->zoneComboBox->setEnabled(grid);
+    ui->zoneSpinBox->setEnabled(grid && ui->zoneComboBox->currentIndex() == fixedZoneEntry);
+    const bool local = grid && ui->zoneComboBox->currentIndex() == localGridEntry;
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->centralMeridianLabel, ui->centralMeridianEdit,
+                                                       ui->projectionHeightLabel, ui->projectionHeightEdit})
+        w->setVisible(local);
+    QSettings kept = settings();
+    kept.setValue(QStringLiteral("transform/model"), ui->modelComboBox->currentIndex());
+    kept.setValue(QStringLiteral("transform/input"), ui->inputComboBox->currentIndex());
+    kept.setValue(QStringLiteral("transform/convention"), ui->conventionComboBox->currentIndex());
+    kept.setValue(QStringLiteral("transform/from"), ui->fromDatumComboBox->currentIndex());
+    kept.setValue(QStringLiteral("transform/to"), ui->toDatumComboBox->currentIndex());
+    kept.setValue(QStringLiteral("transform/zoneChoice"), ui->zoneComboBox->currentIndex());
+    kept.setValue(QStringLiteral("transform/zone"), ui->zoneSpinBox->value());
+    kept.setValue(QStringLiteral("transform/centralMeridian"), ui->centralMeridianEdit->text());
+    kept.setValue(QStringLiteral("transform/projectionHeight"), ui->projectionHeightEdit->text());
+    common->setTransformation(t);
+    ui->commonPointsTable->resizeColumnsToContents();
+}
+
+void TransformPage::openCommonPoints()
+{
+    QFileDialog dialog(this, Texts::tr("打开公共点"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({Texts::tr("公共点 (*.xlsx *.xls *.ods *.csv *.txt *.dat)"), Texts::tr("所有文件 (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    openFile(dialog.selectedFiles().constFirst());
+}
+
+void TransformPage::openFile(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const SurveySource source = inspectSurveyFile(path);
+    if (!source.ok) {
+        warn(Texts::tr("无法打开“%1”：%2").arg(shown, source.error));
+        return;
+    }
+    int sheet = 0;
+    if (source.sheets.size() > 1) {
+        bool chosen = false;
+        const QString name = QInputDialog::getItem(this, Texts::tr("选择工作表"), Texts::tr("“%1”中有多个工作表：").arg(shown),
+                                                   source.sheets, 0, false, &chosen);
+        if (!chosen)
+            return;
+        sheet = source.sheets.indexOf(name);
+    }
+    SurveyRead read;
+    {
+        StepProgress progress(this, Texts::tr("正在读取“%1”…").arg(shown), QFileInfo(path).size() > (4 << 20));
+        read = readSurveySheet(source, sheet, progress.callback());
+    }
+    if (read.cancelled)
+        return;
+    if (!read.ok) {
+        warn(Texts::tr("无法打开“%1”：%2").arg(shown, read.error));
+        return;
+    }
+    adoptTable(std::move(read.table));
+}
+
+void TransformPage::pasteCommonPoints()
+{
+    const QString text = QApplication::clipboard()->text();
+    if (text.trimmed().isEmpty()) {
+        warn(Texts::tr("剪贴板中没有文字"));
+        return;
+    }
+    SurveyRead read = readSurveyText(text.toUtf8(), SurveyProgress());
+    if (!read.ok) {
+        warn(Texts::tr("无法读取粘贴的内容：%1").arg(read.error));
+        return;
+    }
+    adoptTable(std::move(read.table));
+}
+
+void TransformPage::adoptTable(SurveyTable &&table)
+{
+    // The reader recognises headers of plain survey points; a row naming each side's
+    // columns stays data there, and is the header here.
+    if (!table.rolesByName) {
+        table.headers.clear();
+        adoptHeaderRow(&table);
+    }
+    if (table.rowCount() > maxPagePoints) {
+        warn(Texts::tr("表中有 %1 行，多于本页所能计算的 %2 个公共点；请用命令行 gkconvert-cli --fit")
+                 .arg(table.rowCount())
+                 .arg(maxPagePoints));
+        return;
+    }
+    const Transformation t = chosenModel();
+    if (!findCommonPointColumns(table, t).complete(t)) {
+        warn(Texts::tr("表中找不到%1所需的两套坐标列。列的顺序应为：%2")
+                 .arg(ui->modelComboBox->currentText(), commonPointHeaders(t).join(QStringLiteral("、"))));
+        return;
+    }
+    common->setTable(std::move(table));
+    fitted->clear();
+    ui->residualPlot->clear();
+    ui->commonPointsTable->resizeColumnsToContents();
+    ui->accuracyLabel->setText(Texts::tr("共 %1 个点，尚未计算").arg(common->table().rowCount()));
+}
+
+void TransformPage::computeParams()
+{
+    const QString problem = gridProblem();
+    if (!problem.isEmpty()) {
+        warn(problem);
+        return;
+    }
+    if (!common->columnsComplete()) {
+        warn(Texts::tr("表中缺少%1所需的列：%2")
+                 .arg(ui->modelComboBox->currentText(), commonPointHeaders(chosenModel()).join(QStringLiteral("、"))));
+        return;
+    }
+    FitOptions options;
+    options.model = chosenModel();
+    CommonPointRows rows = commonPointsOfTable(common->table(), common->columns(), options.model, &common->checks());
+    if (rows.badRow >= 0) {
+        warn(Texts::tr("第 %1 行的“%2”列：%3")
+                 .arg(rows.badRow + 1)
+                 .arg(common->table().headers.value(rows.badColumn, Texts::tr("列%1").arg(rows.badColumn + 1)))
+                 .arg(rows.error == PointError::TooFewNumbers ? Texts::tr("是空的") : Texts::tr("不是数值")));
+        return;
+    }
+    for (std::size_t i = 0; i < rows.points.size(); ++i) {
+        const auto use = uses.find(rows.rows[i]);
+        if (use != uses.end())
+            rows.points[i].use = use->second;
+    }
+    Transformation &t = options.model;
+    if (t.grid.isLocal && t.model == TransformModel::Helmert7 && t.input == PointInput::Grid) {
+        // The projection surface at the points' mean latitude, as the survey page sets it.
+        double height = 0;
+        PointError error = PointError::None;
+        parseDecimal(ui->projectionHeightEdit->text().trimmed(), &height, &error);
+        double sum = 0;
+        int count = 0;
+        for (const CommonPoint &p : rows.points) {
+            const PointResult r = gridToGeographic(t.from, t.grid, p.source[0], p.source[1]);
+            if (r.error == PointError::None) {
+                sum += r.lat;
+                ++count;
+            }
+        }
+        if (count > 0)
+            t.grid.local.scale = scaleForProjectionHeight(t.from, height, sum / count);
+    }
+    const FitReport report = fitTransformation(rows.points, options);
+    if (report.error != PointError::None) {
+        warn(Texts::tr("无法求定参数：%1").arg(fitErrorText(report)));
+        return;
+    }
+    holds = true;
+    held = report.transformation;
+    fitted->setReport(report, rows.points, rows.rows);
+    showParameters(held);
+    showReport();
+    emit transformationChanged();
+}
+
+void TransformPage::setUse(int row, bool use)
+{
+    uses[row] = use ? CommonPoint::Use::ForcedIn : CommonPoint::Use::ForcedOut;
+    computeParams();
+}
+
+void TransformPage::showParameters(const Transformation &t)
+{
+    struct Row {
+        QString name;
+        QString value;
+        QString unit;
+    };
+    std::vector<Row> rows;
+    switch (t.model) {
+    case TransformModel::Helmert7: {
+        const HelmertParameters &p = t.helmert;
+        rows = {{QStringLiteral("ΔX (tx)"), fixed(p.tx, 4), QStringLiteral("m")},
+                {QStringLiteral("ΔY (ty)"), fixed(p.ty, 4), QStringLiteral("m")},
+                {QStringLiteral("ΔZ (tz)"), fixed(p.tz, 4), QStringLiteral("m")},
+                {QStringLiteral("εX (rx)"), fixed(p.rx, 6), QStringLiteral("″")},
+                {QStringLiteral("εY (ry)"), fixed(p.ry, 6), QStringLiteral("″")},
+                {QStringLiteral("εZ (rz)"), fixed(p.rz, 6), QStringLiteral("″")},
+                {Texts::tr("尺度 m"), fixed(p.scalePpm, 6), QStringLiteral("ppm")},
+                {Texts::tr("旋转约定"),
+                 p.convention == RotationConvention::CoordinateFrame ? Texts::tr("坐标框架") : Texts::tr("位置矢量"),
+                 QString()},
+                {Texts::tr("旋转矩阵"), p.exact ? Texts::tr("严密") : Texts::tr("小角度"), QString()}};
+        break;
+    }
+    case TransformModel::Similarity4:
+        rows = {{QStringLiteral("ΔX (dx)"), fixed(t.similarity.dx, 4), QStringLiteral("m")},
+                {QStringLiteral("ΔY (dy)"), fixed(t.similarity.dy, 4), QStringLiteral("m")},
+                {Texts::tr("尺度 m"), fixed(t.similarity.scalePpm, 6), QStringLiteral("ppm")},
+                {Texts::tr("旋转 θ"), fixed(t.similarity.rotation, 6), QStringLiteral("″")}};
+        break;
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic: {
+        rows = {{Texts::tr("原点 Y（东）"), fixed(t.height.originEasting, 3), QStringLiteral("m")},
+                {Texts::tr("原点 X（北）"), fixed(t.height.originNorthing, 3), QStringLiteral("m")}};
+        static const char *names[] = {"a0", "a1 (x)", "a2 (y)", "a3 (x²)", "a4 (x·y)", "a5 (y²)"};
+        static const char *units[] = {"m", "m/km", "m/km", "m/km²", "m/km²", "m/km²"};
+        for (int k = 0; k < parameterCount(t.model); ++k)
+            rows.push_back({QString::fromUtf8(names[k]), fixed(t.height.coefficients[k], 9), QString::fromUtf8(units[k])});
+        break;
+    }
+    }
+    ui->paramsTable->setRowCount(int(rows.size()));
+    for (int r = 0; r < int(rows.size()); ++r) {
+        ui->paramsTable->setItem(r, 0, new QTableWidgetItem(rows[std::size_t(r)].name));
+        auto *value = new QTableWidgetItem(rows[std::size_t(r)].value);
+        value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ui->paramsTable->setItem(r, 1, value);
+        ui->paramsTable->setItem(r, 2, new QTableWidgetItem(rows[std::size_t(r)].unit));
+    }
+    ui->paramsTable->resizeColumnsToContents();
+}
+
+void TransformPage::showReport()
+{
+    const FitReport &report = fitted->report();
+    const std::vector<CommonPoint> &points = fitted->points();
+    const bool heights = std::isfinite(report.internalHeight);
+    QStringList parts;
+    parts << Texts::tr("σ₀ = %1 m（多余观测 %2）").arg(fixed(report.sigma0, 4)).arg(report.redundancy);
+    parts << Texts::tr("内符合精度：点位 %1 m%2")
+                 .arg(fixed(report.internalPlane, 4),
+                      heights ? Texts::tr("，高程 %1 m").arg(fixed(report.internalHeight, 4)) : QString());
+    if (report.checkPoints > 0)
+        parts << Texts::tr("外符合精度（%1 个检核点）：点位 %2 m%3")
+                     .arg(report.checkPoints)
+                     .arg(fixed(report.externalPlane, 4),
+                          heights ? Texts::tr("，高程 %1 m").arg(fixed(report.externalHeight, 4)) : QString());
+    int setAside = 0;
+    for (const FitPoint &p : report.points)
+        setAside += p.setAside;
+    if (setAside > 0)
+        parts << Texts::tr("剔除粗差 %1 点（α = %2，临界值 F = %3）").arg(setAside).arg(report.alpha).arg(fixed(report.criticalValue, 2));
+    QString text = parts.join(QStringLiteral("；"));
+    for (const FitWarning &w : report.warnings)
+        text += QStringLiteral("\n") + Texts::tr("注意：%1").arg(fitWarningText(w, report, points));
+    ui->accuracyLabel->setText(text);
+    ui->residualsTable->resizeColumnsToContents();
+
+    // The points where they lie: the plane of the grid, or east and north of the first.
+    std::vector<ResidualPlot::Point> plotted;
+    const Transformation &t = report.transformation;
+    for (std::size_t i = 0; i < report.points.size(); ++i) {
+        const FitPoint &f = report.points[i];
+        if (f.error != PointError::None)
+            continue;
+        ResidualPlot::Point p;
+        p.name = pointLabel(points[i]);
+        const CommonPoint &c = points[i];
+        if (t.model == TransformModel::Helmert7 && t.input == PointInput::Geographic) {
+            p.east = c.source[0] * 111320.0 * std::cos(c.source[1] * M_PI / 180);
+            p.north = c.source[1] * 110574.0;
+        } else if (t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz) {
+            p.east = c.source[1];
+            p.north = c.source[2];
+        } else {
+            p.east = c.source[0];
+            p.north = c.source[1];
+        }
+        if (f.components >= 2) {
+            p.residualEast = f.residual[0];
+            p.residualNorth = f.residual[1];
+        } else {
+            p.residualNorth = f.residual[0];  // a height's residual, drawn upright
+        }
+        p.kind = c.check      ? ResidualPlot::Kind::Check
+                 : f.setAside ? ResidualPlot::Kind::SetAside
+                 : !f.used    ? ResidualPlot::Kind::KeptOut
+                              : ResidualPlot::Kind::Used;
+        plotted.push_back(p);
+    }
+    ui->residualPlot->setPoints(std::move(plotted));
+}
+
+void TransformPage::saveParams()
+{
+    if (fitted->report().points.empty()) {
+        warn(holds ? Texts::tr("载入的参数文件无需再保存；保存的是计算所得的参数") : Texts::tr("还没有计算参数"));
+        return;
+    }
+    QFileDialog dialog(this, Texts::tr("保存参数"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({Texts::tr("转换参数 (*.json)")});
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    SafeFileWriter file;
+    if (!file.open(path) || !file.write(transformationJson(fitted->report(), fitted->points())) || !file.commit()) {
+        warn(Texts::tr("无法保存“%1”：%2").arg(QDir::toNativeSeparators(path), file.error()));
+        return;
+    }
+}
+
+void TransformPage::loadParams()
+{
+    QFileDialog dialog(this, Texts::tr("载入参数"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({Texts::tr("转换参数 (*.json)"), Texts::tr("所有文件 (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    loadParamsFile(dialog.selectedFiles().constFirst());
+}
+
+bool TransformPage::loadParamsFile(const QString &path)
+{
+    const ParameterFile file = readParameterFile(path);
+    if (!file.ok) {
+        warn(Texts::tr("无法使用参数文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.error));
+        return false;
+    }
+    const Transformation &t = file.transformation;
+    {
+        // The systems of the file, shown as the page's options.
+        const QSignalBlocker blocks[] = {QSignalBlocker(ui->modelComboBox), QSignalBlocker(ui->inputComboBox),
+                                         QSignalBlocker(ui->conventionComboBox), QSignalBlocker(ui->fromDatumComboBox),
+                                         QSignalBlocker(ui->toDatumComboBox), QSignalBlocker(ui->zoneComboBox),
+                                         QSignalBlocker(ui->zoneSpinBox)};
+        ui->modelComboBox->setCurrentIndex(indexOf(models, t.model));
+        ui->inputComboBox->setCurrentIndex(indexOf(inputs, t.input));
+        ui->conventionComboBox->setCurrentIndex(t.helmert.convention == RotationConvention::PositionVector ? 1 : 0);
+        if (file.hasFrom)
+            ui->fromDatumComboBox->setCurrentIndex(int(t.from));
+        if (file.hasTo)
+            ui->toDatumComboBox->setCurrentIndex(int(t.to));
+        if (t.grid.isLocal) {
+            ui->zoneComboBox->setCurrentIndex(localGridEntry);
+            ui->centralMeridianEdit->setText(QString::fromStdString(dmsText(t.grid.local.centralMeridian, 4)));
+        } else if (t.grid.zone.fixedZone != 0) {
+            ui->zoneComboBox->setCurrentIndex(fixedZoneEntry);
+            ui->zoneSpinBox->setValue(t.grid.zone.fixedZone);
+        } else {
+            ui->zoneComboBox->setCurrentIndex(zoneFromEasting);
+        }
+    }
+    optionsChanged();
+    holds = true;
+    held = t;
+    fitted->clear();
+    ui->residualPlot->clear();
+    showParameters(t);
+    ui->accuracyLabel->setText(Texts::tr("参数文件：%1").arg(QDir::toNativeSeparators(path)));
+    emit transformationChanged();
+    return true;
+}

@@ -1,0 +1,77 @@
+#ifndef GKCONVERT_UI_TRANSFORMPAGE_H
+#define GKCONVERT_UI_TRANSFORMPAGE_H
+
+#include "convertor/adjustment.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class CommonPointsModel;
+struct SurveyTable;
+class ResidualsModel;
+class Ui_TransformPage;
+
+// The transformation page (坐标转换): common points in a table, a seven- or
+// four-parameter transformation or a height surface fitted on them with the fit's
+// residuals, blunders and accuracy, and parameter files saved and loaded. The fit is
+// the command line's (fitTransformation), so that both give the same numbers.
+class TransformPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TransformPage(QWidget *parent = nullptr);
+    ~TransformPage() override;
+
+    CommonPointsModel *commonPoints() const { return common; }
+    ResidualsModel *residuals() const { return fitted; }
+    // The transformation the page holds, fitted or loaded; false when it holds none.
+    bool hasTransformation() const { return holds; }
+    const Transformation &transformation() const { return held; }
+
+public slots:
+    // Asks for a file of common points and opens it.
+    void openCommonPoints();
+    // Opens a file of common points (through the survey tables' reader); on failure the
+    // previous points stay.
+    void openFile(const QString &path);
+    // The clipboard's cells as the common points.
+    void pasteCommonPoints();
+    // Fits the chosen model on the points and shows the parameters and residuals.
+    void computeParams();
+    // Asks for a file and writes the parameter file of the last fit.
+    void saveParams();
+    // Asks for a parameter file and takes its transformation and systems.
+    void loadParams();
+    // Takes the transformation and systems of a parameter file; false (with a warning)
+    // when it cannot be read.
+    bool loadParamsFile(const QString &path);
+
+signals:
+    // The page holds a new transformation (fitted or loaded), or none.
+    void transformationChanged();
+
+private:
+    // The model, input and systems chosen, without parameters.
+    Transformation chosenModel() const;
+    QString gridProblem() const;
+    void optionsChanged();
+    void adoptTable(SurveyTable &&table);
+    void showParameters(const Transformation &t);
+    void showReport();
+    void setUse(int row, bool use);
+    void warn(const QString &text);
+
+    std::unique_ptr<Ui_TransformPage> ui;
+    CommonPointsModel *common;
+    ResidualsModel *fitted;
+    std::map<int, CommonPoint::Use> uses;  // by row of the common points' table
+    bool holds = false;
+    Transformation held;
+};
+
+#endif

@@ -1,0 +1,171 @@
+#include "ui_transformpage.h"
+
+#include "residualplot.h"
+#include "zonespinbox.h"
+
+#include "convertor/datum.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+void Ui_TransformPage::setupUi(QWidget *page)
+{
+    page->setObjectName(QStringLiteral("transformTab"));
+    transformLayout = new QVBoxLayout(page);
+    transformLayout->setObjectName(QStringLiteral("transformLayout"));
+
+    QHBoxLayout *row = nullptr;
+    const auto label = [&](QLabel **out, const char *name) {
+        *out = new QLabel(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        row->addWidget(*out);
+    };
+    const auto combo = [&](QComboBox **out, const char *name, int items) {
+        *out = new QComboBox(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        for (int i = 0; i < items; ++i)
+            (*out)->addItem(QString());
+        row->addWidget(*out);
+    };
+    const auto edit = [&](QLineEdit **out, const char *name, int width) {
+        *out = new QLineEdit(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        (*out)->setMaximumWidth((*out)->fontMetrics().averageCharWidth() * width);
+        row->addWidget(*out);
+    };
+
+    modelLayout = new QHBoxLayout();
+    modelLayout->setObjectName(QStringLiteral("modelLayout"));
+    row = modelLayout;
+    label(&modelLabel, "modelLabel");
+    combo(&modelComboBox, "modelComboBox", 4);
+    label(&inputLabel, "inputLabel");
+    combo(&inputComboBox, "inputComboBox", 3);
+    label(&conventionLabel, "conventionLabel");
+    combo(&conventionComboBox, "conventionComboBox", 2);
+    modelLayout->addStretch();
+    transformLayout->addLayout(modelLayout);
+
+    systemLayout = new QHBoxLayout();
+    systemLayout->setObjectName(QStringLiteral("systemLayout"));
+    row = systemLayout;
+    label(&fromDatumLabel, "fromDatumLabel");
+    combo(&fromDatumComboBox, "fromDatumComboBox", 0);
+    label(&toDatumLabel, "toDatumLabel");
+    combo(&toDatumComboBox, "toDatumComboBox", 0);
+    // The datums' names are their own, in every language: the table gives them.
+    for (const Datum datum : allDatums) {
+        fromDatumComboBox->addItem(QString::fromUtf8(datumName(datum)));
+        toDatumComboBox->addItem(QString::fromUtf8(datumName(datum)));
+    }
+    label(&zoneLabel, "zoneLabel");
+    combo(&zoneComboBox, "zoneComboBox", 3);
+    zoneSpinBox = new ZoneSpinBox(page);
+    zoneSpinBox->setObjectName(QStringLiteral("zoneSpinBox"));
+    zoneSpinBox->setValue(40);
+    systemLayout->addWidget(zoneSpinBox);
+    label(&centralMeridianLabel, "centralMeridianLabel");
+    edit(&centralMeridianEdit, "centralMeridianEdit", 14);
+    label(&projectionHeightLabel, "projectionHeightLabel");
+    edit(&projectionHeightEdit, "projectionHeightEdit", 9);
+    systemLayout->addStretch();
+    transformLayout->addLayout(systemLayout);
+
+    transformButtonsLayout = new QHBoxLayout();
+    transformButtonsLayout->setObjectName(QStringLiteral("transformButtonsLayout"));
+    const auto button = [&](QPushButton **out, const char *name) {
+        *out = new QPushButton(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        transformButtonsLayout->addWidget(*out);
+    };
+    button(&openCommonBtn, "openCommonBtn");
+    button(&pasteCommonBtn, "pasteCommonBtn");
+    button(&computeParamsBtn, "computeParamsBtn");
+    button(&saveParamsBtn, "saveParamsBtn");
+    button(&loadParamsBtn, "loadParamsBtn");
+    transformButtonsLayout->addStretch();
+    transformLayout->addLayout(transformButtonsLayout);
+
+    const auto table = [&](QTableView *view, const char *name) {
+        view->setObjectName(QString::fromLatin1(name));
+        view->setWordWrap(false);
+        view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 6);
+    };
+    pageSplitter = new QSplitter(Qt::Vertical, page);
+    pageSplitter->setObjectName(QStringLiteral("pageSplitter"));
+    upperSplitter = new QSplitter(Qt::Horizontal, pageSplitter);
+    upperSplitter->setObjectName(QStringLiteral("upperSplitter"));
+    commonPointsTable = new QTableView(upperSplitter);
+    table(commonPointsTable, "commonPointsTable");
+    commonPointsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    paramsTable = new QTableWidget(0, 3, upperSplitter);
+    table(paramsTable, "paramsTable");
+    paramsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    paramsTable->verticalHeader()->hide();
+    paramsTable->horizontalHeader()->setStretchLastSection(true);
+    upperSplitter->setStretchFactor(0, 3);
+    upperSplitter->setStretchFactor(1, 2);
+    lowerSplitter = new QSplitter(Qt::Horizontal, pageSplitter);
+    lowerSplitter->setObjectName(QStringLiteral("lowerSplitter"));
+    residualsTable = new QTableView(lowerSplitter);
+    table(residualsTable, "residualsTable");
+    residualsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    residualsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    residualPlot = new ResidualPlot(lowerSplitter);
+    residualPlot->setObjectName(QStringLiteral("residualPlot"));
+    lowerSplitter->setStretchFactor(0, 3);
+    lowerSplitter->setStretchFactor(1, 2);
+    transformLayout->addWidget(pageSplitter, 1);
+
+    accuracyLabel = new QLabel(page);
+    accuracyLabel->setObjectName(QStringLiteral("accuracyLabel"));
+    accuracyLabel->setWordWrap(true);
+    accuracyLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    transformLayout->addWidget(accuracyLabel);
+
+    retranslateUi(page);
+}
+
+void Ui_TransformPage::retranslateUi(QWidget *)
+{
+    modelLabel->setText(QCoreApplication::translate("MainWindow", "模型"));
+    modelComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "七参数"));
+    modelComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "四参数"));
+    modelComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "高程拟合（平面）"));
+    modelComboBox->setItemText(3, QCoreApplication::translate("MainWindow", "高程拟合（曲面）"));
+    inputLabel->setText(QCoreApplication::translate("MainWindow", "坐标"));
+    inputComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "公里网（X、Y、大地高）"));
+    inputComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "经纬度（大地高）"));
+    inputComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "空间直角坐标 XYZ"));
+    conventionLabel->setText(QCoreApplication::translate("MainWindow", "旋转"));
+    conventionComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "坐标框架（EPSG 1032）"));
+    conventionComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "位置矢量（EPSG 1033）"));
+    fromDatumLabel->setText(QCoreApplication::translate("MainWindow", "源基准"));
+    toDatumLabel->setText(QCoreApplication::translate("MainWindow", "目标基准"));
+    zoneLabel->setText(QCoreApplication::translate("MainWindow", "分带"));
+    zoneComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "按横坐标带号"));
+    zoneComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "指定带号"));
+    zoneComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "任意中央子午线"));
+    centralMeridianLabel->setText(QCoreApplication::translate("MainWindow", "中央子午线"));
+    centralMeridianEdit->setPlaceholderText(QCoreApplication::translate("MainWindow", "如 120°30′"));
+    projectionHeightLabel->setText(QCoreApplication::translate("MainWindow", "投影面高程(m)"));
+    projectionHeightEdit->setPlaceholderText(QStringLiteral("0"));
+    openCommonBtn->setText(QCoreApplication::translate("MainWindow", "打开公共点…"));
+    pasteCommonBtn->setText(QCoreApplication::translate("MainWindow", "粘贴"));
+    computeParamsBtn->setText(QCoreApplication::translate("MainWindow", "计算参数"));
+    saveParamsBtn->setText(QCoreApplication::translate("MainWindow", "保存参数…"));
+    loadParamsBtn->setText(QCoreApplication::translate("MainWindow", "载入参数…"));
+    paramsTable->setHorizontalHeaderLabels({QCoreApplication::translate("MainWindow", "参数"),
+                                            QCoreApplication::translate("MainWindow", "数值"),
+                                            QCoreApplication::translate("MainWindow", "单位")});
+}
