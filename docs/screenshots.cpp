@@ -85,7 +85,7 @@ int main(int argc, char *argv[])
     window.findChild<QComboBox *>("conventionComboBox")->setCurrentIndex(1);
     window.findChild<QComboBox *>("fromDatumComboBox")->setCurrentIndex(0);
     window.findChild<QComboBox *>("toDatumComboBox")->setCurrentIndex(2);
-    window.findChild<QComboBox *>("zoneComboBox")->setCurrentIndex(0);
+    window.findChild<QComboBox *>("transformZoneComboBox")->setCurrentIndex(0);
     chooseInNextFileDialog(QStringLiteral(GKCONVERT_SOURCE_DIR "/tests/data/transform/blunder.txt"));
     window.findChild<QPushButton *>("openCommonBtn")->click();
     window.findChild<QPushButton *>("computeParamsBtn")->click();

@@ -147,9 +147,9 @@ void TestMapPage::openSurvey()
 void TestMapPage::layoutAndTexts()
 {
     auto *tabs = widget<QTabWidget>("tabWidget");
-    QCOMPARE(tabs->count(), 4);
-    QCOMPARE(tabs->widget(3)->objectName(), QString("mapTab"));
-    QCOMPARE(tabs->tabText(3), QString("地图"));
+    QCOMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->widget(4)->objectName(), QString("mapTab"));
+    QCOMPARE(tabs->tabText(4), QString("地图"));
     QCOMPARE(widget<QPushButton>("fitPointsBtn")->text(), QString("显示全部点"));
     QCOMPARE(widget<QPushButton>("saveMapBtn")->text(), QString("保存图片…"));
     QVERIFY(qobject_cast<QGraphicsView *>(view()));

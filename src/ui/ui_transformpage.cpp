@@ -67,16 +67,16 @@ void Ui_TransformPage::setupUi(QWidget *page)
         fromDatumComboBox->addItem(QString::fromUtf8(datumName(datum)));
         toDatumComboBox->addItem(QString::fromUtf8(datumName(datum)));
     }
-    label(&zoneLabel, "zoneLabel");
-    combo(&zoneComboBox, "zoneComboBox", 3);
+    label(&zoneLabel, "transformZoneLabel");
+    combo(&zoneComboBox, "transformZoneComboBox", 3);
     zoneSpinBox = new ZoneSpinBox(page);
-    zoneSpinBox->setObjectName(QStringLiteral("zoneSpinBox"));
+    zoneSpinBox->setObjectName(QStringLiteral("transformZoneSpinBox"));
     zoneSpinBox->setValue(40);
     systemLayout->addWidget(zoneSpinBox);
-    label(&centralMeridianLabel, "centralMeridianLabel");
-    edit(&centralMeridianEdit, "centralMeridianEdit", 14);
-    label(&projectionHeightLabel, "projectionHeightLabel");
-    edit(&projectionHeightEdit, "projectionHeightEdit", 9);
+    label(&centralMeridianLabel, "transformCentralMeridianLabel");
+    edit(&centralMeridianEdit, "transformCentralMeridianEdit", 14);
+    label(&projectionHeightLabel, "transformProjectionHeightLabel");
+    edit(&projectionHeightEdit, "transformProjectionHeightEdit", 9);
     systemLayout->addStretch();
     transformLayout->addLayout(systemLayout);
 

@@ -1,0 +1,290 @@
+// The transformation page through its widgets, offscreen: common points opened and
+// pasted, the fit giving the command line's numbers, a blunder set aside and forced
+// back in, check points, parameter files saved and loaded, and what is refused.
+
+#include "modalhelper.h"
+#include "widgetlookup.h"
+
+#include "convertor/adjustment.h"
+#include "lists/commonpoints.h"
+#include "lists/listfile.h"
+#include "textio/transformfile.h"
+#include "ui/mainwindow.h"
+#include "ui/residualplot.h"
+#include "ui/transformmodel.h"
+#include "ui/transformpage.h"
+
+#include <QtTest>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+
+namespace {
+
+const QString blunderFile = QStringLiteral(TEST_DATA_DIR "/transform/blunder.txt");
+
+// The common points of a file as the command line reads them.
+std::vector<CommonPoint> commandLinePoints(const QString &path, const Transformation &t)
+{
+    ListReader reader;
+    if (!reader.open(path, ListReader::Accept::RegularFileOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    ListBlock block;
+    DecodedBlock decoded;
+    std::vector<QString> texts;
+    while (reader.next(&block)) {
+        decodeListBlock(block, &decoded);
+        for (const ListLine &line : decoded.lines)
+            texts.push_back(line.text.toString());
+    }
+    std::vector<ListLine> lines;
+    for (const QString &text : texts)
+        lines.push_back(ListLine{QStringView(text)});
+    return readCommonPoints(lines, t, false).points;
+}
+
+Transformation beijingToCgcs2000()
+{
+    Transformation t;
+    t.model = TransformModel::Helmert7;
+    t.input = PointInput::Grid;
+    t.from = Datum::Beijing1954;
+    t.to = Datum::Cgcs2000;
+    t.helmert.convention = RotationConvention::PositionVector;
+    return t;
+}
+
+}  // namespace
+
+class TestTransformPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void layoutAndTexts();
+    void fitGivesTheCommandLinesNumbers();
+    void forcedBackInAndCheckPoints();
+    void pastedHeadersNameEachSide();
+    void parameterFilesSavedAndLoaded();
+    void refusesWhatCannotBeFitted();
+
+private:
+    template<typename T>
+    T *widget(const char *name) const
+    {
+        return childWidget<T>(window.get(), name);
+    }
+    void click(const char *button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
+    TransformPage *page() const { return widget<TransformPage>("transformTab"); }
+    void chooseSevenParameters();
+    void openBlunderFile();
+    // The state column of residual row.
+    QString state(int row) const
+    {
+        ResidualsModel *r = page()->residuals();
+        return r->index(row, r->useColumn() + 1).data().toString();
+    }
+
+    std::unique_ptr<QTemporaryDir> settingsHome;
+    std::unique_ptr<QTemporaryDir> work;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestTransformPage::initTestCase()
+{
+    settingsHome = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome->path()));
+}
+
+void TestTransformPage::init()
+{
+    work = std::make_unique<QTemporaryDir>();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    widget<QTabWidget>("tabWidget")->setCurrentWidget(page());
+}
+
+void TestTransformPage::cleanup()
+{
+    window.reset();
+    work.reset();
+}
+
+void TestTransformPage::chooseSevenParameters()
+{
+    widget<QComboBox>("modelComboBox")->setCurrentIndex(0);
+    widget<QComboBox>("inputComboBox")->setCurrentIndex(0);
+    widget<QComboBox>("conventionComboBox")->setCurrentIndex(1);
+    widget<QComboBox>("fromDatumComboBox")->setCurrentIndex(0);
+    widget<QComboBox>("toDatumComboBox")->setCurrentIndex(2);
+    widget<QComboBox>("transformZoneComboBox")->setCurrentIndex(0);
+}
+
+void TestTransformPage::openBlunderFile()
+{
+    chooseInNextFileDialog(blunderFile);
+    click("openCommonBtn");
+    QCOMPARE(page()->commonPoints()->table().rowCount(), 12);
+}
+
+void TestTransformPage::layoutAndTexts()
+{
+    auto *tabs = widget<QTabWidget>("tabWidget");
+    // After 正反算 and before 地图.
+    const int at = tabs->indexOf(page());
+    QCOMPARE(tabs->tabText(at), QString("坐标转换"));
+    QCOMPARE(tabs->widget(at - 1)->objectName(), QString("surveyTab"));
+    QCOMPARE(tabs->widget(at + 1)->objectName(), QString("mapTab"));
+    auto *model = widget<QComboBox>("modelComboBox");
+    QStringList texts;
+    for (int i = 0; i < model->count(); ++i)
+        texts << model->itemText(i);
+    QCOMPARE(texts, QStringList({"七参数", "四参数", "高程拟合（平面）", "高程拟合（曲面）"}));
+    for (const char *name : {"commonPointsTable", "residualsTable"})
+        widget<QTableView>(name);
+    widget<QTableWidget>("paramsTable");
+    widget<QLabel>("accuracyLabel");
+    widget<ResidualPlot>("residualPlot");
+    // The datums and the input matter to the seven parameters only.
+    model->setCurrentIndex(1);
+    QVERIFY(!widget<QComboBox>("fromDatumComboBox")->isEnabled() && !widget<QComboBox>("inputComboBox")->isEnabled());
+    model->setCurrentIndex(0);
+    QVERIFY(widget<QComboBox>("fromDatumComboBox")->isEnabled() && widget<QComboBox>("inputComboBox")->isEnabled());
+}
+
+void TestTransformPage::fitGivesTheCommandLinesNumbers()
+{
+    chooseSevenParameters();
+    openBlunderFile();
+    click("computeParamsBtn");
+    QVERIFY(page()->hasTransformation());
+    FitOptions options;
+    options.model = beijingToCgcs2000();
+    const FitReport cli = fitTransformation(commandLinePoints(blunderFile, options.model), options);
+    const HelmertParameters &p = page()->transformation().helmert, &q = cli.transformation.helmert;
+    QCOMPARE(p.tx, q.tx);
+    QCOMPARE(p.ty, q.ty);
+    QCOMPARE(p.tz, q.tz);
+    QCOMPARE(p.rx, q.rx);
+    QCOMPARE(p.ry, q.ry);
+    QCOMPARE(p.rz, q.rz);
+    QCOMPARE(p.scalePpm, q.scalePpm);
+    QCOMPARE(p.convention, RotationConvention::PositionVector);
+    // The parameters shown, with units; the blunder set aside; sigma0 in the label.
+    auto *params = widget<QTableWidget>("paramsTable");
+    QCOMPARE(params->item(0, 1)->text(), QString::number(q.tx, 'f', 4));
+    QCOMPARE(params->item(0, 2)->text(), QString("m"));
+    QCOMPARE(params->item(5, 2)->text(), QString("″"));
+    QCOMPARE(state(4), QString("剔除（粗差）"));
+    QCOMPARE(state(0), QString("参与"));
+    QVERIFY2(widget<QLabel>("accuracyLabel")->text().contains("剔除粗差 1 点"), qPrintable(widget<QLabel>("accuracyLabel")->text()));
+    // The plot's scale is that of the largest residual, the blunder's 0.6 m.
+    QCOMPARE(widget<ResidualPlot>("residualPlot")->scaleText(), QString("50 cm"));
+}
+
+void TestTransformPage::forcedBackInAndCheckPoints()
+{
+    chooseSevenParameters();
+    openBlunderFile();
+    CommonPointsModel *points = page()->commonPoints();
+    // Two check points, ticked in the table.
+    for (const int row : {1, 10})
+        QVERIFY(points->setData(points->index(row, points->columnCount() - 1), Qt::Checked, Qt::CheckStateRole));
+    click("computeParamsBtn");
+    QCOMPARE(state(1), QString("检核点"));
+    QCOMPARE(page()->residuals()->report().checkPoints, 2);
+    QVERIFY(widget<QLabel>("accuracyLabel")->text().contains("外符合精度（2 个检核点）"));
+    // The blunder ticked back in: the fit takes it, and says it fails its test.
+    ResidualsModel *residuals = page()->residuals();
+    QVERIFY(residuals->setData(residuals->index(4, residuals->useColumn()), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(state(4), QString("参与（未通过检验）"));
+    QVERIFY(page()->residuals()->report().points[4].used);
+    // A sound point unticked stays out.
+    QVERIFY(residuals->setData(residuals->index(0, residuals->useColumn()), Qt::Unchecked, Qt::CheckStateRole));
+    QCOMPARE(state(0), QString("不参与"));
+    QCOMPARE(state(4), QString("参与（未通过检验）"));
+    // A check point cannot be ticked into the fit.
+    QVERIFY(!(residuals->flags(residuals->index(1, residuals->useColumn())) & Qt::ItemIsUserCheckable));
+}
+
+void TestTransformPage::pastedHeadersNameEachSide()
+{
+    // Cells from Excel, each side's columns named as surveyors name them, X before Y.
+    QFile file(blunderFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QString text = QStringLiteral("点名\tX54\tY54\tH54\tX2000\tY2000\tH2000\n");
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() == 7)
+            text += QStringList{f[0], f[2], f[1], f[3], f[5], f[4], f[6]}.join('\t') + '\n';
+    }
+    QApplication::clipboard()->setText(text);
+    chooseSevenParameters();
+    click("pasteCommonBtn");
+    QCOMPARE(page()->commonPoints()->table().rowCount(), 12);
+    click("computeParamsBtn");
+    QCOMPARE(state(4), QString("剔除（粗差）"));
+    FitOptions options;
+    options.model = beijingToCgcs2000();
+    const FitReport cli = fitTransformation(commandLinePoints(blunderFile, options.model), options);
+    QCOMPARE(page()->transformation().helmert.tx, cli.transformation.helmert.tx);
+    // The headers show the file's names beside the roles taken.
+    QCOMPARE(page()->commonPoints()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("源X（北）（X54）"));
+}
+
+void TestTransformPage::parameterFilesSavedAndLoaded()
+{
+    chooseSevenParameters();
+    openBlunderFile();
+    click("computeParamsBtn");
+    const QString path = work->filePath("params.json");
+    chooseInNextFileDialog(path);
+    click("saveParamsBtn");
+    const ParameterFile saved = readParameterFile(path);
+    QVERIFY2(saved.ok, qPrintable(saved.error));
+    QCOMPARE(saved.transformation.helmert.rz, page()->transformation().helmert.rz);
+
+    // A fresh window takes the file's systems and parameters.
+    window = std::make_unique<MainWindow>();
+    window->show();
+    widget<QComboBox>("toDatumComboBox")->setCurrentIndex(1);
+    widget<QComboBox>("conventionComboBox")->setCurrentIndex(0);
+    chooseInNextFileDialog(path);
+    click("loadParamsBtn");
+    QVERIFY(page()->hasTransformation());
+    QCOMPARE(widget<QComboBox>("toDatumComboBox")->currentIndex(), 2);
+    QCOMPARE(widget<QComboBox>("conventionComboBox")->currentIndex(), 1);
+    QCOMPARE(widget<QTableWidget>("paramsTable")->item(5, 1)->text(),
+             QString::number(saved.transformation.helmert.rz, 'f', 6));
+    QVERIFY(widget<QLabel>("accuracyLabel")->text().contains("params.json"));
+}
+
+void TestTransformPage::refusesWhatCannotBeFitted()
+{
+    chooseSevenParameters();
+    QApplication::clipboard()->setText("P1 40510368.281 3648349.900 34.482 40510434.460 3648301.411 -17.790\n"
+                                       "P2 40529663.630 3648710.248 15.859 40529729.959 3648661.803 -36.274\n");
+    click("pasteCommonBtn");
+    SeenBox box;
+    closeNextMessageBox(&box);
+    click("computeParamsBtn");
+    QVERIFY(box.shown);
+    QVERIFY2(box.text.contains("公共点太少：helmert-7需要至少 3 个，可用的只有 2 个"), qPrintable(box.text));
+    QVERIFY(!page()->hasTransformation());
+    // A cell that is no number is named with its row and column.
+    CommonPointsModel *points = page()->commonPoints();
+    QVERIFY(points->setData(points->index(1, 2), "40529663,630", Qt::EditRole));
+    closeNextMessageBox(&box);
+    click("computeParamsBtn");
+    QVERIFY2(box.text.startsWith("第 2 行"), qPrintable(box.text));
+}
+
+QTEST_MAIN(TestTransformPage)
+#include "tst_transformpage.moc"
