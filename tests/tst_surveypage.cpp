@@ -10,8 +10,11 @@
 #include "ui/surveymodel.h"
 #include "ui/surveypage.h"
 
+#include "convertor/transformation.h"
+
 #include <QtTest>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -58,6 +61,7 @@ private slots:
     void cancelledOpenKeepsTheTable();
     void cancelledConversionKeepsTheResults();
     void dropAFile();
+    void transformsWithAParameterFile();
 
 private:
     template<typename T>
@@ -446,4 +450,63 @@ void TestSurveyPage::dropAFile()
 }
 
 QTEST_MAIN(TestSurveyPage)
+// A parameter file moves a Beijing 1954 table to CGCS2000 in one step: the results are
+// the transformation's, named with their datum, the note names the file, and a
+// GeoPackage holds them in CGCS2000's own zone CRS.
+void TestSurveyPage::transformsWithAParameterFile()
+{
+    const QString params = work->filePath("bj54-cgcs2000.json");
+    QFile json(params);
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"model": "helmert-7", "input": "grid", "from": "beijing1954", "to": "cgcs2000",
+        "convention": "position-vector", "tx": 31.4, "ty": -144.3, "tz": -74.8, "rx": 0, "ry": 0, "rz": 0.814,
+        "scale_ppm": -0.38})");
+    json.close();
+    const QString table = work->filePath("bj54.csv");
+    QFile csv(table);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("点号,X,Y,H\nP1,3648349.900,40510368.281,34.482\nP2,3648710.248,40529663.630,15.859\n");
+    csv.close();
+    open(table);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    chooseInNextFileDialog(params);
+    QTest::mouseClick(widget<QCheckBox>("useParamsCheckBox"), Qt::LeftButton);
+    QVERIFY(widget<QCheckBox>("useParamsCheckBox")->isChecked());
+    QCOMPARE(widget<QLabel>("paramsFileLabel")->text(), QString("bj54-cgcs2000.json"));
+    // The file's source is Beijing 1954: a CGCS2000 table is refused.
+    SeenBox box;
+    closeNextMessageBox(&box);
+    click("convertPointsBtn");
+    QVERIFY2(box.text.contains("源基准是北京1954"), qPrintable(box.text));
+    QVERIFY(model()->results().empty());
+
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(0);
+    click("convertPointsBtn");
+    QCOMPARE(model()->headerData(model()->resultColumn(), Qt::Horizontal, Qt::DisplayRole).toString(), QString("CGCS2000 X（北坐标）"));
+    QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("CGCS2000 大地高"));
+    Transformation t;
+    t.from = Datum::Beijing1954;
+    t.to = Datum::Cgcs2000;
+    t.helmert = HelmertParameters{31.4, -144.3, -74.8, 0, 0, 0.814, -0.38, RotationConvention::PositionVector, true};
+    const TransformedPoint moved = applyTransformation(t, 40510368.281, 3648349.900, 34.482);
+    QCOMPARE(result(0, 0), QString::number(moved.second, 'f', 3));
+    QCOMPARE(result(0, 1), QString::number(moved.first, 'f', 3));
+    QCOMPARE(result(0, 2), QString::number(moved.third, 'f', 3));
+    QCOMPARE(result(0, 3), QString("40"));
+    QCOMPARE(result(0, 4), QString("按参数文件“bj54-cgcs2000.json”转换"));
+
+    const QString gpkg = work->filePath("moved.gpkg");
+    chooseInNextFileDialog(gpkg);
+    click("savePointsBtn");
+    GDALAllRegister();
+    GDALDatasetUniquePtr back(GDALDataset::Open(QFile::encodeName(gpkg).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+    QVERIFY(back);
+    OGRLayer *zone = back->GetLayerByName("points_zone_40");
+    QVERIFY(zone && zone->GetSpatialRef());
+    QCOMPARE(QString(zone->GetSpatialRef()->GetAuthorityCode(nullptr)), QString("4528"));
+    OGRFeatureUniquePtr first(zone->GetNextFeature());
+    const OGRPoint *point = first->GetGeometryRef()->toPoint();
+    QVERIFY(std::fabs(point->getX() - moved.first) < 1e-6 && std::fabs(point->getY() - moved.second) < 1e-6);
+}
+
 #include "tst_surveypage.moc"

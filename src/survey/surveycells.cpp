@@ -21,6 +21,16 @@ bool isWgs84Format(SurveyFormat format)
 
 QVector<ResultColumn> resultColumns(const SurveyOptions &options)
 {
+    if (const Transformation *t = options.transformation.get()) {
+        if (isHeightModel(t->model))
+            return {ResultColumn::Height, ResultColumn::Note};
+        if (t->model == TransformModel::Similarity4)
+            return {ResultColumn::First, ResultColumn::Second, ResultColumn::Note};
+        QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second, ResultColumn::Height};
+        if (t->input == PointInput::Grid && !t->grid.isLocal)
+            columns << ResultColumn::Zone;
+        return columns << ResultColumn::Note;
+    }
     QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second,
                                   options.localGrid ? ResultColumn::Deformation : ResultColumn::Zone};
     if (options.datum == Datum::Cgcs2000 && options.webColumns != WebSystem::Wgs84)
@@ -32,14 +42,23 @@ QVector<ResultColumn> resultColumns(const SurveyOptions &options)
 QStringList resultHeaders(const SurveyOptions &options)
 {
     QStringList headers;
-    const bool inverse = options.direction == Direction::GridToGeographic;
+    const bool angles = resultsAreAngles(options);
+    const Transformation *t = options.transformation.get();
+    // Results of a transformation are named with their datum, or as transformed, so
+    // that a saved file is not taken for the input's system.
+    const QString before = t && t->model == TransformModel::Helmert7 ? QString::fromUtf8(datumName(t->to)) + QLatin1Char(' ')
+                                                                      : QString();
+    const QString after = t && t->model == TransformModel::Similarity4 ? SurveyTexts::tr("（转换后）") : QString();
     for (const ResultColumn column : resultColumns(options)) {
         switch (column) {
         case ResultColumn::First:
-            headers << (inverse ? SurveyTexts::tr("经度") : SurveyTexts::tr("X（北坐标）"));
+            headers << before + (angles ? SurveyTexts::tr("经度") : SurveyTexts::tr("X（北坐标）")) + after;
             break;
         case ResultColumn::Second:
-            headers << (inverse ? SurveyTexts::tr("纬度") : SurveyTexts::tr("Y（东坐标）"));
+            headers << before + (angles ? SurveyTexts::tr("纬度") : SurveyTexts::tr("Y（东坐标）")) + after;
+            break;
+        case ResultColumn::Height:
+            headers << (t && isHeightModel(t->model) ? SurveyTexts::tr("正常高") : before + SurveyTexts::tr("大地高"));
             break;
         case ResultColumn::Zone:
             headers << SurveyTexts::tr("带号");
@@ -63,12 +82,21 @@ QStringList resultHeaders(const SurveyOptions &options)
     return headers;
 }
 
-QString resultCell(const RowResult &result, ResultColumn column, Direction direction, bool dms)
+QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms)
 {
-    if (column == ResultColumn::Note)
-        return rowNoteText(result.notes);
+    if (column == ResultColumn::Note) {
+        QString note = rowNoteText(result.notes);
+        if (options.transformation && result.ok) {
+            if (!note.isEmpty())
+                note += QStringLiteral("；");
+            note += SurveyTexts::tr("按参数文件“%1”转换").arg(options.transformationName);
+        }
+        return note;
+    }
     if (!result.ok)
         return QString();
+    if (column == ResultColumn::Height)
+        return result.hasHeight ? QString::fromStdString(decimalsText(result.height, 3)) : QString();
     if (column == ResultColumn::Zone)
         return QString::number(result.zone);
     if (column == ResultColumn::Deformation)
@@ -76,15 +104,15 @@ QString resultCell(const RowResult &result, ResultColumn column, Direction direc
     if (column == ResultColumn::WebLon || column == ResultColumn::WebLat)
         return QString::fromStdString(decimalsText(column == ResultColumn::WebLon ? result.webLon : result.webLat, 9));
     const double value = column == ResultColumn::First ? result.first : result.second;
-    if (direction == Direction::GridToGeographic && dms)
+    const bool angles = resultsAreAngles(options);
+    if (angles && dms)
         return QString::fromStdString(dmsText(value, secondDecimals));
-    return QString::fromStdString(decimalsText(value, direction == Direction::GridToGeographic ? 9 : 3));
+    return QString::fromStdString(decimalsText(value, angles ? 9 : 3));
 }
 
 QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
 {
     const SurveyTable &table = *output.table;
-    const Direction direction = output.options.direction;
     const bool withResults = !output.results->empty();
     // Tabs and line breaks inside a cell would cut it in two in Excel.
     const auto cell = [](QString text) {
@@ -108,7 +136,7 @@ QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
             line << cell(table.columns[c][row]);
         for (const ResultColumn r : columns) {
             if (withResults && size_t(row) < output.results->size())
-                line << cell(resultCell((*output.results)[size_t(row)], r, direction, output.dms));
+                line << cell(resultCell((*output.results)[size_t(row)], r, output.options, output.dms));
         }
         text += line.join(QLatin1Char('\t')) + QLatin1Char('\n');
     }

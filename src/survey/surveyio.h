@@ -106,6 +106,7 @@ SurveyWrite writeSurveyFile(const QString &path, SurveyFormat format, const Surv
 enum class ResultColumn {
     First,
     Second,
+    Height,  // the height a transformation gives
     Zone,
     Deformation,
     WebLon,
@@ -119,8 +120,12 @@ QVector<ResultColumn> resultColumns(const SurveyOptions &options);
 // coordinates (高德/腾讯经度（GCJ-02，仅供网络地图显示）...); 备注.
 QStringList resultHeaders(const SurveyOptions &options);
 
+// With a transformation: the target's coordinates in the input's form (named with the
+// target datum), its ellipsoidal height, and the zone on the national grid; for the
+// height surfaces the levelled height alone (正常高). The note names the parameter file.
+
 // A result cell as the page and the files show it.
-QString resultCell(const RowResult &result, ResultColumn column, Direction direction, bool dms);
+QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms);
 
 // Rows of the table with their results as tab-separated text with a header row, ready
 // to paste into Excel.

@@ -197,6 +197,30 @@ bool parseCellNumber(const QString &cell, double *value)
     return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(*value);
 }
 
+Direction inputDirection(const Transformation &t)
+{
+    return t.model == TransformModel::Helmert7 && t.input == PointInput::Geographic ? Direction::GeographicToGrid
+                                                                                   : Direction::GridToGeographic;
+}
+
+Datum resultDatum(const SurveyOptions &options)
+{
+    const Transformation *t = options.transformation.get();
+    return t && t->model == TransformModel::Helmert7 ? t->to : options.datum;
+}
+
+bool resultsAreAngles(const SurveyOptions &options)
+{
+    if (options.transformation)
+        return inputDirection(*options.transformation) == Direction::GeographicToGrid;
+    return options.direction == Direction::GridToGeographic;
+}
+
+bool resultsHavePlaces(const SurveyOptions &options)
+{
+    return !options.transformation || options.transformation->model != TransformModel::Similarity4;
+}
+
 bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
 {
     if (direction == Direction::GridToGeographic)
@@ -220,6 +244,78 @@ void noteErrors(RowResult *result, PointError error, unsigned gridNotes)
     result->notes |= error == PointError::ZoneOutside ? RowAbroad : RowFormatError;
 }
 
+bool isZonedValue(double v)
+{
+    Zone zone;
+    return v >= 1e6 && chineseZoneOfNumber(std::int64_t(std::floor(v / 1e6)), &zone);
+}
+
+// A row moved by the options' transformation, from its two coordinates as read.
+RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions &options, double first, double second,
+                         RowResult result)
+{
+    const Transformation &t = *options.transformation;
+    const bool grid = inputDirection(t) == Direction::GridToGeographic;
+    const int heightColumn = table.columnOf(ColumnRole::Height);
+    double h = 0;
+    const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &h);
+    if (isHeightModel(t.model) && !hasHeight) {
+        result.notes = RowFormatError;
+        result.error = PointError::TooFewNumbers;
+        result.badColumn = heightColumn;
+        return result;
+    }
+    // The names did not say which is which: the values do.
+    if (grid && !table.rolesByName && isZonedValue(second) && !isZonedValue(first)) {
+        std::swap(first, second);
+        result.notes |= RowSwapped;
+    }
+    const TransformedPoint moved = applyTransformation(t, first, second, h);
+    noteErrors(&result, moved.error, moved.notes);
+    if (moved.error != PointError::None)
+        return result;
+    // Grid results as the table writes them: X (north), then Y (east).
+    result.first = grid ? moved.second : moved.first;
+    result.second = grid ? moved.first : moved.second;
+    switch (t.model) {
+    case TransformModel::Helmert7:
+        result.hasHeight = true;
+        result.height = moved.third;
+        result.point = moved.target;
+        if (!grid) {
+            // Where the point lies on the target's national grid, for the GIS files.
+            result.point = geographicToGrid(t.to, nationalGrid(), moved.target.lon, moved.target.lat);
+            result.point.lon = moved.target.lon;
+            result.point.lat = moved.target.lat;
+        }
+        result.located = true;
+        break;
+    case TransformModel::HeightPlane:
+    case TransformModel::HeightQuadratic: {
+        result.hasHeight = true;
+        result.height = moved.third;
+        // The plane stays: the point lies where the table's own grid puts it.
+        const PointResult place = gridToGeographic(options.datum, gridOf(options), first, second);
+        if (place.error == PointError::None) {
+            result.point = place;
+            result.located = true;
+        }
+        break;
+    }
+    case TransformModel::Similarity4:
+        result.point.easting = moved.first;
+        result.point.northing = moved.second;
+        if (isZonedValue(moved.first))
+            chineseZoneOfNumber(std::int64_t(std::floor(moved.first / 1e6)), &result.point.zone);
+        break;
+    }
+    result.lon = result.point.lon;
+    result.lat = result.point.lat;
+    result.zone = result.point.zone.number;
+    result.ok = true;
+    return result;
+}
+
 }  // namespace
 
 RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options)
@@ -237,7 +333,8 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             return result;
         }
     }
-    const bool inverse = options.direction == Direction::GridToGeographic;
+    const bool inverse = (options.transformation ? inputDirection(*options.transformation) : options.direction)
+                         == Direction::GridToGeographic;
     const int a = table.columnOf(inverse ? ColumnRole::Easting : ColumnRole::Longitude);
     const int b = table.columnOf(inverse ? ColumnRole::Northing : ColumnRole::Latitude);
     double first = 0, second = 0;
@@ -270,6 +367,8 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             }
         }
     }
+    if (options.transformation)
+        return transformedRow(table, row, options, first, second, result);
     const bool onCgcs = options.datum == Datum::Cgcs2000;
     if (!inverse && onCgcs && options.webInput != WebSystem::Wgs84) {
         // A web map's point, brought back to CGCS2000 (as WGS84) before it is projected.
@@ -370,6 +469,8 @@ SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
 
 bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
 {
+    if (a.transformation != b.transformation)
+        return false;
     if (a.direction != b.direction || a.datum != b.datum || a.localGrid != b.localGrid || a.webInput != b.webInput
         || a.webColumns != b.webColumns)
         return false;

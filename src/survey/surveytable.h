@@ -2,6 +2,7 @@
 #define GKCONVERT_SURVEY_SURVEYTABLE_H
 
 #include "convertor/gausskruger.h"
+#include "convertor/transformation.h"
 #include "convertor/webmap.h"
 #include "common/pointerror.h"
 
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
 #include <vector>
 
 // Tables of survey points as surveyors bring them: a point name, X, Y, a height and a
@@ -96,7 +98,21 @@ struct SurveyOptions {
     // latitudes read as GCJ-02 or BD-09 (forward), or their columns added to the results.
     WebSystem webInput = WebSystem::Wgs84;    // Wgs84: the table's own
     WebSystem webColumns = WebSystem::Wgs84;  // Wgs84: none added
+    // A transformation from a parameter file instead: rows given in its source system
+    // (the datum above, and X and Y or longitude and latitude as the file's input) move
+    // to its target in one step, the height column taken as h; the file's grid governs,
+    // not the zone options above. transformationName names it in every row's note.
+    std::shared_ptr<const Transformation> transformation;
+    QString transformationName;
 };
+
+// The datum the results lie on: the transformation's target, or the options' datum.
+Datum resultDatum(const SurveyOptions &options);
+// Whether the results are longitudes and latitudes (else grid coordinates or heights).
+bool resultsAreAngles(const SurveyOptions &options);
+// Whether the results can be placed on the earth: not so for a plane four-parameter
+// transformation, whose target system the file does not name.
+bool resultsHavePlaces(const SurveyOptions &options);
 
 // The options with the local grid's reference latitude and scale set for the table:
 // the mean latitude of its rows (the latitude cells, or the rows converted at scale 1),
@@ -142,11 +158,18 @@ struct RowResult {
     // The point in the web-map system of SurveyOptions::webColumns, when asked for.
     double webLon = 0.0;
     double webLat = 0.0;
+    // With a transformation: the height it gives (the ellipsoidal height on the target,
+    // or the levelled height of a height surface), when it gives one.
+    bool hasHeight = false;
+    double height = 0.0;
 };
 
 // Whether the table has the columns the direction needs: X and Y, or longitude and
 // latitude.
 bool hasCoordinateColumns(const SurveyTable &table, Direction direction);
+// The direction whose input columns a transformation reads: GridToGeographic for X and
+// Y, GeographicToGrid for longitude and latitude.
+Direction inputDirection(const Transformation &t);
 
 // Converts one row. With roles not given by name, a pair of grid values that looks
 // swapped is converted swapped, and noted.

@@ -43,7 +43,18 @@ struct Position {
 Position positionOf(const RowResult &r, const SurveyOptions &options)
 {
     Position p;
-    if (!r.ok || (!options.localGrid && !isChineseZone(r.point.zone)))
+    if (!r.ok)
+        return p;
+    // A plane four-parameter result has a place on its grid only.
+    if (!resultsHavePlaces(options)) {
+        p.ok = true;
+        p.easting = r.point.easting;
+        p.northing = r.point.northing;
+        return p;
+    }
+    const bool localGridTransformation = options.transformation && options.transformation->grid.isLocal
+                                         && options.transformation->model == TransformModel::Helmert7;
+    if (!options.localGrid && !localGridTransformation && !isChineseZone(r.point.zone))
         return p;
     p.ok = true;
     p.lon = r.point.lon;
@@ -52,6 +63,16 @@ Position positionOf(const RowResult &r, const SurveyOptions &options)
     p.northing = r.point.northing;
     p.zone = r.point.zone;
     return p;
+}
+
+// The height a row is drawn at: the one its transformation gave, or its height cell's.
+bool heightOf(const RowResult &r, const SurveyTable &table, int column, int row, double *height)
+{
+    if (r.hasHeight) {
+        *height = r.height;
+        return true;
+    }
+    return column >= 0 && parseCellNumber(table.columns[column][row], height);
 }
 
 // Field names OGR takes: every column named, no name twice.
@@ -118,7 +139,7 @@ public:
     // Adds the fields of every input column, the results and the note to layer.
     bool addFields(OGRLayer *layer, QString *error)
     {
-        const bool inverse = output.options.direction == Direction::GridToGeographic;
+        const bool inverse = resultsAreAngles(output.options);
         for (const char *name : {"Name", "Description"}) {
             OGRFieldDefn field(name, OFTString);
             if (offset && layer->CreateField(&field) != OGRERR_NONE) {
@@ -157,7 +178,7 @@ public:
             const int name = table.columnOf(ColumnRole::Name);
             if (name >= 0)
                 feature->SetField(0, table.columns[name][row].toUtf8().constData());
-            feature->SetField(1, rowNoteText(r.notes).toUtf8().constData());
+            feature->SetField(1, resultCell(r, ResultColumn::Note, output.options, output.dms).toUtf8().constData());
         }
         for (int c = 0; c < table.columnCount(); ++c) {
             const QString &cell = table.columns[c][row];
@@ -168,11 +189,11 @@ public:
                 feature->SetField(offset + c, utf8(cell, &buffer));
         }
         const int base = offset + table.columnCount();
-        const bool angleText = output.options.direction == Direction::GridToGeographic && output.dms;
+        const bool angleText = resultsAreAngles(output.options) && output.dms;
         for (int i = 0; i < columns.size(); ++i) {
             const ResultColumn column = columns[i];
             if (column == ResultColumn::Note) {
-                const QString note = rowNoteText(r.notes);
+                const QString note = resultCell(r, column, output.options, output.dms);
                 if (!note.isEmpty())
                     feature->SetField(base + i, note.toUtf8().constData());
                 continue;
@@ -184,6 +205,11 @@ public:
                 continue;
             }
             const bool angles = column == ResultColumn::First || column == ResultColumn::Second;
+            if (column == ResultColumn::Height) {
+                if (r.hasHeight)
+                    feature->SetField(base + i, r.height);
+                continue;
+            }
             if (typed && !(angles && angleText)) {
                 const double value = column == ResultColumn::First    ? r.first
                                      : column == ResultColumn::Second ? r.second
@@ -192,7 +218,7 @@ public:
                                                                        : r.deformation;
                 feature->SetField(base + i, value);
             } else {
-                feature->SetField(base + i, utf8(resultCell(r, column, output.options.direction, output.dms), &buffer));
+                feature->SetField(base + i, utf8(resultCell(r, column, output.options, output.dms), &buffer));
             }
         }
     }
@@ -225,7 +251,7 @@ OGRSpatialReference epsg(int code)
 OGRSpatialReference localGridCrs(const SurveyOptions &options)
 {
     OGRSpatialReference srs;
-    const OGRSpatialReference geographic = epsg(geographicEpsg(options.datum));
+    const OGRSpatialReference geographic = epsg(geographicEpsg(resultDatum(options)));
     srs.CopyGeogCSFrom(&geographic);
     srs.SetTM(0, options.local.centralMeridian, options.local.scale, options.local.falseEasting, options.local.falseNorthing);
     srs.SetProjCS("local grid");
@@ -273,7 +299,7 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         int zone;    // rows of this zone only, 0 for all
     };
     std::vector<LayerPlan> plans;
-    const Datum datum = output.options.datum;
+    const Datum datum = resultDatum(output.options);
     if (format == SurveyFormat::Csv || format == SurveyFormat::Xlsx) {
         plans.push_back({"points", 0, false, 0});
     } else if (format == SurveyFormat::Dxf) {
@@ -332,7 +358,7 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
                 fields.fill(&feature, row);
             if (geometry != wkbNone) {
                 double height = 0;
-                const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &height);
+                const bool hasHeight = heightOf(r, table, heightColumn, row, &height);
                 OGRPoint point = plan.grid ? OGRPoint(p.easting, p.northing) : OGRPoint(p.lon, p.lat);
                 if (format == SurveyFormat::Dxf)
                     point.setZ(hasHeight ? height : 0.0);
@@ -448,20 +474,20 @@ SurveyWrite writeKml(const QString &path, const SurveyOutput &output, const Surv
         text += QStringLiteral("  <Placemark>\n");
         if (nameColumn >= 0)
             text += QStringLiteral("\t<name>%1</name>\n").arg(xmlEscaped(table.columns[nameColumn][row]));
-        const QString note = rowNoteText(r.notes);
+        const QString note = resultCell(r, ResultColumn::Note, output.options, output.dms);
         if (!note.isEmpty())
             text += QStringLiteral("\t<description>%1</description>\n").arg(xmlEscaped(note));
         text += QStringLiteral("\t<ExtendedData><SchemaData schemaUrl=\"#points\">\n");
         for (int c = 0; c < names.size(); ++c) {
             const QString value = c < table.columnCount()
                                       ? table.columns[c][row]
-                                      : resultCell(r, columns[c - table.columnCount()], output.options.direction, output.dms);
+                                      : resultCell(r, columns[c - table.columnCount()], output.options, output.dms);
             if (!value.isEmpty())
                 text += QStringLiteral("\t\t<SimpleData name=\"%1\">%2</SimpleData>\n").arg(xmlEscaped(names[c]), xmlEscaped(value));
         }
         text += QStringLiteral("\t</SchemaData></ExtendedData>\n");
         double height = 0;
-        const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &height);
+        const bool hasHeight = heightOf(r, table, heightColumn, row, &height);
         text += QStringLiteral("\t<Point>%1<coordinates>%2,%3%4</coordinates></Point>\n  </Placemark>\n")
                     .arg(hasHeight ? QStringLiteral("<altitudeMode>absolute</altitudeMode>") : QString(),
                          QString::fromStdString(decimalsText(p.lon, 9)), QString::fromStdString(decimalsText(p.lat, 9)),
@@ -504,7 +530,10 @@ SurveyWrite writeCass(const QString &path, const SurveyOutput &output, const Sur
         line += QLatin1Char(',') + QString::fromLatin1(x, int(writeDecimals(x, p.northing, 3) - x));
         double h = 0;
         line += QLatin1Char(',');
-        if (height >= 0 && parseCellNumber(table.columns[height][row], &h))
+        const RowResult &r = (*output.results)[size_t(row)];
+        if (r.hasHeight)
+            line += QString::fromStdString(decimalsText(r.height, 3));
+        else if (height >= 0 && parseCellNumber(table.columns[height][row], &h))
             line += table.columns[height][row].trimmed();
         text += line + QStringLiteral("\r\n");
         if ((row + 1) % progressEvery == 0) {

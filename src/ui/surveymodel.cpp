@@ -68,7 +68,7 @@ QVariant SurveyModel::data(const QModelIndex &index, int role) const
     const ResultColumn r = resultColumns(surveyOptions).value(column - points.columnCount(), ResultColumn::Note);
     switch (role) {
     case Qt::DisplayRole:
-        return resultCell(result, r, surveyOptions.direction, dms);
+        return resultCell(result, r, surveyOptions, dms);
     case Qt::ToolTipRole:
         if (r == ResultColumn::Note && result.error != PointError::None)
             return rowErrorText(points, result);

@@ -11,8 +11,10 @@
 #include "convertor/angles.h"
 #include "survey/surveyio.h"
 #include "textio/fields.h"
+#include "textio/transformfile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -108,6 +110,16 @@ SurveyPage::SurveyPage(QWidget *parent)
     connect(ui->copyPointsBtn, &QPushButton::clicked, this, &SurveyPage::copyPoints);
     connect(ui->savePointsBtn, &QPushButton::clicked, this, &SurveyPage::savePoints);
     connect(points, &SurveyModel::pointsChanged, this, &SurveyPage::updateSummary);
+    connect(ui->paramsFileBtn, &QPushButton::clicked, this, &SurveyPage::chooseParamsFile);
+    connect(ui->useParamsCheckBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (on && !transformation)
+            chooseParamsFile();
+        if (on && !transformation) {
+            const QSignalBlocker block(ui->useParamsCheckBox);
+            ui->useParamsCheckBox->setChecked(false);
+        }
+        optionsChanged();
+    });
     optionsChanged();
 }
 
@@ -139,6 +151,10 @@ SurveyOptions SurveyPage::currentOptions() const
         else if (web > 2 && options.direction == Direction::GeographicToGrid)
             options.webInput = choices[web];
     }
+    if (ui->useParamsCheckBox->isChecked() && transformation) {
+        options.transformation = transformation;
+        options.transformationName = transformationName;
+    }
     if (zone == localGridEntry) {
         options.localGrid = true;
         double meridian = 0, height = 0;
@@ -168,6 +184,55 @@ QString SurveyPage::localGridProblem(const SurveyOptions &options)
             .arg(ui->centralMeridianEdit->text());
     if (std::isnan(options.projectionHeight))
         return Texts::tr("投影面高程“%1”不是 ±10000 米以内的数值").arg(ui->projectionHeightEdit->text());
+    return QString();
+}
+
+void SurveyPage::chooseParamsFile()
+{
+    QFileDialog dialog(this, Texts::tr("选择参数文件"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({Texts::tr("转换参数 (*.json)"), Texts::tr("所有文件 (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    useParamsFile(dialog.selectedFiles().constFirst());
+}
+
+bool SurveyPage::useParamsFile(const QString &path)
+{
+    const ParameterFile file = readParameterFile(path);
+    if (!file.ok) {
+        warn(Texts::tr("无法使用参数文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.error));
+        return false;
+    }
+    transformation = std::make_shared<const Transformation>(file.transformation);
+    transformationName = QFileInfo(path).fileName();
+    ui->paramsFileLabel->setText(transformationName);
+    ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path));
+    {
+        const QSignalBlocker block(ui->useParamsCheckBox);
+        ui->useParamsCheckBox->setChecked(true);
+    }
+    optionsChanged();
+    return true;
+}
+
+QString SurveyPage::transformationProblem(const SurveyOptions &options) const
+{
+    const Transformation *t = options.transformation.get();
+    if (!t)
+        return QString();
+    if (t->model == TransformModel::Helmert7 && t->input == PointInput::Xyz)
+        return Texts::tr("参数文件“%1”用于空间直角坐标（XYZ），表中没有这样的列").arg(transformationName);
+    if (t->model == TransformModel::Helmert7 && t->from != options.datum)
+        return Texts::tr("参数文件“%1”的源基准是%2，表的基准是%3：请选择%2")
+            .arg(transformationName, QString::fromUtf8(datumName(t->from)), QString::fromUtf8(datumName(options.datum)));
+    const SurveyTable &table = points->table();
+    if (!hasCoordinateColumns(table, inputDirection(*t)))
+        return inputDirection(*t) == Direction::GridToGeographic
+                   ? Texts::tr("参数文件“%1”用于公里网坐标，表中没有 X 与 Y 两列").arg(transformationName)
+                   : Texts::tr("参数文件“%1”用于经纬度，表中没有经度与纬度两列").arg(transformationName);
+    if (isHeightModel(t->model) && table.columnOf(ColumnRole::Height) < 0)
+        return Texts::tr("参数文件“%1”是高程拟合，表中没有高程（大地高）列").arg(transformationName);
     return QString();
 }
 
@@ -310,7 +375,12 @@ void SurveyPage::convertPoints()
         return;
     }
     const SurveyOptions options = resolveLocalGrid(table, points->options());
-    if (!hasCoordinateColumns(table, options.direction)) {
+    const QString unusable = transformationProblem(options);
+    if (!unusable.isEmpty()) {
+        warn(unusable);
+        return;
+    }
+    if (!options.transformation && !hasCoordinateColumns(table, options.direction)) {
         warn(options.direction == Direction::GridToGeographic
                  ? Texts::tr("表中没有 X 与 Y 两列，无法由公里网换算经纬度")
                  : Texts::tr("表中没有经度与纬度两列，无法换算公里网"));
@@ -381,13 +451,19 @@ void SurveyPage::savePoints()
     if (points->results().empty())
         return;
     const SurveyOptions options = points->options();
-    if (isWgs84Format(format.format) && options.datum != Datum::Cgcs2000) {
+    const bool placed = format.format == SurveyFormat::Csv || format.format == SurveyFormat::Xlsx
+                        || format.format == SurveyFormat::Cass || format.format == SurveyFormat::Dxf;
+    if (!resultsHavePlaces(options) && !placed) {
+        warn(Texts::tr("四参数转换的结果是平面坐标，参数文件没有指明它的坐标系：请保存为 CSV、XLSX、CASS 或 DXF"));
+        return;
+    }
+    if (isWgs84Format(format.format) && resultDatum(options) != Datum::Cgcs2000) {
         const auto answer = QMessageBox::question(
             this, Texts::tr("坐标系不符"),
             Texts::tr("KML 和 GeoJSON 的经纬度按定义是 WGS84。%1 的经纬度与 WGS84 相差数十米，"
                       "写入后点位会偏移数十米。\n\nCGCS2000 与 WGS84 只差几厘米，可以直接写入；"
                       "%1 的点请改存为 GeoPackage（带正确的坐标系）。\n\n仍要按 WGS84 写入吗？")
-                .arg(QString::fromUtf8(datumName(options.datum))),
+                .arg(QString::fromUtf8(datumName(resultDatum(options)))),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+struct Transformation;
+
 class SurveyModel;
 class Ui_SurveyPage;
 
@@ -41,6 +43,11 @@ public slots:
     void savePoints();
     // Selects row of the table and shows it.
     void selectPoint(int row);
+    // Asks for a parameter file and uses it.
+    void chooseParamsFile();
+    // Uses the transformation of a parameter file for the conversions; false (with a
+    // warning) when the file cannot be read.
+    bool useParamsFile(const QString &path);
 
 signals:
     // A conversion has given the table new results.
@@ -60,7 +67,12 @@ private:
     void updateSummary();
     void warn(const QString &text);
 
+    // Why the transformation cannot serve the table as it is; empty when it can.
+    QString transformationProblem(const SurveyOptions &options) const;
+
     std::unique_ptr<Ui_SurveyPage> ui;
+    std::shared_ptr<const Transformation> transformation;
+    QString transformationName;
     SurveyModel *points;
 };
 

@@ -4,6 +4,7 @@
 
 #include "convertor/datum.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -71,6 +72,14 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     edit(&centralMeridianEdit, "centralMeridianEdit", 14);
     label(&projectionHeightLabel, "projectionHeightLabel");
     edit(&projectionHeightEdit, "projectionHeightEdit", 9);
+    // A parameter file's transformation to another datum, or to levelled heights.
+    useParamsCheckBox = new QCheckBox(page);
+    useParamsCheckBox->setObjectName(QStringLiteral("useParamsCheckBox"));
+    moreOptionsLayout->addWidget(useParamsCheckBox);
+    paramsFileBtn = new QPushButton(page);
+    paramsFileBtn->setObjectName(QStringLiteral("paramsFileBtn"));
+    moreOptionsLayout->addWidget(paramsFileBtn);
+    label(&paramsFileLabel, "paramsFileLabel");
     moreOptionsLayout->addStretch();
     surveyLayout->addLayout(moreOptionsLayout);
 
@@ -132,6 +141,10 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     angleLabel->setText(QCoreApplication::translate("MainWindow", "角度"));
     angleComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "十进制度"));
     angleComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "度分秒"));
+    useParamsCheckBox->setText(QCoreApplication::translate("MainWindow", "使用转换参数"));
+    useParamsCheckBox->setToolTip(QCoreApplication::translate(
+        "MainWindow", "按参数文件（坐标转换页或 gkconvert-cli --fit 所得）把表中各点一步转换到另一基准，或把大地高换成正常高"));
+    paramsFileBtn->setText(QCoreApplication::translate("MainWindow", "参数文件…"));
     openPointsBtn->setText(QCoreApplication::translate("MainWindow", "打开…"));
     pastePointsBtn->setText(QCoreApplication::translate("MainWindow", "粘贴"));
     convertPointsBtn->setText(QCoreApplication::translate("MainWindow", "转换"));

@@ -1,6 +1,7 @@
 #ifndef GKCONVERT_UI_UI_SURVEYPAGE_H
 #define GKCONVERT_UI_UI_SURVEYPAGE_H
 
+class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
 class QLabel;
@@ -35,6 +36,9 @@ public:
     QComboBox *webComboBox = nullptr;
     QLabel *angleLabel = nullptr;
     QComboBox *angleComboBox = nullptr;
+    QCheckBox *useParamsCheckBox = nullptr;
+    QPushButton *paramsFileBtn = nullptr;
+    QLabel *paramsFileLabel = nullptr;
     QHBoxLayout *buttonsLayout = nullptr;
     QPushButton *openPointsBtn = nullptr;
     QPushButton *pastePointsBtn = nullptr;
