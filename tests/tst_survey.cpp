@@ -404,8 +404,8 @@ void TestSurvey::webMapColumnsAndInput()
     const QStringList headers = resultHeaders(options);
     QCOMPARE(headers.size(), 6);
     QVERIFY(headers[3].contains("百度经度") && headers[3].contains("BD-09") && headers[3].contains("仅供网络地图显示"));
-    QCOMPARE(resultCell(results[0], ResultColumn::WebLon, options.direction, false), QString("116.416627244"));
-    QCOMPARE(resultCell(results[0], ResultColumn::WebLat, options.direction, false), QString("39.922699552"));
+    QCOMPARE(resultCell(results[0], ResultColumn::WebLon, options, false), QString("116.416627244"));
+    QCOMPARE(resultCell(results[0], ResultColumn::WebLat, options, false), QString("39.922699552"));
     const QString csv = dir.filePath("web.csv");
     QVERIFY(writeSurveyFile(csv, SurveyFormat::Csv, SurveyOutput{&read.table, &results, options}, {}).ok);
     QVERIFY(QString::fromUtf8(readBytes(csv)).contains("百度纬度（BD-09，仅供网络地图显示）"));
