@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Retakes docs/single.png, docs/batch.png, docs/survey.png and docs/map.png under Xvfb with the CJK font, with the
+# Retakes docs/single.png, docs/batch.png, docs/survey.png, docs/map.png and docs/transform.png under Xvfb with the CJK font, with the
 # nearest-place service running. Build first: scripts/setup.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGKCONVERT_FUZZ=ON \
     -DGKCONVERT_BUILD_TESTS=OFF -DGKCONVERT_BUILD_BENCH=OFF >/dev/null
-targets=(grid_line edited_text list_blocks datum_line survey_table place_reply service_query outlines)
+targets=(grid_line edited_text list_blocks datum_line survey_table place_reply service_query outlines transform)
 cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}"
 
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0

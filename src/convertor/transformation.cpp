@@ -238,14 +238,32 @@ double heightAnomaly(TransformModel model, const HeightSurface &surface, double 
     return zeta;
 }
 
+PreparedTransformation::PreparedTransformation(const Transformation &given) : t(given)
+{
+    // The same factors as applyHelmert's and applySimilarity's, so that a point comes out
+    // the same whichever way it is moved.
+    helmertMatrix(t.helmert, rotation);
+    const double ppm = t.model == TransformModel::Similarity4 ? t.similarity.scalePpm : t.helmert.scalePpm;
+    scale = 1 + ppm * 1e-6;
+    const double theta = t.similarity.rotation / arcSecondsPerRadian;
+    cosine = std::cos(theta);
+    sine = std::sin(theta);
+}
+
 TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third)
+{
+    return PreparedTransformation(t).apply(first, second, third);
+}
+
+TransformedPoint PreparedTransformation::apply(double first, double second, double third) const
 {
     if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
         return failed(PointError::NotFinite);
     TransformedPoint out;
     switch (t.model) {
     case TransformModel::Similarity4:
-        applySimilarity(t.similarity, first, second, &out.first, &out.second);
+        out.first = t.similarity.dx + scale * (first * cosine + second * sine);
+        out.second = t.similarity.dy + scale * (-first * sine + second * cosine);
         out.third = third;
         return out;
     case TransformModel::HeightPlane:
@@ -276,7 +294,10 @@ TransformedPoint applyTransformation(const Transformation &t, double first, doub
         source = toGeocentric(t.from, grid.lon, grid.lat, third);
         break;
     }
-    const Geocentric moved = applyHelmert(t.helmert, source);
+    const Geocentric moved{
+        t.helmert.tx + scale * (rotation[0][0] * source.x + rotation[0][1] * source.y + rotation[0][2] * source.z),
+        t.helmert.ty + scale * (rotation[1][0] * source.x + rotation[1][1] * source.y + rotation[1][2] * source.z),
+        t.helmert.tz + scale * (rotation[2][0] * source.x + rotation[2][1] * source.y + rotation[2][2] * source.z)};
     double lon = 0, lat = 0, h = 0;
     fromGeocentric(t.to, moved, &lon, &lat, &h);
     out.target.lon = lon;

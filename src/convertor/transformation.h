@@ -138,6 +138,21 @@ struct TransformedPoint {
 // easting and northing and keeps third as it is.
 TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third);
 
+// The same for many points: the rotation matrix and the scale worked out once.
+class PreparedTransformation
+{
+public:
+    explicit PreparedTransformation(const Transformation &t);
+    TransformedPoint apply(double first, double second, double third) const;
+    const Transformation &transformation() const { return t; }
+
+private:
+    Transformation t;
+    double rotation[3][3];
+    double scale;
+    double cosine, sine;  // Similarity4's rotation
+};
+
 // The same transformation as a PROJ pipeline that cct runs on the same input ("easting
 // northing height" for grid input, "longitude latitude height" in degrees, or "X Y Z")
 // to the same output within a millimetre; for the national grid, in the given zone.

@@ -94,8 +94,13 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
         out.error = PointError::Empty;
         return out;
     }
+    // The first field is read once: as the first number, or found to be a name.
+    double firstValue = 0;
+    PointError firstError = PointError::None;
+    const bool firstIsDecimal = parseDecimal(text(0), &firstValue, &firstError);
     int first = 0;
-    if (!isNumber(text(0), isAngle(angles, 0)) || (numericNames && found == count + 1 && next == line.size()))
+    if (!(firstIsDecimal || isNumber(text(0), isAngle(angles, 0)))
+        || (numericNames && found == count + 1 && next == line.size()))
         first = 1;
     if (found - first < count) {
         out.error = PointError::TooFewNumbers;
@@ -118,6 +123,10 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
             if (out.error != PointError::None)
                 return out;
             ++k;
+            continue;
+        }
+        if (k == 0 && first == 0 && firstIsDecimal) {
+            out.values[0] = firstValue;
             continue;
         }
         if (!parseDecimal(out.written[k], &out.values[k], &out.error)) {
@@ -202,6 +211,7 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
     const bool angles = takesAngles(t);
     const bool heights = isHeightModel(t.model);
     const bool plane = t.model == TransformModel::Similarity4;
+    const PreparedTransformation prepared(t);
     std::string out;
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
@@ -214,7 +224,7 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
             sink.rejected(index, point.error, -1);
             continue;
         }
-        const TransformedPoint moved = applyTransformation(t, point.values[0], point.values[1], plane ? 0.0 : point.values[2]);
+        const TransformedPoint moved = prepared.apply(point.values[0], point.values[1], plane ? 0.0 : point.values[2]);
         if (moved.error != PointError::None) {
             sink.rejected(index, moved.error, -1);
             if (moved.notes)

@@ -27,9 +27,12 @@ bool toAscii(QStringView text, char *buffer, std::size_t room, std::size_t *leng
     if (std::size_t(text.size()) >= room)
         return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const ushort c = narrowFullWidth(text[i]).unicode();
-        if (c >= 0x80)
-            return false;
+        ushort c = text[i].unicode();
+        if (c >= 0x80) {
+            c = narrowFullWidth(text[i]).unicode();
+            if (c >= 0x80)
+                return false;
+        }
         buffer[i] = char(c);
     }
     *length = std::size_t(text.size());
