@@ -5,13 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=${1:-1000000}
-need=()
-command -v cs2cs >/dev/null || need+=(proj-bin)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y -q "${need[@]}" >/dev/null
-fi
+. bench/lib.sh
+need_tools cs2cs time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bench/make-list.sh "$lines" 40 > "$work/list.txt"

@@ -6,13 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=${1:-1000000}
-need=()
-command -v cs2cs >/dev/null || need+=(proj-bin)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y -q "${need[@]}" >/dev/null
-fi
+. bench/lib.sh
+need_tools cs2cs time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -25,18 +20,6 @@ awk '{ print $2, $1 }' "$work/grid.txt" > "$work/grid-ne.txt"
 awk '{ print $2, $1 }' "$work/lonlat.txt" > "$work/latlon.txt"
 echo "$lines lines, CGCS2000 zone 40"
 
-best() {  # best COMMAND...: the best wall time of three runs and the CPU time of that run, seconds
-    local b="" c=""
-    for _ in 1 2 3; do
-        /usr/bin/time -f "%e %U %S" -o "$work/time" "$@"
-        read -r t u s < "$work/time"
-        if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then
-            b=$t
-            c=$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')
-        fi
-    done
-    echo "$b $c"
-}
 
 read -r inv_cli inv_cli_cpu < <(best sh -c "./build/gkconvert-cli --datum cgcs2000 '$work/grid.txt' > '$work/cli-inv.txt'")
 read -r inv_proj inv_proj_cpu < <(best sh -c "cs2cs -f %.9f EPSG:4528 EPSG:4490 < '$work/grid-ne.txt' > '$work/proj-inv.txt'")

@@ -7,13 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 lines=${1:-1000000}
-need=()
-command -v cct >/dev/null || need+=(proj-bin)
-[ -x /usr/bin/time ] || need+=(time)
-if [ ${#need[@]} -gt 0 ]; then
-    sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get install -y -q "${need[@]}" >/dev/null
-fi
+. bench/lib.sh
+need_tools cct time
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cli=./build/gkconvert-cli
@@ -26,18 +21,6 @@ awk -v n="$lines" 'BEGIN { srand(42); for (i = 0; i < n; i++)
     printf "%.3f %.3f %.3f\n", 40500000 + (rand() - 0.5) * 200000, 2000000 + rand() * 3900000, rand() * 500 }' > "$work/grid.txt"
 echo "$lines lines, Beijing 1954 to CGCS2000, 3-degree zone 40"
 
-best() {  # best COMMAND...: the best wall time of three runs and the CPU time of that run, seconds
-    local b="" c=""
-    for _ in 1 2 3; do
-        /usr/bin/time -f "%e %U %S" -o "$work/time" "$@"
-        read -r t u s < "$work/time"
-        if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then
-            b=$t
-            c=$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')
-        fi
-    done
-    echo "$b $c"
-}
 read -r ours ours_cpu < <(best sh -c "$cli --transform '$work/params.json' '$work/grid.txt' > '$work/ours.txt'")
 # shellcheck disable=SC2086
 read -r proj proj_cpu < <(best sh -c "cct -d 3 $pipeline '$work/grid.txt' > '$work/cct.txt'")

@@ -498,28 +498,33 @@ int main(int argc, char *argv[])
             return 2;
         }
     }
+    // A local grid, for the datum modes and the transformations alike.
+    if (localOptions) {
+        if (!centralMeridianGiven)
+            return refuse(QStringLiteral("独立坐标系须用 --central-meridian 指明中央子午线"));
+        if (zoneWidthGiven || zoneNumber != 0)
+            return refuse(QStringLiteral("独立坐标系不分带：--zone 和 --zone-width 不能与 --central-meridian 同用"));
+        if (datum.epsg)
+            return refuse(QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --central-meridian 同用"));
+        if (std::isnan(projectionHeight) != std::isnan(referenceLatitude))
+            return refuse(QStringLiteral("--projection-height 和 --reference-latitude 须一起指定"));
+        if (!std::isnan(projectionHeight)) {
+            if (scaleGiven)
+                return refuse(QStringLiteral("--scale 和 --projection-height 只能选一个"));
+            local.scale = scaleForProjectionHeight(datum.datum, projectionHeight, referenceLatitude);
+        }
+    }
     if (fitMode || transformMode) {
         // Only the systems of the points go with a transformation.
         if (fitMode && transformMode)
             return refuse(QStringLiteral("--fit 和 --transform 只能选一个"));
-        if (datum.web || datum.forward || zoneWidthGiven || datum.dms || datum.epsg || datum.deformation)
-            return refuse(QStringLiteral("--fit 和 --transform 不能与 --web、--forward、--zone-width、--dms、--epsg、--deformation 同用"));
+        if (zoneWidthGiven)
+            return refuse(QStringLiteral("--zone-width 不用于 --fit 和 --transform：带号横坐标的带号已说明带宽，不带带号的用 --zone 指明"));
+        if (datum.web || datum.forward || datum.dms || datum.epsg || datum.deformation)
+            return refuse(QStringLiteral("--fit 和 --transform 不能与 --web、--forward、--dms、--epsg、--deformation 同用"));
         if (transformMode && (conventionGiven || !fit.options.model.helmert.exact || !fit.checkFile.isEmpty() || fit.json
                               || !fit.include.isEmpty() || !fit.exclude.isEmpty()))
             return refuse(QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude 只用于 --fit"));
-        if (localOptions) {
-            if (!centralMeridianGiven)
-                return refuse(QStringLiteral("独立坐标系须用 --central-meridian 指明中央子午线"));
-            if (zoneNumber != 0)
-                return refuse(QStringLiteral("独立坐标系不分带：--zone 不能与 --central-meridian 同用"));
-            if (std::isnan(projectionHeight) != std::isnan(referenceLatitude))
-                return refuse(QStringLiteral("--projection-height 和 --reference-latitude 须一起指定"));
-            if (!std::isnan(projectionHeight)) {
-                if (scaleGiven)
-                    return refuse(QStringLiteral("--scale 和 --projection-height 只能选一个"));
-                local.scale = scaleForProjectionHeight(datum.datum, projectionHeight, referenceLatitude);
-            }
-        }
         const bool gridGiven = localOptions || zoneNumber != 0;
         GridSystem grid = localOptions ? localGrid(local) : nationalGrid(ZoneChoice{ZoneWidth::Three, zoneNumber});
         if (fitMode) {
@@ -598,24 +603,10 @@ int main(int argc, char *argv[])
         return refuse(QStringLiteral("--zone-width 和 --zone 只能选一个"));
     if (zoneWidthGiven && !datum.forward)
         return refuse(QStringLiteral("--zone-width 只用于 --forward"));
-    if (localOptions) {
-        if (!centralMeridianGiven)
-            return refuse(QStringLiteral("独立坐标系须用 --central-meridian 指明中央子午线"));
-        if (zoneWidthGiven || zoneNumber != 0)
-            return refuse(QStringLiteral("独立坐标系不分带：--zone 和 --zone-width 不能与 --central-meridian 同用"));
-        if (datum.epsg)
-            return refuse(QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --central-meridian 同用"));
-        if (std::isnan(projectionHeight) != std::isnan(referenceLatitude))
-            return refuse(QStringLiteral("--projection-height 和 --reference-latitude 须一起指定"));
-        if (!std::isnan(projectionHeight)) {
-            if (scaleGiven)
-                return refuse(QStringLiteral("--scale 和 --projection-height 只能选一个"));
-            local.scale = scaleForProjectionHeight(datum.datum, projectionHeight, referenceLatitude);
-        }
+    if (localOptions)
         datum.grid = localGrid(local);
-    } else {
+    else
         datum.grid.zone.fixedZone = zoneNumber;
-    }
 
     QStringList inputs;
     for (int i = optind; i < argc; ++i)

@@ -5,6 +5,7 @@
 #include "ui_surveypage.h"
 
 #include "stepprogress.h"
+#include "tablefile.h"
 #include "zonespinbox.h"
 
 #include "common/numbertext.h"
@@ -22,7 +23,6 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -62,12 +62,9 @@ std::string narrowed(const QString &text)
     return out.toStdString();
 }
 
-// Work on more rows, or files of more bytes, than this can take a second and shows a
-// progress dialog (bench/survey.sh: 100,000 rows save as XLSX in 1.4 s; a zipped
-// workbook holds some ten times its size in cells).
+// Work on more rows than this can take a second and shows a progress dialog
+// (bench/survey.sh: 100,000 rows save as XLSX in 1.4 s).
 constexpr int largeRows = 50000;
-constexpr qint64 largeFileBytes = 4 * 1024 * 1024;
-constexpr qint64 largeWorkbookBytes = 512 * 1024;
 constexpr int stepRows = 50000;
 
 struct FormatChoice {
@@ -290,34 +287,9 @@ void SurveyPage::openPoints()
 
 void SurveyPage::openFile(const QString &path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    const SurveySource source = inspectSurveyFile(path);
-    if (!source.ok) {
-        warn(Texts::tr("无法打开“%1”：%2").arg(shown, source.error));
-        return;
-    }
-    int sheet = 0;
-    if (source.sheets.size() > 1) {
-        bool chosen = false;
-        const QString name = QInputDialog::getItem(this, Texts::tr("选择工作表"), Texts::tr("“%1”中有多个工作表：").arg(shown),
-                                                   source.sheets, 0, false, &chosen);
-        if (!chosen)
-            return;
-        sheet = source.sheets.indexOf(name);
-    }
-    SurveyRead read;
-    {
-        StepProgress progress(this, Texts::tr("正在读取“%1”…").arg(shown),
-                          QFileInfo(path).size() > (source.workbook ? largeWorkbookBytes : largeFileBytes));
-        read = readSurveySheet(source, sheet, progress.callback());
-    }
-    if (read.cancelled)
-        return;
-    if (!read.ok) {
-        warn(Texts::tr("无法打开“%1”：%2").arg(shown, read.error));
-        return;
-    }
-    adoptTable(std::move(read.table));
+    SurveyTable table;
+    if (readTableFile(this, path, &table))
+        adoptTable(std::move(table));
 }
 
 void SurveyPage::pastePoints()
@@ -329,7 +301,7 @@ void SurveyPage::pastePoints()
     }
     SurveyRead read;
     {
-        StepProgress progress(this, Texts::tr("正在读取粘贴的内容…"), text.size() > largeFileBytes);
+        StepProgress progress(this, Texts::tr("正在读取粘贴的内容…"), text.size() > largeTableBytes);
         read = readSurveyText(text.toUtf8(), progress.callback());
     }
     if (read.cancelled)

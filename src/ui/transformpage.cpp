@@ -2,6 +2,7 @@
 
 #include "residualplot.h"
 #include "stepprogress.h"
+#include "tablefile.h"
 #include "transformmodel.h"
 #include "ui_transformpage.h"
 #include "zonespinbox.h"
@@ -19,9 +20,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -205,33 +204,9 @@ void TransformPage::openCommonPoints()
 
 void TransformPage::openFile(const QString &path)
 {
-    const QString shown = QDir::toNativeSeparators(path);
-    const SurveySource source = inspectSurveyFile(path);
-    if (!source.ok) {
-        warn(Texts::tr("无法打开“%1”：%2").arg(shown, source.error));
-        return;
-    }
-    int sheet = 0;
-    if (source.sheets.size() > 1) {
-        bool chosen = false;
-        const QString name = QInputDialog::getItem(this, Texts::tr("选择工作表"), Texts::tr("“%1”中有多个工作表：").arg(shown),
-                                                   source.sheets, 0, false, &chosen);
-        if (!chosen)
-            return;
-        sheet = source.sheets.indexOf(name);
-    }
-    SurveyRead read;
-    {
-        StepProgress progress(this, Texts::tr("正在读取“%1”…").arg(shown), QFileInfo(path).size() > (4 << 20));
-        read = readSurveySheet(source, sheet, progress.callback());
-    }
-    if (read.cancelled)
-        return;
-    if (!read.ok) {
-        warn(Texts::tr("无法打开“%1”：%2").arg(shown, read.error));
-        return;
-    }
-    adoptTable(std::move(read.table));
+    SurveyTable table;
+    if (readTableFile(this, path, &table))
+        adoptTable(std::move(table));
 }
 
 void TransformPage::pasteCommonPoints()
