@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     build-essential cmake pkg-config
-    qtbase5-dev qtbase5-dev-tools qttools5-dev-tools
+    qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qttranslations5-l10n
     libproj-dev proj-bin libgdal-dev
     libboost-dev libgeographiclib-dev libeigen3-dev
     fonts-wqy-microhei

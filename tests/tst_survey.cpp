@@ -27,6 +27,8 @@ private slots:
     void cellNumbers();
     void filesAsUsersMakeThem_data();
     void filesAsUsersMakeThem();
+    void chineseHeadersAsSpreadsheetsSaveThem_data();
+    void chineseHeadersAsSpreadsheetsSaveThem();
     void notesOfTheSamplePoints();
     void valuesDecideWhenNoHeaderDoes();
     void badCellsNamed();
@@ -64,6 +66,13 @@ void TestSurvey::headers_data()
         {"纬度", ColumnRole::Latitude},   {"lat", ColumnRole::Latitude},   {"Latitude", ColumnRole::Latitude},
         {" X (m) ", ColumnRole::Northing}, {"纬度（°）", ColumnRole::Latitude}, {"Ｘ", ColumnRole::Northing},
         {"备注", ColumnRole::Other},      {"XY", ColumnRole::Other},
+        // As Chinese tables write them: with 坐标 or 值, the axis beside its word, units in
+        // any brackets, spaces anywhere.
+        {"X坐标", ColumnRole::Northing}, {"Y坐标", ColumnRole::Easting}, {"纵坐标X", ColumnRole::Northing},
+        {"横坐标Y", ColumnRole::Easting}, {"X坐标(m)", ColumnRole::Northing}, {"Y 坐标（米）", ColumnRole::Easting},
+        {"北", ColumnRole::Northing},     {"东", ColumnRole::Easting},     {"N坐标", ColumnRole::Northing},
+        {"高程(m)", ColumnRole::Height},  {"H值", ColumnRole::Height},     {"高程[m]", ColumnRole::Height},
+        {"点 号", ColumnRole::Name},      {"序号", ColumnRole::Other},     {"纵横坐标", ColumnRole::Other},
     };
     for (const auto &[header, role] : rows)
         QTest::newRow(header) << QString::fromUtf8(header) << int(role);
@@ -127,6 +136,46 @@ void TestSurvey::filesAsUsersMakeThem()
     QVERIFY(std::fabs(first.first - 120.420400481) < 5e-10);
     QVERIFY(std::fabs(first.second - 33.222522558) < 5e-10);
     QCOMPARE(first.zone, 40);
+}
+
+// The headers Chinese tables use, as LibreOffice saves them (data/survey/make-fixtures.sh):
+// read by name without a dialog, Y before X, every number as the spreadsheet shows it,
+// and the footnote under the table no point.
+void TestSurvey::chineseHeadersAsSpreadsheetsSaveThem_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    for (const char *file : {"headers.csv", "headers.xls", "headers.xlsx", "headers.ods"})
+        QTest::newRow(file) << file << "A1";
+    QTest::newRow("GBK CSV, 纵坐标X and 横坐标Y") << "headers-gbk.csv" << "B1";
+}
+
+void TestSurvey::chineseHeadersAsSpreadsheetsSaveThem()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    const SurveyTable table = readOk(dataDir + file);
+    QVERIFY(table.rolesByName);
+    const int x = table.columnOf(ColumnRole::Northing), y = table.columnOf(ColumnRole::Easting);
+    const int h = table.columnOf(ColumnRole::Height);
+    QVERIFY(x >= 0 && y >= 0 && h >= 0);
+    QCOMPARE(table.columns[table.columnOf(ColumnRole::Name)][0], name);
+    QCOMPARE(table.columns[h][0], QString("9.87"));
+    QCOMPARE(table.columns[y][0], QString("40539188.965"));
+    QCOMPARE(table.columns[x][0], QString("3677506.125"));
+    const RowResult first = convertRow(table, 0, cgcs());
+    QVERIFY(first.ok);
+    // PROJ 9.1.1 (cct -I +proj=tmerc +lon_0=120 +x_0=40500000 +ellps=GRS80).
+    QVERIFY2(std::fabs(first.first - 120.420400111) < 5e-10 && std::fabs(first.second - 33.222523686) < 5e-10,
+             qPrintable(QString::number(first.first, 'f', 9)));
+    if (name == "A1") {
+        QCOMPARE(table.rowCount(), 4);
+        QCOMPARE(table.footnotes, 1);
+        const RowResult footnote = convertRow(table, 3, cgcs());
+        QVERIFY(!footnote.ok && footnote.notes == 0 && footnote.footnote);
+        QCOMPARE(table.columns[2][2], QString("3679000.5"));
+        QCOMPARE(table.columns[h][2], QString("0.1"));
+    }
 }
 
 void TestSurvey::notesOfTheSamplePoints()

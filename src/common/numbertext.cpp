@@ -84,6 +84,13 @@ std::string shortestDecimal(double value)
     return std::string(buffer, writeShortestDecimal(buffer, value));
 }
 
+std::string spreadsheetDecimal(double value)
+{
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+    return std::string(buffer, end);
+}
+
 double roundTo6ByText(double value)
 {
     if (!std::isfinite(value))

@@ -62,6 +62,12 @@ constexpr int dmsMaxLength = 48;
 char *writeDms(char *first, double degrees, int secondDecimals);
 std::string dmsText(double degrees, int secondDecimals);
 
+// A number as a spreadsheet shows it: rounded to 15 significant digits, trailing zeros
+// dropped (what "%.15g" gives). When the shortest decimal that reads back as the same
+// double has at most 15 digits, this is that decimal (40539188.965, 0.1); a double of
+// 9.87's neighbourhood that needs 16 or 17 comes out as 9.87, as spreadsheets show it.
+std::string spreadsheetDecimal(double value);
+
 // roundTo6 by formatting with six fractional digits and reading the text back; the
 // reference that the fast path of roundTo6 is held against.
 double roundTo6ByText(double value);

@@ -4,6 +4,7 @@
 #include "surveygdal.h"
 #include "surveyio.h"
 
+#include "common/numbertext.h"
 #include "textio/utf8.h"
 
 #include <QFile>
@@ -262,6 +263,30 @@ SurveyRead readDelimited(const QByteArray &utf8, const SurveyProgress &progress)
 
 }  // namespace
 
+// A workbook's number as the spreadsheet shows it. The drivers give the stored double
+// with 16 or 17 digits (9.869999999999999 for 9.87); a text with a fraction and more
+// than 15 significant digits is such a number. Texts that are no such number (names,
+// numbers kept as text, "1.50") stay as written.
+QString shownCell(const QString &cell)
+{
+    int digits = 0;
+    bool fraction = false, leading = true;
+    for (const QChar c : cell) {
+        if (c == QLatin1Char('.'))
+            fraction = true;
+        else if (c.isDigit() && c.unicode() < 0x80) {
+            if (c != QLatin1Char('0') || !leading)
+                ++digits, leading = false;
+        } else if (c != QLatin1Char('-') && c != QLatin1Char('+') && c != QLatin1Char('e') && c != QLatin1Char('E')) {
+            return cell;
+        }
+    }
+    double value = 0;
+    if (!fraction || digits <= 15 || !parseCellNumber(cell, &value))
+        return cell;
+    return QString::fromStdString(spreadsheetDecimal(value));
+}
+
 // A spreadsheet open with every cell as text and no row taken for a header: the header
 // is ours to tell. The drivers read their options when a sheet is first read, so they
 // hold for as long as the sheet is open (on the thread that opened it).
@@ -430,7 +455,7 @@ SurveyRead readSurveySheet(const SurveySource &source, int sheet, const SurveyPr
     for (const auto &feature : *layer) {
         QStringList cells;
         for (int i = 0; i < feature->GetFieldCount(); ++i)
-            cells << (feature->IsFieldSetAndNotNull(i) ? QString::fromUtf8(feature->GetFieldAsString(i)) : QString());
+            cells << (feature->IsFieldSetAndNotNull(i) ? shownCell(QString::fromUtf8(feature->GetFieldAsString(i))) : QString());
         appendRow(&read.table, cells);
         if (qint64(read.table.rowCount()) * read.table.columnCount() > maxCells)
             return SurveyRead{false, false, SurveyTable(), cellBudgetText()};

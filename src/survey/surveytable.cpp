@@ -21,33 +21,51 @@ class SurveyTexts
 // The header row is looked for among this many first rows.
 constexpr int maxHeaderRow = 5;
 
+// A header as it is matched: full-width letters folded, lower case, without white
+// space, units in any brackets ("X(m)", "纬度（°）", "高程[m]") and the words 坐标 and 值.
 QString normalisedHeader(const QString &header)
 {
     QString text;
-    for (const QChar c : header)
-        text += narrowFullWidth(c);
-    text = text.trimmed().toLower();
-    // A unit in brackets: "x (m)", "纬度(°)".
-    static const QRegularExpression unit(QStringLiteral("\\s*[(\\[][^)\\]]*[)\\]]\\s*$"));
+    for (const QChar c : header) {
+        const QChar n = narrowFullWidth(c);
+        if (!n.isSpace())
+            text += n;
+    }
+    text = text.toLower();
+    static const QRegularExpression unit(QStringLiteral("[(\\[【〔][^)\\]】〕]*[)\\]】〕]"));
     text.remove(unit);
-    return text.trimmed();
+    text.remove(QStringLiteral("坐标"));
+    text.remove(QStringLiteral("值"));
+    return text;
 }
 
-bool looksLikeAngle(double v)
-{
-    return std::fabs(v) <= 180.0;
-}
-
-// The values of a column, for guessing what it holds: the share of its first rows that
-// are numbers, and whether those look like angles.
-struct ColumnLook {
-    bool numbers = false;
-    bool angles = false;
+// What a column's numbers look like, for guessing its role where no header names it.
+enum class ValueKind {
+    None,
+    Northing,   // 7 digits, 2 to 6 million metres: China's northings
+    Easting,    // a zoned easting (8 digits, a zone of China in its millions), or 6 digits
+    Longitude,  // degrees within China's longitudes, with fractions
+    Latitude,   // degrees within China's latitudes, with fractions
+    Height,     // metres a point can stand at
 };
 
+struct ColumnLook {
+    bool numbers = false;  // most of its first cells are numbers
+    ValueKind kind = ValueKind::None;
+};
+
+bool isZonedEasting(double v)
+{
+    Zone zone;
+    return v >= 1e7 && v < 1e8 && chineseZoneOfNumber(std::int64_t(v / 1e6), &zone);
+}
+
+// The share of a column's first rows that are numbers, and the kind their range says.
 ColumnLook lookAt(const QVector<QString> &column)
 {
-    int numbers = 0, angles = 0, seen = 0;
+    int numbers = 0, seen = 0;
+    double low = HUGE_VAL, high = -HUGE_VAL;
+    bool fractions = false, zoned = true;
     for (int row = 0; row < column.size() && seen < 50; ++row) {
         if (column[row].trimmed().isEmpty())
             continue;
@@ -55,13 +73,52 @@ ColumnLook lookAt(const QVector<QString> &column)
         double v = 0;
         if (parseCellNumber(column[row], &v)) {
             ++numbers;
-            angles += looksLikeAngle(v);
+            low = std::min(low, v);
+            high = std::max(high, v);
+            fractions = fractions || v != std::floor(v);
+            zoned = zoned && isZonedEasting(v);
         }
     }
     ColumnLook look;
     look.numbers = seen > 0 && numbers * 2 > seen;
-    look.angles = look.numbers && angles == numbers;
+    if (!look.numbers)
+        return look;
+    const auto within = [&](double a, double b) { return low >= a && high <= b; };
+    if (within(2e6, 6.5e6))
+        look.kind = ValueKind::Northing;
+    else if (zoned || within(1e5, 1e6))
+        look.kind = ValueKind::Easting;
+    else if (fractions && within(73, 136))
+        look.kind = ValueKind::Longitude;
+    else if (fractions && within(3, 54))
+        look.kind = ValueKind::Latitude;
+    else if (within(-500, 9000))
+        look.kind = ValueKind::Height;
     return look;
+}
+
+// Whether the first row is a header over the rows below: text in a column whose later
+// cells are numbers.
+bool isHeaderRow(const SurveyTable &table)
+{
+    if (table.rowCount() < 2)
+        return false;
+    for (int c = 0; c < table.columnCount(); ++c) {
+        const QString &first = table.columns[c][0];
+        double v = 0;
+        if (first.trimmed().isEmpty() || parseCellNumber(first, &v))
+            continue;
+        int numbers = 0, cells = 0;
+        for (int row = 1; row < std::min(table.rowCount(), 21); ++row) {
+            if (table.columns[c][row].trimmed().isEmpty())
+                continue;
+            ++cells;
+            numbers += parseCellNumber(table.columns[c][row], &v);
+        }
+        if (cells > 0 && numbers * 2 > cells)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -69,22 +126,25 @@ ColumnLook lookAt(const QVector<QString> &column)
 ColumnRole roleOfHeader(const QString &header)
 {
     const QString h = normalisedHeader(header);
+    if (h.isEmpty())
+        return ColumnRole::Other;
+    // Each role's words, alone or together ("纵x", "x纵", "北", "横y").
     static const struct {
-        const char *name;
         ColumnRole role;
-    } names[] = {
-        {"点号", ColumnRole::Name},      {"点名", ColumnRole::Name},      {"名称", ColumnRole::Name},
-        {"name", ColumnRole::Name},      {"id", ColumnRole::Name},        {"x", ColumnRole::Northing},
-        {"北坐标", ColumnRole::Northing}, {"n", ColumnRole::Northing},     {"纵坐标", ColumnRole::Northing},
-        {"y", ColumnRole::Easting},      {"东坐标", ColumnRole::Easting},  {"e", ColumnRole::Easting},
-        {"横坐标", ColumnRole::Easting},  {"h", ColumnRole::Height},       {"高程", ColumnRole::Height},
-        {"z", ColumnRole::Height},       {"编码", ColumnRole::Code},       {"code", ColumnRole::Code},
-        {"经度", ColumnRole::Longitude},  {"lon", ColumnRole::Longitude},  {"longitude", ColumnRole::Longitude},
-        {"纬度", ColumnRole::Latitude},   {"lat", ColumnRole::Latitude},   {"latitude", ColumnRole::Latitude},
+        const char *pattern;
+    } roles[] = {
+        {ColumnRole::Name, "^(点号|点名|点名称|名称|点|测点|测点号|点之名|name|id|pointname|point)$"},
+        {ColumnRole::Northing, "^(x|n|北|纵|northing|north)+$"},
+        {ColumnRole::Easting, "^(y|e|东|横|easting|east)+$"},
+        {ColumnRole::Height, "^(h|z|高程|高|正常高|大地高|height|elevation)+$"},
+        {ColumnRole::Code, "^(编码|代码|code)$"},
+        {ColumnRole::Longitude, "^(经度|经|东经|lon|lng|long|longitude)$"},
+        {ColumnRole::Latitude, "^(纬度|纬|北纬|lat|latitude)$"},
     };
-    for (const auto &n : names) {
-        if (h == QString::fromUtf8(n.name))
-            return n.role;
+    for (const auto &r : roles) {
+        const QRegularExpression pattern(QString::fromUtf8(r.pattern));
+        if (pattern.match(h).hasMatch())
+            return r.role;
     }
     return ColumnRole::Other;
 }
@@ -137,35 +197,105 @@ void recogniseHeader(SurveyTable *table)
                 table->columns[c].remove(0, k + 1);
             table->roles = named;
             table->rolesByName = true;
+            table->footnotes = trailingFootnotes(*table);
             return;
         }
         above = header;
     }
+    // No pair of coordinates named: a first row of text over columns of numbers is still
+    // the header, whose titles stay the columns' names and whose recognised roles stand.
     table->headers = QStringList();
-    for (int c = 0; c < columns; ++c)
-        table->headers << QString();
+    QVector<ColumnRole> named(columns, ColumnRole::Other);
+    if (isHeaderRow(*table)) {
+        for (int c = 0; c < columns; ++c) {
+            table->headers << table->columns[c].takeFirst();
+            named[c] = roleOfHeader(table->headers.last());
+        }
+    } else {
+        for (int c = 0; c < columns; ++c)
+            table->headers << QString();
+    }
+    table->roles = named;
+    table->footnotes = trailingFootnotes(*table);
     table->roles = guessRoles(*table);
     table->rolesByName = false;
+}
+
+int trailingFootnotes(const SurveyTable &table)
+{
+    int count = 0;
+    for (int row = table.rowCount() - 1; row > 0; --row) {
+        double v = 0;
+        const QString &first = table.columns[0][row];
+        bool alone = !first.trimmed().isEmpty() && !parseCellNumber(first, &v);
+        for (int c = 1; c < table.columnCount() && alone; ++c)
+            alone = table.columns[c][row].trimmed().isEmpty();
+        if (!alone)
+            break;
+        ++count;
+    }
+    return count;
 }
 
 QVector<ColumnRole> guessRoles(const SurveyTable &table)
 {
     const int columns = table.columnCount();
-    QVector<ColumnRole> roles(columns, ColumnRole::Other);
-    QVector<int> numeric;
+    QVector<ColumnRole> roles = table.roles;
+    roles.resize(columns);
+    const auto taken = [&](ColumnRole role) { return roles.contains(role); };
+    QVector<ColumnLook> looks;
+    for (int c = 0; c < columns; ++c)
+        looks << lookAt(table.columns[c]);
+    // What the values say of each column still open, in order.
+    int lastCoordinate = -1;
     for (int c = 0; c < columns; ++c) {
-        if (lookAt(table.columns[c]).numbers)
-            numeric << c;
+        if (roles[c] != ColumnRole::Other) {
+            if (roles[c] != ColumnRole::Name && roles[c] != ColumnRole::Code && roles[c] != ColumnRole::Height)
+                lastCoordinate = c;
+            continue;
+        }
+        const ColumnLook &look = looks[c];
+        ColumnRole guess = ColumnRole::Other;
+        if (look.kind == ValueKind::Northing)
+            guess = ColumnRole::Northing;
+        else if (look.kind == ValueKind::Easting)
+            guess = ColumnRole::Easting;
+        else if (look.kind == ValueKind::Longitude)
+            guess = ColumnRole::Longitude;
+        else if (look.kind == ValueKind::Latitude)
+            guess = ColumnRole::Latitude;
+        if (guess != ColumnRole::Other && !taken(guess)) {
+            roles[c] = guess;
+            lastCoordinate = c;
+        }
     }
-    if (columns > 0 && !numeric.contains(0))
+    // Columns of mixed values (swapped pairs in one column): the usual order, X before Y,
+    // the first two open columns of numbers.
+    const bool pair = (taken(ColumnRole::Northing) && taken(ColumnRole::Easting))
+                      || (taken(ColumnRole::Longitude) && taken(ColumnRole::Latitude));
+    if (!pair) {
+        QVector<int> open;
+        for (int c = 0; c < columns; ++c) {
+            if (looks[c].numbers && (roles[c] == ColumnRole::Other || roles[c] == ColumnRole::Northing
+                                     || roles[c] == ColumnRole::Easting || roles[c] == ColumnRole::Longitude
+                                     || roles[c] == ColumnRole::Latitude))
+                open << c;
+        }
+        if (open.size() >= 2) {
+            const bool angles = looks[open[0]].kind == ValueKind::Longitude || looks[open[0]].kind == ValueKind::Latitude
+                                || looks[open[1]].kind == ValueKind::Longitude || looks[open[1]].kind == ValueKind::Latitude;
+            roles[open[0]] = angles ? ColumnRole::Longitude : ColumnRole::Northing;
+            roles[open[1]] = angles ? ColumnRole::Latitude : ColumnRole::Easting;
+            lastCoordinate = std::max(lastCoordinate, open[1]);
+        }
+    }
+    // A height after the coordinates; a name in the first column when it holds no numbers.
+    for (int c = lastCoordinate + 1; c < columns && lastCoordinate >= 0 && !taken(ColumnRole::Height); ++c) {
+        if (roles[c] == ColumnRole::Other && looks[c].kind == ValueKind::Height)
+            roles[c] = ColumnRole::Height;
+    }
+    if (columns > 0 && roles[0] == ColumnRole::Other && !looks[0].numbers && !taken(ColumnRole::Name))
         roles[0] = ColumnRole::Name;
-    if (numeric.size() >= 2) {
-        const bool angles = lookAt(table.columns[numeric[0]]).angles && lookAt(table.columns[numeric[1]]).angles;
-        roles[numeric[0]] = angles ? ColumnRole::Longitude : ColumnRole::Northing;
-        roles[numeric[1]] = angles ? ColumnRole::Latitude : ColumnRole::Easting;
-        if (numeric.size() >= 3)
-            roles[numeric[2]] = ColumnRole::Height;
-    }
     return roles;
 }
 
@@ -244,12 +374,6 @@ void noteErrors(RowResult *result, PointError error, unsigned gridNotes)
     result->notes |= error == PointError::ZoneOutside ? RowAbroad : RowFormatError;
 }
 
-bool isZonedValue(double v)
-{
-    Zone zone;
-    return v >= 1e6 && chineseZoneOfNumber(std::int64_t(std::floor(v / 1e6)), &zone);
-}
-
 // A row moved by the options' transformation, from its two coordinates as read.
 RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions &options, double first, double second,
                          RowResult result)
@@ -266,7 +390,7 @@ RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions 
         return result;
     }
     // The names did not say which is which: the values do.
-    if (grid && !table.rolesByName && isZonedValue(second) && !isZonedValue(first)) {
+    if (grid && !table.rolesByName && isZonedEasting(second) && !isZonedEasting(first)) {
         std::swap(first, second);
         result.notes |= RowSwapped;
     }
@@ -305,7 +429,7 @@ RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions 
     case TransformModel::Similarity4:
         result.point.easting = moved.first;
         result.point.northing = moved.second;
-        if (isZonedValue(moved.first))
+        if (isZonedEasting(moved.first))
             chineseZoneOfNumber(std::int64_t(std::floor(moved.first / 1e6)), &result.point.zone);
         break;
     }
@@ -321,6 +445,10 @@ RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions 
 RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options)
 {
     RowResult result;
+    if (table.isFootnote(row)) {
+        result.footnote = true;
+        return result;
+    }
     // Cells that held a NUL byte or far too much text make the row unreadable, whichever
     // column they are in: the row is not what the file meant.
     for (int c = 0; c < table.columnCount(); ++c) {

@@ -53,9 +53,13 @@ struct SurveyTable {
     // The roles came from the headers' names. When they did not (no header, or one not
     // recognised), the coordinates' values decide which of X and Y is which.
     bool rolesByName = false;
+    // Rows at the end with text in their first cell only ("注：…"): footnotes, kept as
+    // they are, no points.
+    int footnotes = 0;
 
     int columnCount() const { return columns.size(); }
     int rowCount() const { return columns.isEmpty() ? 0 : columns.first().size(); }
+    bool isFootnote(int row) const { return row >= rowCount() - footnotes; }
     int columnOf(ColumnRole role) const { return roles.indexOf(role); }
 };
 
@@ -66,9 +70,16 @@ struct SurveyTable {
 // guessed by position (see guessRoles); rolesByName is false.
 void recogniseHeader(SurveyTable *table);
 
-// Roles by position for a table without a recognised header: the usual orders of
-// survey lists, point name first when the first column is not a number; X and Y (or
-// longitude and latitude, when the values look like angles) next; a height after.
+// The footnote rows at the end of a table's data: text in the first cell alone, no
+// number (notes under a table, "注：坐标系为CGCS2000"). Not all of its rows.
+int trailingFootnotes(const SurveyTable &table);
+
+// Roles for the columns a header did not name, from their values: 7-digit numbers of 2
+// to 6.5 million metres are X (north), zoned eastings (or 6-digit ones) Y (east),
+// fractional degrees within China's longitudes or latitudes are angles, and metres a
+// point can stand at after them a height; where no pair shows so, the first two columns
+// of numbers are X and Y; a first column without numbers is the name. Roles already
+// given stay.
 QVector<ColumnRole> guessRoles(const SurveyTable &table);
 
 // A cell read as a number: white space around it, full-width digits, signs and points,
@@ -137,6 +148,7 @@ enum RowNote : unsigned {
 
 struct RowResult {
     bool ok = false;
+    bool footnote = false;  // a footnote row: no point, no note
     double first = 0.0;   // longitude, or X (the northing)
     double second = 0.0;  // latitude, or Y (the zoned easting)
     int zone = 0;

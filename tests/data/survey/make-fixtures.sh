@@ -103,3 +103,20 @@ printf '测点一\t3677506\t40539189\t12.5\r\n测点二\t3678624\t40538402\t13\r
 
 # CASS: 点号,编码,Y,X,H with Y east and X north.
 printf 'C1,JD,40539189.000,3677506.000,12.5\r\nC2,,40538402.000,3678624.000,13\r\n' > cass.dat
+
+# The headers Chinese tables use, Y before X, units in brackets, heights with fractions a
+# binary double cannot hold (9.87), and a footnote under the table: as LibreOffice saves
+# them in the old Excel format, as XLSX and as ODS, and as a GBK CSV with the other
+# common pair of names.
+cat > headers.csv <<'CSV'
+点号,Y坐标,X坐标,高程(m),编码
+A1,40539188.965,3677506.125,9.87,JD
+A2,40538402.5,3678624.25,13.25,
+A3,40540000,3679000.5,0.1,SD
+注：坐标系为CGCS2000，3度带,,,,
+CSV
+soffice --headless --infilter=CSV:44,34,76 --convert-to 'xls:MS Excel 97' --outdir "$work" headers.csv >/dev/null
+soffice --headless --infilter=CSV:44,34,76 --convert-to xlsx --outdir "$work" headers.csv >/dev/null
+soffice --headless --infilter=CSV:44,34,76 --convert-to ods --outdir "$work" headers.csv >/dev/null
+cp "$work/headers.xls" "$work/headers.xlsx" "$work/headers.ods" .
+printf '点名,纵坐标X,横坐标Y,高程\r\nB1,3677506.125,40539188.965,9.87\r\nB2,3678624.25,40538402.5,13.25\r\n' | iconv -f UTF-8 -t GBK > headers-gbk.csv

@@ -1,0 +1,17 @@
+#include "qttranslations.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+bool installQtTranslations(QCoreApplication *app)
+{
+    // Parented to the application, so it lives as long as the texts it translates.
+    auto *translator = new QTranslator(app);
+    // qt_zh_CN gathers qtbase's catalogue, where the widgets' texts are.
+    if (!translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
