@@ -1,4 +1,5 @@
 #include "modalhelper.h"
+#include "settingshelper.h"
 #include "widgetlookup.h"
 
 #include "lists/lists.h"
@@ -135,6 +136,7 @@ private:
 
 void TestBatchPage::init()
 {
+    forgetSettings();
     work = std::make_unique<QTemporaryDir>();
     savedCurrent = QDir::currentPath();
     QDir::setCurrent(work->path());

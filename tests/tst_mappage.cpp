@@ -4,6 +4,7 @@
 
 #include "httpstub.h"
 #include "modalhelper.h"
+#include "settingshelper.h"
 #include "widgetlookup.h"
 #include "testservicebase.h"
 
@@ -104,6 +105,7 @@ private:
 
 void TestMapPage::init()
 {
+    forgetSettings();
     stub = std::make_unique<HttpStub>();
     QVERIFY(stub->isListening());
     stub->setJson(placeReply);

@@ -1,5 +1,6 @@
 #include "httpstub.h"
 #include "modalhelper.h"
+#include "settingshelper.h"
 #include "testservicebase.h"
 
 #include "common/numbertext.h"
@@ -55,6 +56,7 @@ private:
 
 void TestSinglePage::init()
 {
+    forgetSettings();
     stub = std::make_unique<HttpStub>();
     QVERIFY(stub->isListening());
     stub->setJson(placeReply);

@@ -553,7 +553,7 @@ void TestSurvey::tabTextForExcel()
     const SurveyTable table = readOk(dataDir + "points.csv");
     const std::vector<RowResult> results = convertAll(table, cgcs());
     const QString text = rowsAsTabText(SurveyOutput{&table, &results, cgcs()}, {0, 3});
-    QCOMPARE(text, QString("点号\tX\tY\tH\t编码\t经度\t纬度\t带号\t备注\n"
+    QCOMPARE(text, QString("点号\tX\tY\tH\t编码\t经度\t纬度\t带号\t转换备注\n"
                            "K1\t3677506.000\t40539189.000\t12.5\tJD\t120.420400481\t33.222522558\t40\t\n"
                            "K4\t三六七\t40540000\t1\t\t\t\t\t格式错误\n"));
 }

@@ -3,6 +3,7 @@
 // files and cancelled work that must leave the table as it was.
 
 #include "modalhelper.h"
+#include "settingshelper.h"
 #include "widgetlookup.h"
 
 #include "ui/columnmapping.h"
@@ -90,6 +91,7 @@ void TestSurveyPage::initTestCase()
 
 void TestSurveyPage::init()
 {
+    forgetSettings();
     work = std::make_unique<QTemporaryDir>();
     window = std::make_unique<MainWindow>();
     window->show();
@@ -168,7 +170,7 @@ void TestSurveyPage::openConvertAndNotes()
     QCOMPARE(result(3, 3), QString("格式错误"));
     QCOMPARE(result(4, 3), QString("境外；横纵坐标可能颠倒"));
     QCOMPARE(result(5, 3), QString("超出本带范围"));
-    QCOMPARE(summary(), QString("共 6 个点，3 个点有备注，1 行无法读取"));
+    QCOMPARE(summary(), QString("共 6 个点，格式错误 1，超出本带范围 1，境外 1"));
     QVERIFY(!(model()->flags(model()->index(0, model()->resultColumn())) & Qt::ItemIsEditable));
     QVERIFY(model()->flags(model()->index(0, 1)) & Qt::ItemIsEditable);
 
@@ -224,7 +226,7 @@ void TestSurveyPage::copyAndCtrlC()
     auto *table = widget<QTableView>("pointTable");
     table->selectRow(0);
     click("copyPointsBtn");
-    const QString expected = "点号\tX\tY\tH\t编码\t经度\t纬度\t带号\t备注\n"
+    const QString expected = "点号\tX\tY\tH\t编码\t经度\t纬度\t带号\t转换备注\n"
                              "K1\t3677506.000\t40539189.000\t12.5\tJD\t120.420400481\t33.222522558\t40\t\n";
     QCOMPARE(QApplication::clipboard()->text(), expected);
     QApplication::clipboard()->clear();
@@ -256,7 +258,7 @@ void TestSurveyPage::typeAPoint()
     // An edit after the conversion converts its row again.
     QVERIFY(model()->setData(model()->index(0, 2), "40538402", Qt::EditRole));
     QCOMPARE(result(0, 0), QString("120.411958120"));  // PROJ 9.1.1 (cct)
-    QCOMPARE(summary(), QString("共 1 个点，0 个点有备注，0 行无法读取"));
+    QCOMPARE(summary(), QString("共 1 个点"));
 }
 
 // A city grid: its own meridian in 度分秒, a projection surface at 45 m; the scale
@@ -293,10 +295,14 @@ void TestSurveyPage::localGridRememberedAndConverted()
     QVERIFY(box.shown);
     QVERIFY2(box.text.contains("中央子午线“东经120”"), qPrintable(box.text));
 
-    window.reset();
-    init();
+    // The next start: the same options, the same grid.
+    window = std::make_unique<MainWindow>();
+    window->show();
     QCOMPARE(widget<QLineEdit>("centralMeridianEdit")->text(), QString("东经120"));
     QCOMPARE(widget<QLineEdit>("projectionHeightEdit")->text(), QString("45"));
+    QCOMPARE(widget<QComboBox>("datumComboBox")->currentIndex(), 2);
+    QCOMPARE(widget<QComboBox>("directionComboBox")->currentIndex(), 1);
+    QCOMPARE(widget<QComboBox>("zoneComboBox")->currentIndex(), 3);
 }
 
 void TestSurveyPage::zoneBoxHoldsChinasZonesOnly()

@@ -3,6 +3,7 @@
 // back in, check points, parameter files saved and loaded, and what is refused.
 
 #include "modalhelper.h"
+#include "settingshelper.h"
 #include "widgetlookup.h"
 
 #include "convertor/adjustment.h"
@@ -105,6 +106,7 @@ void TestTransformPage::initTestCase()
 
 void TestTransformPage::init()
 {
+    forgetSettings();
     work = std::make_unique<QTemporaryDir>();
     window = std::make_unique<MainWindow>();
     window->show();

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -127,7 +128,9 @@ bool CommonPointColumns::complete(const Transformation &t) const
 
 void adoptHeaderRow(SurveyTable *table)
 {
-    if (table->rowCount() < 2 || !table->headers.isEmpty())
+    const bool named = std::any_of(table->headers.begin(), table->headers.end(),
+                                   [](const QString &h) { return !h.trimmed().isEmpty(); });
+    if (table->rowCount() < 2 || named)
         return;
     bool text = false;
     for (int c = 0; c < table->columnCount(); ++c) {
@@ -140,9 +143,9 @@ void adoptHeaderRow(SurveyTable *table)
     }
     if (!text)
         return;
-    for (int c = 0; c < table->columnCount(); ++c) {
+    table->headers.clear();
+    for (int c = 0; c < table->columnCount(); ++c)
         table->headers << table->columns[c].takeFirst();
-    }
 }
 
 CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transformation &t)

@@ -38,8 +38,9 @@ struct CommonPointColumns {
 };
 
 // Moves a first row of text that names the columns (a header not recognised as one of
-// plain survey points) into the headers. Nothing changes when the first row holds a
-// number in every column that has numbers further down.
+// plain survey points) into the headers. Nothing changes when the table has named
+// headers already, or when the first row holds a number in every column that has
+// numbers further down.
 void adoptHeaderRow(SurveyTable *table);
 
 CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transformation &t);

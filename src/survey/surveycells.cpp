@@ -7,8 +7,6 @@
 
 namespace {
 
-// Seconds of the 度分秒 cells, to 3 mm.
-constexpr int secondDecimals = 4;
 // Length deformation, mm/km: to a hundredth, 1e-8 of a length.
 constexpr int deformationDecimals = 2;
 
@@ -75,7 +73,8 @@ QStringList resultHeaders(const SurveyOptions &options)
                                                               : SurveyTexts::tr("高德/腾讯纬度（GCJ-02，仅供网络地图显示）"));
             break;
         case ResultColumn::Note:
-            headers << SurveyTexts::tr("备注");
+            // Not 备注: that is the name tables give their own notes.
+            headers << SurveyTexts::tr("转换备注");
             break;
         }
     }
@@ -95,19 +94,29 @@ QString resultCell(const RowResult &result, ResultColumn column, const SurveyOpt
     }
     if (!result.ok)
         return QString();
+    const SurveyOptions::Decimals &decimals = options.decimals;
     if (column == ResultColumn::Height)
-        return result.hasHeight ? QString::fromStdString(decimalsText(result.height, 3)) : QString();
+        return result.hasHeight ? QString::fromStdString(decimalsText(result.height, decimals.metres)) : QString();
     if (column == ResultColumn::Zone)
         return QString::number(result.zone);
     if (column == ResultColumn::Deformation)
         return QString::fromStdString(decimalsText(result.deformation, deformationDecimals));
     if (column == ResultColumn::WebLon || column == ResultColumn::WebLat)
-        return QString::fromStdString(decimalsText(column == ResultColumn::WebLon ? result.webLon : result.webLat, 9));
+        return QString::fromStdString(
+            decimalsText(column == ResultColumn::WebLon ? result.webLon : result.webLat, decimals.degrees));
     const double value = column == ResultColumn::First ? result.first : result.second;
     const bool angles = resultsAreAngles(options);
     if (angles && dms)
-        return QString::fromStdString(dmsText(value, secondDecimals));
-    return QString::fromStdString(decimalsText(value, angles ? 9 : 3));
+        return QString::fromStdString(dmsText(value, decimals.seconds));
+    return QString::fromStdString(decimalsText(value, angles ? decimals.degrees : decimals.metres));
+}
+
+double resultValue(const RowResult &result, ResultColumn column, const SurveyOptions &options)
+{
+    if (column == ResultColumn::Zone)
+        return result.zone;
+    // The cell's own digits, read back: the nearest double to what the cell shows.
+    return resultCell(result, column, options, false).toDouble();
 }
 
 QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)

@@ -124,8 +124,11 @@ QStringList resultHeaders(const SurveyOptions &options);
 // target datum), its ellipsoidal height, and the zone on the national grid; for the
 // height surfaces the levelled height alone (正常高). The note names the parameter file.
 
-// A result cell as the page and the files show it.
+// A result cell as the page and the files show it, with the options' decimals.
 QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms);
+// A result as a number for the formats that hold numbers, rounded to the decimals the
+// cell shows (the zone as it is).
+double resultValue(const RowResult &result, ResultColumn column, const SurveyOptions &options);
 
 // Rows of the table with their results as tab-separated text with a header row, ready
 // to paste into Excel.

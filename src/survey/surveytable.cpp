@@ -371,7 +371,7 @@ void noteErrors(RowResult *result, PointError error, unsigned gridNotes)
     if (error == PointError::None)
         return;
     result->error = error;
-    result->notes |= error == PointError::ZoneOutside ? RowAbroad : RowFormatError;
+    result->notes |= error == PointError::ZoneOutside ? RowAbroad : error == PointError::NoZone ? RowNoZone : RowFormatError;
 }
 
 // A row moved by the options' transformation, from its two coordinates as read.
@@ -523,6 +523,9 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         noteErrors(&result, geo.error, geo.notes);
         if (geo.error != PointError::None)
             return result;
+        // A zone given for eastings without one, beside an easting that carries another.
+        if (!options.localGrid && options.zone.fixedZone != 0 && geo.zone.number != options.zone.fixedZone)
+            result.notes |= RowZoneMismatch;
         result.first = result.lon = geo.lon;
         result.second = result.lat = geo.lat;
         result.located = true;
@@ -625,6 +628,10 @@ QString rowNoteText(unsigned notes)
         parts << SurveyTexts::tr("横坐标像是带带号的国家坐标");
     if (notes & RowLargeDeformation)
         parts << SurveyTexts::tr("长度变形超过 ±%1 mm/km").arg(deformationLimit);
+    if (notes & RowNoZone)
+        parts << SurveyTexts::tr("缺少带号");
+    if (notes & RowZoneMismatch)
+        parts << SurveyTexts::tr("带号与横坐标不符");
     return parts.join(QStringLiteral("；"));
 }
 

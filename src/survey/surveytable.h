@@ -115,6 +115,13 @@ struct SurveyOptions {
     // not the zone options above. transformationName names it in every row's note.
     std::shared_ptr<const Transformation> transformation;
     QString transformationName;
+    // How many decimals the results are written with, in every format: metres, degrees,
+    // and the seconds of 度分秒. They change how results are written, not the results.
+    struct Decimals {
+        int metres = 3;
+        int degrees = 9;
+        int seconds = 4;
+    } decimals;
 };
 
 // The datum the results lie on: the transformation's target, or the options' datum.
@@ -144,6 +151,8 @@ enum RowNote : unsigned {
     RowSwapped = 8,      // 横纵坐标可能颠倒
     RowLooksZoned = 16,  // on a local grid, an easting like a zoned one of the national grid
     RowLargeDeformation = 32,  // on a local grid, length deformation beyond deformationLimit
+    RowNoZone = 64,        // 缺少带号: an easting without zone, and no zone given
+    RowZoneMismatch = 128,  // 带号与横坐标不符: the zone given is not the easting's own
 };
 
 struct RowResult {

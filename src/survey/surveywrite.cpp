@@ -205,18 +205,10 @@ public:
                 continue;
             }
             const bool angles = column == ResultColumn::First || column == ResultColumn::Second;
-            if (column == ResultColumn::Height) {
-                if (r.hasHeight)
-                    feature->SetField(base + i, r.height);
+            if (column == ResultColumn::Height && !r.hasHeight)
                 continue;
-            }
             if (typed && !(angles && angleText)) {
-                const double value = column == ResultColumn::First    ? r.first
-                                     : column == ResultColumn::Second ? r.second
-                                     : column == ResultColumn::WebLon ? r.webLon
-                                     : column == ResultColumn::WebLat ? r.webLat
-                                                                       : r.deformation;
-                feature->SetField(base + i, value);
+                feature->SetField(base + i, resultValue(r, column, output.options));
             } else {
                 feature->SetField(base + i, utf8(resultCell(r, column, output.options, output.dms), &buffer));
             }
@@ -331,6 +323,10 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
             layerOptions = CSLSetNameValue(layerOptions, "WRITE_BOM", "YES");
             layerOptions = CSLSetNameValue(layerOptions, "STRING_QUOTING", "IF_NEEDED");
         }
+        // Numbers as a spreadsheet shows them (40539188.965, not 40539188.965000004); the
+        // results keep their decimals within 15 digits.
+        if (format == SurveyFormat::GeoJson)
+            layerOptions = CSLSetNameValue(layerOptions, "SIGNIFICANT_FIGURES", "15");
         const OGRwkbGeometryType geometry = format == SurveyFormat::Csv || format == SurveyFormat::Xlsx ? wkbNone
                                             : format == SurveyFormat::Dxf ? wkbPoint25D : wkbPoint;
         OGRLayer *layer = dataset->CreateLayer(plan.name.constData(), plan.crs != 0 ? &srs : nullptr, geometry, layerOptions);

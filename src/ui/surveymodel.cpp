@@ -1,7 +1,13 @@
 #include "surveymodel.h"
 
+#include "surveyedits.h"
+
 #include "lists/gridline.h"
 #include "survey/surveyio.h"
+
+#include <QUndoStack>
+
+#include <algorithm>
 
 #include <QBrush>
 #include <QColor>
@@ -20,8 +26,10 @@ constexpr int maxShownChars = 1000;
 }  // namespace
 
 SurveyModel::SurveyModel(QObject *parent)
-    : QAbstractTableModel(parent), points(emptyTable(Direction::GridToGeographic))
+    : QAbstractTableModel(parent), points(emptyTable(Direction::GridToGeographic)), history(new QUndoStack(this))
 {
+    // Each step keeps what it changed; a conversion keeps the results it replaced.
+    history->setUndoLimit(50);
 }
 
 SurveyTable SurveyModel::emptyTable(Direction direction)
@@ -53,6 +61,9 @@ QVariant SurveyModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     if (!index.isValid() || row >= points.rowCount())
         return QVariant();
+    // A footnote under the table is kept as it is, and shown as no point.
+    if (points.isFootnote(row) && role == Qt::ForegroundRole)
+        return QBrush(QColor(0x90, 0x90, 0x90));
     if (column < points.columnCount()) {
         const QString &cell = points.columns[column][row];
         // A cell of megabytes would cost every repaint its whole length.
@@ -113,25 +124,172 @@ bool SurveyModel::setData(const QModelIndex &index, const QVariant &value, int r
     if (!index.isValid() || role != Qt::EditRole || index.column() >= points.columnCount())
         return false;
     const int row = index.row();
-    if (row == points.rowCount()) {
-        if (value.toString().isEmpty())
-            return false;
-        // A point typed into the last row: the table grows, and a new empty row follows.
-        beginInsertRows(QModelIndex(), row + 1, row + 1);
+    const QString before = row < points.rowCount() ? points.columns[index.column()][row] : QString();
+    if (value.toString() == before)
+        return false;
+    history->push(new CellsCommand(this, {CellChange{row, index.column(), before, value.toString()}},
+                                   SurveyTexts::tr("编辑单元格")));
+    return true;
+}
+
+void SurveyModel::pasteCells(int row, int column, const QVector<QStringList> &cells)
+{
+    QVector<CellChange> changes;
+    for (int r = 0; r < cells.size(); ++r) {
+        for (int c = 0; c < cells[r].size() && column + c < points.columnCount(); ++c) {
+            const int at = row + r;
+            const QString before = at < points.rowCount() ? points.columns[column + c][at] : QString();
+            if (cells[r][c] != before)
+                changes << CellChange{at, column + c, before, cells[r][c]};
+        }
+    }
+    if (!changes.isEmpty())
+        history->push(new CellsCommand(this, changes, SurveyTexts::tr("粘贴单元格")));
+}
+
+void SurveyModel::clearCells(const QModelIndexList &indexes)
+{
+    QVector<CellChange> changes;
+    for (const QModelIndex &index : indexes) {
+        if (index.row() < points.rowCount() && index.column() < points.columnCount()
+            && !points.columns[index.column()][index.row()].isEmpty())
+            changes << CellChange{index.row(), index.column(), points.columns[index.column()][index.row()], QString()};
+    }
+    if (!changes.isEmpty())
+        history->push(new CellsCommand(this, changes, SurveyTexts::tr("清除单元格")));
+}
+
+void SurveyModel::insertEmptyRows(int row, int count)
+{
+    if (count > 0 && row >= 0 && row <= points.rowCount())
+        history->push(new RowsCommand(this, row, count, SurveyTexts::tr("插入行")));
+}
+
+void SurveyModel::removeTableRows(QVector<int> rows)
+{
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [&](int r) { return r < 0 || r >= points.rowCount(); }), rows.end());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    if (!rows.isEmpty())
+        history->push(new RowsCommand(this, rows, SurveyTexts::tr("删除行")));
+}
+
+void SurveyModel::convertedTo(std::vector<RowResult> results, const SurveyOptions &resolved)
+{
+    history->push(new ResultsCommand(this, std::move(results), resolved, SurveyTexts::tr("转换")));
+}
+
+void SurveyModel::applyCells(const QVector<CellChange> &changes, bool forward, int rowsBefore)
+{
+    int most = points.rowCount() - 1;
+    for (const CellChange &c : changes)
+        most = std::max(most, c.row);
+    if (forward && most >= points.rowCount()) {
+        // Cells typed or pasted past the end: the table grows, and a new empty row follows.
+        beginInsertRows(QModelIndex(), points.rowCount() + 1, most + 1);
         for (QVector<QString> &column : points.columns)
-            column.append(QString());
+            column.resize(most + 1);
         if (!rowResults.empty())
-            rowResults.push_back(RowResult());
+            rowResults.resize(size_t(most + 1));
         endInsertRows();
     }
-    points.columns[index.column()][row] = value.toString();
-    emit dataChanged(index, index);
-    if (!rowResults.empty()) {
-        rowResults[size_t(row)] = convertRow(points, row, surveyOptions);
-        emit dataChanged(this->index(row, points.columnCount()), this->index(row, points.columnCount() + int(resultColumns(surveyOptions).size()) - 1));
+    int first = points.rowCount(), last = -1;
+    for (const CellChange &c : changes) {
+        if (c.row < points.rowCount()) {
+            points.columns[c.column][c.row] = forward ? c.after : c.before;
+            first = std::min(first, c.row);
+            last = std::max(last, c.row);
+        }
     }
+    if (!forward && rowsBefore < points.rowCount()) {
+        beginRemoveRows(QModelIndex(), rowsBefore + 1, points.rowCount());
+        for (QVector<QString> &column : points.columns)
+            column.resize(rowsBefore);
+        if (!rowResults.empty())
+            rowResults.resize(size_t(rowsBefore));
+        endRemoveRows();
+        last = std::min(last, rowsBefore - 1);
+    }
+    points.footnotes = trailingFootnotes(points);
+    if (last >= first) {
+        emit dataChanged(index(first, 0), index(last, points.columnCount() - 1));
+        reconvertRows(first, last);
+    }
+    unsaved = true;
     emit pointsChanged();
-    return true;
+}
+
+void SurveyModel::reconvertRows(int first, int last)
+{
+    if (rowResults.empty() || last < first)
+        return;
+    for (int row = first; row <= last && size_t(row) < rowResults.size(); ++row)
+        rowResults[size_t(row)] = convertRow(points, row, surveyOptions);
+    emit dataChanged(index(first, points.columnCount()), index(last, columnCount() - 1));
+}
+
+void SurveyModel::insertRowsAt(int row, int count)
+{
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    for (QVector<QString> &column : points.columns)
+        column.insert(row, count, QString());
+    if (!rowResults.empty())
+        rowResults.insert(rowResults.begin() + row, size_t(count), RowResult());
+    points.footnotes = trailingFootnotes(points);
+    endInsertRows();
+    unsaved = true;
+    emit pointsChanged();
+}
+
+void SurveyModel::takeRows(const QVector<int> &rows, QVector<QVector<QString>> *cells, std::vector<RowResult> *results)
+{
+    cells->clear();
+    results->clear();
+    for (const int row : rows) {
+        QVector<QString> line;
+        for (const QVector<QString> &column : points.columns)
+            line << column[row];
+        *cells << line;
+        if (!rowResults.empty())
+            results->push_back(rowResults[size_t(row)]);
+    }
+    beginResetModel();
+    for (int k = rows.size() - 1; k >= 0; --k) {
+        for (QVector<QString> &column : points.columns)
+            column.remove(rows[k]);
+        if (!rowResults.empty())
+            rowResults.erase(rowResults.begin() + rows[k]);
+    }
+    points.footnotes = trailingFootnotes(points);
+    endResetModel();
+    unsaved = true;
+    emit pointsChanged();
+}
+
+void SurveyModel::putRows(const QVector<int> &rows, const QVector<QVector<QString>> &cells,
+                          const std::vector<RowResult> &results)
+{
+    beginResetModel();
+    for (int k = 0; k < rows.size(); ++k) {
+        for (int c = 0; c < points.columnCount(); ++c)
+            points.columns[c].insert(rows[k], cells[k].value(c));
+        if (!rowResults.empty())
+            rowResults.insert(rowResults.begin() + rows[k], size_t(k) < results.size() ? results[size_t(k)] : RowResult());
+    }
+    points.footnotes = trailingFootnotes(points);
+    endResetModel();
+    unsaved = true;
+    emit pointsChanged();
+}
+
+void SurveyModel::swapResults(std::vector<RowResult> *results, SurveyOptions *options)
+{
+    beginResetModel();
+    std::swap(rowResults, *results);
+    std::swap(surveyOptions, *options);
+    endResetModel();
+    unsaved = true;
+    emit pointsChanged();
 }
 
 void SurveyModel::setTable(SurveyTable table)
@@ -139,6 +297,8 @@ void SurveyModel::setTable(SurveyTable table)
     beginResetModel();
     points = std::move(table);
     rowResults.clear();
+    history->clear();
+    unsaved = false;
     endResetModel();
     emit pointsChanged();
 }
@@ -148,15 +308,19 @@ void SurveyModel::setOptions(const SurveyOptions &options, bool showDms)
     const bool directionChanged = options.direction != surveyOptions.direction;
     const bool sameResults = sameConversion(options, surveyOptions);
     if (sameResults) {
-        // Only how angles are shown.
+        // Only how results are shown: angles, decimals.
         dms = showDms;
+        surveyOptions.decimals = options.decimals;
         if (points.rowCount() > 0)
-            emit dataChanged(index(0, points.columnCount()), index(points.rowCount() - 1, points.columnCount() + 1));
+            emit dataChanged(index(0, points.columnCount()), index(points.rowCount() - 1, columnCount() - 1));
         return;
     }
     beginResetModel();
     surveyOptions = options;
     dms = showDms;
+    // Results of other options are gone, and with them the steps that led to them.
+    if (!rowResults.empty())
+        history->clear();
     rowResults.clear();
     // A table that holds no point yet takes the columns of the new direction.
     if (directionChanged && points.rowCount() == 0)

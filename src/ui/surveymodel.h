@@ -4,8 +4,12 @@
 #include "survey/surveytable.h"
 
 #include <QAbstractTableModel>
+#include <QModelIndexList>
 
 #include <vector>
+
+class QUndoStack;
+struct CellChange;
 
 // The survey page's table: the input columns as read, then the result columns, then a
 // note column, and an empty row at the end to type a point into. Input cells are
@@ -47,12 +51,36 @@ public:
     // A table to type points into: 点号, X, Y, H, or 点号, 经度, 纬度, H.
     static SurveyTable emptyTable(Direction direction);
 
+    // Edits that can be undone: typing a cell (setData), cells pasted from the top left
+    // one at (row, column) on, cells cleared, rows inserted and removed, and a
+    // conversion's results. A new table starts a new history.
+    QUndoStack *undoStack() const { return history; }
+    void pasteCells(int row, int column, const QVector<QStringList> &cells);
+    void clearCells(const QModelIndexList &indexes);
+    void insertEmptyRows(int row, int count);
+    void removeTableRows(QVector<int> rows);
+    void convertedTo(std::vector<RowResult> results, const SurveyOptions &resolved);
+    // Whether the results have changed since they were last saved (markSaved).
+    bool hasUnsavedResults() const { return !rowResults.empty() && unsaved; }
+    void markSaved() { unsaved = false; }
+
+    // For the undo commands.
+    void applyCells(const QVector<CellChange> &changes, bool forward, int rowsBefore);
+    void insertRowsAt(int row, int count);
+    void takeRows(const QVector<int> &rows, QVector<QVector<QString>> *cells, std::vector<RowResult> *results);
+    void putRows(const QVector<int> &rows, const QVector<QVector<QString>> &cells, const std::vector<RowResult> &results);
+    void swapResults(std::vector<RowResult> *results, SurveyOptions *options);
+
 signals:
     // The rows or their results changed.
     void pointsChanged();
 
 private:
+    void reconvertRows(int first, int last);
+
     SurveyTable points;
+    QUndoStack *history;
+    bool unsaved = false;
     std::vector<RowResult> rowResults;
     SurveyOptions surveyOptions;
     bool dms = false;

@@ -14,6 +14,7 @@
 #include "textio/fields.h"
 #include "textio/transformfile.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -27,11 +28,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +68,7 @@ std::string narrowed(const QString &text)
 // Work on more rows than this can take a second and shows a progress dialog
 // (bench/survey.sh: 100,000 rows save as XLSX in 1.4 s).
 constexpr int largeRows = 50000;
+constexpr int maxUndoneRows = 200000;
 constexpr int stepRows = 50000;
 
 struct FormatChoice {
@@ -93,12 +97,27 @@ SurveyPage::SurveyPage(QWidget *parent)
     ui->pointTable->installEventFilter(this);
     setAcceptDrops(true);
 
+    // The options of the last run, so that a job's datum, zones and grid are set up once.
+    const QSettings kept = settings();
+    const auto restore = [&](QComboBox *box, const char *key) {
+        box->setCurrentIndex(std::clamp(kept.value(QLatin1String(key), 0).toInt(), 0, box->count() - 1));
+    };
+    restore(ui->datumComboBox, "survey/datum");
+    restore(ui->directionComboBox, "survey/direction");
+    restore(ui->zoneComboBox, "survey/zoneChoice");
+    restore(ui->webComboBox, "survey/web");
+    restore(ui->angleComboBox, "survey/angles");
+    ui->zoneSpinBox->setValue(kept.value(QStringLiteral("survey/zone"), 40).toInt());
+    ui->metresDecimalsSpinBox->setValue(kept.value(QStringLiteral("survey/metresDecimals"), 3).toInt());
+    ui->degreesDecimalsSpinBox->setValue(kept.value(QStringLiteral("survey/degreesDecimals"), 9).toInt());
+    ui->secondsDecimalsSpinBox->setValue(kept.value(QStringLiteral("survey/secondsDecimals"), 4).toInt());
+    ui->centralMeridianEdit->setText(kept.value(QStringLiteral("survey/centralMeridian")).toString());
+    ui->projectionHeightEdit->setText(kept.value(QStringLiteral("survey/projectionHeight")).toString());
     for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->webComboBox, ui->angleComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::optionsChanged);
-    connect(ui->zoneSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &SurveyPage::optionsChanged);
-    // The last local grid is kept, so that a city survey's grid is set up once.
-    ui->centralMeridianEdit->setText(settings().value(QStringLiteral("survey/centralMeridian")).toString());
-    ui->projectionHeightEdit->setText(settings().value(QStringLiteral("survey/projectionHeight")).toString());
+    for (QSpinBox *box : {static_cast<QSpinBox *>(ui->zoneSpinBox), ui->metresDecimalsSpinBox, ui->degreesDecimalsSpinBox,
+                          ui->secondsDecimalsSpinBox})
+        connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &SurveyPage::optionsChanged);
     for (QLineEdit *edit : {ui->centralMeridianEdit, ui->projectionHeightEdit})
         connect(edit, &QLineEdit::editingFinished, this, &SurveyPage::optionsChanged);
     connect(ui->openPointsBtn, &QPushButton::clicked, this, &SurveyPage::openPoints);
@@ -106,7 +125,33 @@ SurveyPage::SurveyPage(QWidget *parent)
     connect(ui->convertPointsBtn, &QPushButton::clicked, this, &SurveyPage::convertPoints);
     connect(ui->copyPointsBtn, &QPushButton::clicked, this, &SurveyPage::copyPoints);
     connect(ui->savePointsBtn, &QPushButton::clicked, this, &SurveyPage::savePoints);
-    connect(points, &SurveyModel::pointsChanged, this, &SurveyPage::updateSummary);
+    connect(points, &SurveyModel::pointsChanged, this, [this] {
+        savedNote.clear();
+        updateSummary();
+    });
+    connect(ui->pointTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &SurveyPage::updateSummary);
+    ui->pointTable->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->pointTable, &QWidget::customContextMenuRequested, this, &SurveyPage::showRowMenu);
+
+    // The keys of the programs surveyors use all day, while the page has the focus.
+    const auto shortcut = [this](const QList<QKeySequence> &keys, void (SurveyPage::*slot)()) {
+        auto *action = new QAction(this);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        addAction(action);
+    };
+    shortcut({QKeySequence::Open}, &SurveyPage::openPoints);
+    shortcut({QKeySequence::Save}, &SurveyPage::saveAgain);
+    shortcut({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &SurveyPage::savePoints);
+    QAction *undo = points->undoStack()->createUndoAction(this, Texts::tr("撤销"));
+    undo->setShortcuts({QKeySequence::Undo});
+    QAction *redo = points->undoStack()->createRedoAction(this, Texts::tr("重做"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *action : {undo, redo}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
     connect(ui->paramsFileBtn, &QPushButton::clicked, this, &SurveyPage::chooseParamsFile);
     connect(ui->useParamsCheckBox, &QCheckBox::toggled, this, [this](bool on) {
         if (on && !transformation)
@@ -131,6 +176,9 @@ SurveyOptions SurveyPage::currentOptions() const
 {
     SurveyOptions options;
     options.datum = allDatums[std::max(0, ui->datumComboBox->currentIndex())];
+    options.decimals.metres = ui->metresDecimalsSpinBox->value();
+    options.decimals.degrees = ui->degreesDecimalsSpinBox->value();
+    options.decimals.seconds = ui->secondsDecimalsSpinBox->value();
     options.direction = ui->directionComboBox->currentIndex() == 1 ? Direction::GeographicToGrid
                                                                    : Direction::GridToGeographic;
     const int zone = ui->zoneComboBox->currentIndex();
@@ -239,11 +287,20 @@ void SurveyPage::optionsChanged()
     for (QWidget *w : std::initializer_list<QWidget *>{ui->centralMeridianLabel, ui->centralMeridianEdit,
                                                        ui->projectionHeightLabel, ui->projectionHeightEdit})
         w->setVisible(local);
+    QSettings kept = settings();
     if (local) {
-        QSettings kept = settings();
         kept.setValue(QStringLiteral("survey/centralMeridian"), ui->centralMeridianEdit->text());
         kept.setValue(QStringLiteral("survey/projectionHeight"), ui->projectionHeightEdit->text());
     }
+    kept.setValue(QStringLiteral("survey/datum"), ui->datumComboBox->currentIndex());
+    kept.setValue(QStringLiteral("survey/direction"), ui->directionComboBox->currentIndex());
+    kept.setValue(QStringLiteral("survey/zoneChoice"), ui->zoneComboBox->currentIndex());
+    kept.setValue(QStringLiteral("survey/zone"), ui->zoneSpinBox->value());
+    kept.setValue(QStringLiteral("survey/web"), ui->webComboBox->currentIndex());
+    kept.setValue(QStringLiteral("survey/angles"), ui->angleComboBox->currentIndex());
+    kept.setValue(QStringLiteral("survey/metresDecimals"), ui->metresDecimalsSpinBox->value());
+    kept.setValue(QStringLiteral("survey/degreesDecimals"), ui->degreesDecimalsSpinBox->value());
+    kept.setValue(QStringLiteral("survey/secondsDecimals"), ui->secondsDecimalsSpinBox->value());
     ui->zoneSpinBox->setEnabled(ui->zoneComboBox->currentIndex() == 2);
     ui->webComboBox->setEnabled(allDatums[std::max(0, ui->datumComboBox->currentIndex())] == Datum::Cgcs2000);
     ui->angleComboBox->setEnabled(ui->directionComboBox->currentIndex() == 0);
@@ -252,26 +309,48 @@ void SurveyPage::optionsChanged()
 
 void SurveyPage::updateSummary()
 {
-    const int rows = points->table().rowCount();
+    const SurveyTable &table = points->table();
+    const int rows = table.rowCount() - table.footnotes;
     const std::vector<RowResult> &results = points->results();
+    QString summary;
     if (results.empty()) {
-        ui->pointSummaryLabel->setText(rows == 0 ? Texts::tr("表中还没有点：打开、粘贴或拖入文件，或在最后一行输入")
-                                                 : Texts::tr("共 %1 个点，尚未转换").arg(rows));
-        return;
+        summary = rows == 0 ? Texts::tr("表中还没有点：打开、粘贴或拖入文件，或在最后一行输入")
+                            : Texts::tr("共 %1 个点，尚未转换").arg(rows);
+    } else {
+        // Each kind of note counted on its own, as the notes name them.
+        int bad = 0, noZone = 0, outside = 0, abroad = 0;
+        for (const RowResult &r : results) {
+            bad += (r.notes & RowFormatError) != 0;
+            noZone += (r.notes & RowNoZone) != 0;
+            outside += (r.notes & RowOutsideZone) != 0;
+            abroad += (r.notes & RowAbroad) != 0;
+        }
+        QStringList parts{Texts::tr("共 %1 个点").arg(rows)};
+        if (bad)
+            parts << Texts::tr("格式错误 %1").arg(bad);
+        if (noZone)
+            parts << Texts::tr("缺少带号 %1").arg(noZone);
+        if (outside)
+            parts << Texts::tr("超出本带范围 %1").arg(outside);
+        if (abroad)
+            parts << Texts::tr("境外 %1").arg(abroad);
+        summary = parts.join(QStringLiteral("，"));
+        const SurveyOptions &options = points->options();
+        if (options.localGrid)
+            summary += Texts::tr("；独立坐标系：中央子午线 %1，参考纬度（表中各点的平均纬度）%2，投影面高程 %3 m，k₀ = %4")
+                           .arg(QString::fromStdString(dmsText(options.local.centralMeridian, 2)),
+                                QString::fromStdString(dmsText(options.referenceLatitude, 2)),
+                                QString::fromStdString(decimalsText(options.projectionHeight, 3)),
+                                QString::fromStdString(decimalsText(options.local.scale, 9)));
+        // Why the current row failed, which its note says only in short.
+        const int current = ui->pointTable->currentIndex().row();
+        if (current >= 0 && size_t(current) < results.size() && results[size_t(current)].error != PointError::None)
+            summary += Texts::tr("；第 %1 行：%2").arg(current + 1).arg(rowErrorText(table, results[size_t(current)]));
     }
-    int noted = 0, unreadable = 0;
-    for (const RowResult &r : results) {
-        noted += r.notes != 0;
-        unreadable += (r.notes & RowFormatError) != 0;
-    }
-    QString summary = Texts::tr("共 %1 个点，%2 个点有备注，%3 行无法读取").arg(rows).arg(noted).arg(unreadable);
-    const SurveyOptions &options = points->options();
-    if (options.localGrid)
-        summary += Texts::tr("；独立坐标系：中央子午线 %1，参考纬度（表中各点的平均纬度）%2，投影面高程 %3 m，k₀ = %4")
-                       .arg(QString::fromStdString(dmsText(options.local.centralMeridian, 2)),
-                            QString::fromStdString(dmsText(options.referenceLatitude, 2)),
-                            QString::fromStdString(decimalsText(options.projectionHeight, 3)),
-                            QString::fromStdString(decimalsText(options.local.scale, 9)));
+    if (table.footnotes > 0)
+        summary += Texts::tr("；表末 %1 行注释，不是点").arg(table.footnotes);
+    if (!savedNote.isEmpty())
+        summary += QStringLiteral("；") + savedNote;
     ui->pointSummaryLabel->setText(summary);
 }
 
@@ -280,16 +359,23 @@ void SurveyPage::openPoints()
     QFileDialog dialog(this, Texts::tr("打开测量数据"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({Texts::tr("测量数据 (*.xlsx *.xls *.ods *.csv *.txt *.dat)"), Texts::tr("所有文件 (*)")});
+    const QString folder = settings().value(QStringLiteral("survey/openFolder")).toString();
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    openFile(dialog.selectedFiles().constFirst());
+    const QString path = dialog.selectedFiles().constFirst();
+    settings().setValue(QStringLiteral("survey/openFolder"), QFileInfo(path).absolutePath());
+    openFile(path);
 }
 
 void SurveyPage::openFile(const QString &path)
 {
+    if (!mayDropResults(Texts::tr("表中的转换结果尚未保存。仍要打开“%1”吗？").arg(QDir::toNativeSeparators(path))))
+        return;
     SurveyTable table;
     if (readTableFile(this, path, &table))
-        adoptTable(std::move(table));
+        adoptTable(std::move(table), path);
 }
 
 void SurveyPage::pastePoints()
@@ -299,6 +385,8 @@ void SurveyPage::pastePoints()
         warn(Texts::tr("剪贴板中没有文字"));
         return;
     }
+    if (!mayDropResults(Texts::tr("表中的转换结果尚未保存。仍要用粘贴的内容替换整个表吗？")))
+        return;
     SurveyRead read;
     {
         StepProgress progress(this, Texts::tr("正在读取粘贴的内容…"), text.size() > largeTableBytes);
@@ -310,10 +398,19 @@ void SurveyPage::pastePoints()
         warn(Texts::tr("无法读取粘贴的内容：%1").arg(read.error));
         return;
     }
-    adoptTable(std::move(read.table));
+    adoptTable(std::move(read.table), QString());
 }
 
-bool SurveyPage::adoptTable(SurveyTable table)
+bool SurveyPage::mayDropResults(const QString &question)
+{
+    if (!points->hasUnsavedResults())
+        return true;
+    return QMessageBox::question(this, Texts::tr("转换结果尚未保存"), question, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
+bool SurveyPage::adoptTable(SurveyTable table, const QString &path)
 {
     if (!table.rolesByName) {
         ColumnMappingDialog mapping(table, this);
@@ -335,6 +432,10 @@ bool SurveyPage::adoptTable(SurveyTable table)
         points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
     }
     points->setTable(std::move(table));
+    sourcePath = path;
+    savedPath.clear();
+    savedFormat = -1;
+    ui->pointTable->resizeColumnsToContents();
     return true;
 }
 
@@ -369,7 +470,16 @@ void SurveyPage::convertPoints()
         if (!progress.step(last, rows))
             return;  // the results shown stay as they were
     }
-    points->setResults(std::move(results), options);
+    // A conversion can be undone; past this many rows the results it replaced would cost
+    // as much memory again, and it starts a new history instead.
+    if (rows <= maxUndoneRows) {
+        points->convertedTo(std::move(results), options);
+    } else {
+        points->undoStack()->clear();
+        points->setResults(std::move(results), options);
+    }
+    // The notes whole, however long.
+    ui->pointTable->resizeColumnToContents(points->columnCount() - 1);
     emit pointsConverted();
 }
 
@@ -401,33 +511,67 @@ void SurveyPage::savePoints()
     for (const FormatChoice &f : formats)
         filters << QCoreApplication::translate("MainWindow", f.filter);
     dialog.setNameFilters(filters);
+    // The input's name with the chosen format's suffix, in the folder last saved to.
+    const QString folder = settings().value(QStringLiteral("survey/saveFolder")).toString();
+    const QString base = sourcePath.isEmpty() ? Texts::tr("测量成果") : QFileInfo(sourcePath).completeBaseName();
+    dialog.setDirectory(!folder.isEmpty() ? folder : !sourcePath.isEmpty() ? QFileInfo(sourcePath).absolutePath() : QString());
+    // Never a file that is there already, the input least of all: 成果 and a number set
+    // the results apart.
+    const QDir into = dialog.directory();
+    const auto propose = [&](int format) {
+        const QString suffix = QLatin1Char('.') + QLatin1String(formats[format].suffix);
+        QString name = base + suffix;
+        for (int n = 1; into.exists(name); ++n)
+            name = base + Texts::tr("_成果") + (n > 1 ? QString::number(n) : QString()) + suffix;
+        dialog.selectFile(name);
+    };
+    const int last = std::max(0, savedFormat);
+    dialog.selectNameFilter(filters[last]);
+    propose(last);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &filter) {
+        propose(std::max(0, int(filters.indexOf(filter))));
+    });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     QString path = dialog.selectedFiles().constFirst();
-    const int chosen = std::max(0, filters.indexOf(dialog.selectedNameFilter()));
-    FormatChoice format = formats[chosen];
+    int chosen = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
     // A suffix the user typed names the format; none takes the filter's.
     const QString suffix = QFileInfo(path).suffix().toLower();
     bool known = false;
-    for (const FormatChoice &f : formats) {
-        if (suffix == QLatin1String(f.suffix)) {
-            format = f;
+    for (int f = 0; f < int(std::size(formats)); ++f) {
+        if (suffix == QLatin1String(formats[f].suffix)) {
+            chosen = f;
             known = true;
         }
     }
     if (!known)
-        path += QLatin1Char('.') + QLatin1String(format.suffix);
+        path += QLatin1Char('.') + QLatin1String(formats[chosen].suffix);
+    if (writeTo(path, chosen))
+        settings().setValue(QStringLiteral("survey/saveFolder"), QFileInfo(path).absolutePath());
+}
 
+void SurveyPage::saveAgain()
+{
+    if (savedPath.isEmpty() || savedFormat < 0) {
+        savePoints();
+        return;
+    }
+    writeTo(savedPath, savedFormat);
+}
+
+bool SurveyPage::writeTo(const QString &path, int chosen)
+{
+    const FormatChoice &format = formats[chosen];
     if (points->results().empty())
         convertPoints();
     if (points->results().empty())
-        return;
+        return false;
     const SurveyOptions options = points->options();
     const bool placed = format.format == SurveyFormat::Csv || format.format == SurveyFormat::Xlsx
                         || format.format == SurveyFormat::Cass || format.format == SurveyFormat::Dxf;
     if (!resultsHavePlaces(options) && !placed) {
         warn(Texts::tr("四参数转换的结果是平面坐标，参数文件没有指明它的坐标系：请保存为 CSV、XLSX、CASS 或 DXF"));
-        return;
+        return false;
     }
     if (isWgs84Format(format.format) && resultDatum(options) != Datum::Cgcs2000) {
         const auto answer = QMessageBox::question(
@@ -438,7 +582,7 @@ void SurveyPage::savePoints()
                 .arg(QString::fromUtf8(datumName(resultDatum(options)))),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
-            return;
+            return false;
     }
     const SurveyOutput output{&points->table(), &points->results(), options, points->showsDms()};
     SurveyWrite written;
@@ -446,8 +590,62 @@ void SurveyPage::savePoints()
         StepProgress progress(this, Texts::tr("正在保存…"), points->table().rowCount() > largeRows);
         written = writeSurveyFile(path, format.format, output, progress.callback());
     }
-    if (!written.ok && !written.cancelled)
-        warn(Texts::tr("无法保存“%1”：%2").arg(QDir::toNativeSeparators(path), written.error));
+    if (!written.ok) {
+        if (!written.cancelled)
+            warn(Texts::tr("无法保存“%1”：%2").arg(QDir::toNativeSeparators(path), written.error));
+        return false;
+    }
+    points->markSaved();
+    savedPath = path;
+    savedFormat = chosen;
+    savedNote = Texts::tr("已保存到 %1").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+    updateSummary();
+    return true;
+}
+
+void SurveyPage::pasteIntoTable()
+{
+    const QModelIndex at = ui->pointTable->currentIndex();
+    const QString text = QApplication::clipboard()->text();
+    if (text.isEmpty())
+        return;
+    QVector<QStringList> cells;
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    for (QString line : lines) {
+        line.remove(QLatin1Char('\r'));
+        cells << line.split(QLatin1Char('\t'));
+    }
+    points->pasteCells(std::max(0, at.row()), std::max(0, at.column()), cells);
+}
+
+void SurveyPage::clearSelectedCells()
+{
+    points->clearCells(ui->pointTable->selectionModel()->selectedIndexes());
+}
+
+void SurveyPage::showRowMenu(const QPoint &at)
+{
+    const QModelIndex index = ui->pointTable->indexAt(at);
+    QMenu menu(this);
+    const int row = index.isValid() ? index.row() : points->table().rowCount();
+    QAction *insert = menu.addAction(Texts::tr("插入行"));
+    QAction *remove = menu.addAction(Texts::tr("删除行"));
+    QAction *copy = menu.addAction(Texts::tr("复制"));
+    QVector<int> rows;
+    for (const QModelIndex &selected : ui->pointTable->selectionModel()->selectedRows())
+        rows << selected.row();
+    if (rows.isEmpty() && index.isValid())
+        rows << row;
+    remove->setEnabled(!rows.isEmpty() && row < points->table().rowCount());
+    QAction *chosen = menu.exec(ui->pointTable->viewport()->mapToGlobal(at));
+    if (chosen == insert)
+        points->insertEmptyRows(std::min(row, points->table().rowCount()), 1);
+    else if (chosen == remove)
+        points->removeTableRows(rows);
+    else if (chosen == copy)
+        copyPoints();
 }
 
 void SurveyPage::selectPoint(int row)
@@ -475,12 +673,37 @@ void SurveyPage::dropEvent(QDropEvent *event)
     }
 }
 
+void SurveyPage::showEvent(QShowEvent *event)
+{
+    // Closing the window asks first when results are not saved.
+    if (!watchingWindow && window() != this) {
+        window()->installEventFilter(this);
+        watchingWindow = true;
+    }
+    QWidget::showEvent(event);
+}
+
 bool SurveyPage::eventFilter(QObject *watched, QEvent *event)
 {
-    // The table's own Ctrl+C copies one cell; here it copies the rows.
-    if (watched == ui->pointTable && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)) {
-        copyPoints();
+    if (watched == ui->pointTable && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        // The table's own Ctrl+C copies one cell; here it copies the rows.
+        if (key->matches(QKeySequence::Copy)) {
+            copyPoints();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            pasteIntoTable();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            clearSelectedCells();
+            return true;
+        }
+    }
+    if (watched == window() && event->type() == QEvent::Close
+        && !mayDropResults(Texts::tr("正反算页的转换结果尚未保存。仍要关闭吗？"))) {
+        event->ignore();
         return true;
     }
     return QWidget::eventFilter(watched, event);

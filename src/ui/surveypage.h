@@ -41,6 +41,12 @@ public slots:
     void copyPoints();
     // Asks for a file and a format, and writes the table with its results.
     void savePoints();
+    // Writes to the file and format of the last save, or asks as savePoints does.
+    void saveAgain();
+    // Cells from the clipboard into the table from the current cell on, as Excel pastes.
+    void pasteIntoTable();
+    // Empties the selected input cells.
+    void clearSelectedCells();
     // Selects row of the table and shows it.
     void selectPoint(int row);
     // Asks for a parameter file and uses it.
@@ -54,6 +60,7 @@ signals:
     void pointsConverted();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,7 +70,11 @@ private:
     // Why the local grid typed in cannot be used; empty when it can (or none is chosen).
     QString localGridProblem(const SurveyOptions &options);
     void optionsChanged();
-    bool adoptTable(SurveyTable table);
+    bool adoptTable(SurveyTable table, const QString &path);
+    bool writeTo(const QString &path, int format);
+    void showRowMenu(const QPoint &at);
+    // Whether unsaved results may be given up, asking when there are any.
+    bool mayDropResults(const QString &question);
     void updateSummary();
     void warn(const QString &text);
 
@@ -73,6 +84,11 @@ private:
     std::unique_ptr<Ui_SurveyPage> ui;
     std::shared_ptr<const Transformation> transformation;
     QString transformationName;
+    QString sourcePath;  // the file the table came from; empty for pasted or typed points
+    QString savedPath;   // the last save, and its format
+    int savedFormat = -1;
+    QString savedNote;   // what the status line says of the last save
+    bool watchingWindow = false;
     SurveyModel *points;
 };
 

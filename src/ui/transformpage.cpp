@@ -226,12 +226,9 @@ void TransformPage::pasteCommonPoints()
 
 void TransformPage::adoptTable(SurveyTable &&table)
 {
-    // The reader recognises headers of plain survey points; a row naming each side's
-    // columns stays data there, and is the header here.
-    if (!table.rolesByName) {
-        table.headers.clear();
-        adoptHeaderRow(&table);
-    }
+    // The reader takes a first row of text over numbers for the header; a row naming
+    // each side's columns that it left as data is the header here.
+    adoptHeaderRow(&table);
     if (table.rowCount() > maxPagePoints) {
         warn(Texts::tr("表中有 %1 行，多于本页所能计算的 %2 个公共点；请用命令行 gkconvert-cli --fit")
                  .arg(table.rowCount())

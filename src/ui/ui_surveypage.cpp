@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -96,6 +97,20 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     button(&copyPointsBtn, "copyPointsBtn");
     button(&savePointsBtn, "savePointsBtn");
     buttonsLayout->addStretch();
+    // The results' decimals, for the table and every format.
+    decimalsLabel = new QLabel(page);
+    decimalsLabel->setObjectName(QStringLiteral("decimalsLabel"));
+    buttonsLayout->addWidget(decimalsLabel);
+    const auto decimals = [&](QSpinBox **out, const char *name, int most, int value) {
+        *out = new QSpinBox(page);
+        (*out)->setObjectName(QString::fromLatin1(name));
+        (*out)->setRange(0, most);
+        (*out)->setValue(value);
+        buttonsLayout->addWidget(*out);
+    };
+    decimals(&metresDecimalsSpinBox, "metresDecimalsSpinBox", 6, 3);
+    decimals(&degreesDecimalsSpinBox, "degreesDecimalsSpinBox", 12, 9);
+    decimals(&secondsDecimalsSpinBox, "secondsDecimalsSpinBox", 8, 4);
     surveyLayout->addLayout(buttonsLayout);
 
     pointTable = new QTableView(page);
@@ -145,6 +160,10 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     useParamsCheckBox->setToolTip(QCoreApplication::translate(
         "MainWindow", "按参数文件（坐标转换页或 gkconvert-cli --fit 所得）把表中各点一步转换到另一基准，或把大地高换成正常高"));
     paramsFileBtn->setText(QCoreApplication::translate("MainWindow", "参数文件…"));
+    decimalsLabel->setText(QCoreApplication::translate("MainWindow", "小数位数"));
+    metresDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "米 "));
+    degreesDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "度 "));
+    secondsDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "秒 "));
     openPointsBtn->setText(QCoreApplication::translate("MainWindow", "打开…"));
     pastePointsBtn->setText(QCoreApplication::translate("MainWindow", "粘贴"));
     convertPointsBtn->setText(QCoreApplication::translate("MainWindow", "转换"));

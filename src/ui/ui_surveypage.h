@@ -7,6 +7,7 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QTableView;
 class QVBoxLayout;
 class QWidget;
@@ -45,6 +46,10 @@ public:
     QPushButton *convertPointsBtn = nullptr;
     QPushButton *copyPointsBtn = nullptr;
     QPushButton *savePointsBtn = nullptr;
+    QLabel *decimalsLabel = nullptr;
+    QSpinBox *metresDecimalsSpinBox = nullptr;
+    QSpinBox *degreesDecimalsSpinBox = nullptr;
+    QSpinBox *secondsDecimalsSpinBox = nullptr;
     QTableView *pointTable = nullptr;
     QLabel *pointSummaryLabel = nullptr;
 
