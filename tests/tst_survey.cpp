@@ -5,6 +5,7 @@
 #include "surveyhelpers.h"
 
 #include <QtTest>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gdal_priv.h>
@@ -43,6 +44,8 @@ private slots:
     void localGridTable();
     void webMapColumnsAndInput();
     void dxfPointsAndLabels();
+    void valuesWrittenAsRead();
+    void eastingsWithoutZone();
     void failedSaveKeepsTheEarlierFile();
     void cancelledSaveKeepsTheEarlierFile();
     void tabTextForExcel();
@@ -506,6 +509,75 @@ void TestSurvey::dxfPointsAndLabels()
     }
     QCOMPARE(points, 4);
     QCOMPARE(labels, QStringList({"K1", "K2", "K3", "K6"}));
+
+    // For CAD: a drawing in metres in the Chinese code page, labels in a font with Chinese
+    // characters at their point's height, a layer per code and note.
+    const QByteArray text = readBytes(path);
+    QVERIFY(text.contains("$INSUNITS\n 70\n     6\n") || text.contains("$INSUNITS\r\n 70\r\n     6\r\n"));
+    QVERIFY(text.contains("ANSI_936") && !text.contains("ANSI_1252"));
+    QVERIFY(text.contains("SimSun"));
+    QMap<QString, QString> layers;
+    for (const auto &feature : *layer) {
+        const QString text = QString::fromUtf8(feature->GetFieldAsString("Text"));
+        const QString name = QString::fromUtf8(feature->GetFieldAsString("Layer"));
+        if (!text.isEmpty()) {
+            layers[text] = name;
+            if (text == "K1")
+                QCOMPARE(feature->GetGeometryRef()->toPoint()->getZ(), 12.5);
+        }
+    }
+    QCOMPARE(layers["K1"], QString("JD"));
+    QCOMPARE(layers["K3"], QString("SD"));
+    QCOMPARE(layers["K2"], QString("\\U+70b9"));  // 点: no code
+    QCOMPARE(layers["K6"], QString("JD_\\U+8d85\\U+51fa\\U+672c\\U+5e26\\U+8303\\U+56f4"));  // JD_超出本带范围
+}
+
+// Eastings written without a zone stay so where the table's own coordinates go (CASS,
+// DXF); a GIS layer in the zone's CRS gets them zoned, as the CRS has them. A zone given
+// that contradicts an easting's own is noted.
+void TestSurvey::eastingsWithoutZone()
+{
+    const SurveyRead read = readSurveyText("点号,X,Y,H\nU1,3677506,539189,12.5\nU2,3677506,39539189,1\n", {});
+    QVERIFY(read.ok);
+    SurveyOptions options = cgcs();
+    options.zone.fixedZone = 40;
+    const std::vector<RowResult> results = convertAll(read.table, options);
+    QVERIFY(results[0].ok && results[0].zone == 40);
+    QCOMPARE(rowNoteText(results[0].notes), QString());
+    QCOMPARE(rowNoteText(results[1].notes), QString("带号与横坐标不符"));
+    const SurveyOutput output{&read.table, &results, options};
+    const QString cass = dir.filePath("unzoned.dat"), gpkg = dir.filePath("unzoned.gpkg");
+    QVERIFY(writeSurveyFile(cass, SurveyFormat::Cass, output, {}).ok);
+    QVERIFY(readBytes(cass).startsWith("U1,,539189.000,3677506.000,12.5\r\n"));
+    QVERIFY(writeSurveyFile(gpkg, SurveyFormat::GeoPackage, output, {}).ok);
+    GDALDatasetUniquePtr back = openWithGdal(gpkg);
+    OGRFeatureUniquePtr first(back->GetLayerByName("points_zone_40")->GetNextFeature());
+    QCOMPARE(first->GetGeometryRef()->toPoint()->getX(), 40539189.0);
+}
+
+// Every format writes the input's values as read and the results with the decimals
+// chosen; a footnote stays under the table.
+void TestSurvey::valuesWrittenAsRead()
+{
+    const SurveyTable table = readOk(dataDir + "headers.xls");
+    SurveyOptions options = cgcs();
+    options.decimals.degrees = 6;
+    const std::vector<RowResult> results = convertAll(table, options);
+    const SurveyOutput output{&table, &results, options};
+    const QString csv = dir.filePath("written.csv"), json = dir.filePath("written.geojson"), cass = dir.filePath("written.dat");
+    QVERIFY(writeSurveyFile(csv, SurveyFormat::Csv, output, {}).ok);
+    QVERIFY(writeSurveyFile(json, SurveyFormat::GeoJson, output, {}).ok);
+    QVERIFY(writeSurveyFile(cass, SurveyFormat::Cass, output, {}).ok);
+    const QString csvText = QString::fromUtf8(readBytes(csv));
+    QVERIFY2(csvText.contains("A1,40539188.965,3677506.125,9.87,JD,120.420400,33.222524,40,"), qPrintable(csvText));
+    QVERIFY(csvText.contains("注：坐标系为CGCS2000，3度带"));
+    const QByteArray jsonText = readBytes(json);
+    QVERIFY(jsonText.contains("40539188.965,") && !jsonText.contains("40539188.96500"));
+    QVERIFY(jsonText.contains("9.87,") && jsonText.contains("120.4204,"));
+    GDALDatasetUniquePtr back = openWithGdal(json);
+    OGRFeatureUniquePtr first(back->GetLayer(0)->GetNextFeature());
+    QCOMPARE(first->GetFieldAsDouble("经度"), 120.4204);
+    QVERIFY(readBytes(cass).startsWith("A1,JD,40539188.965,3677506.125,9.87\r\n"));
 }
 
 void TestSurvey::failedSaveKeepsTheEarlierFile()

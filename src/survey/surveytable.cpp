@@ -406,6 +406,8 @@ RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions 
         result.hasHeight = true;
         result.height = moved.third;
         result.point = moved.target;
+        if (grid)
+            result.point.easting = moved.first;  // without a zone when the table wrote it so
         if (!grid) {
             // Where the point lies on the target's national grid, for the GIS files.
             result.point = geographicToGrid(t.to, nationalGrid(), moved.target.lon, moved.target.lat);

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextCodec>
 
 #include <cpl_string.h>
@@ -36,7 +37,8 @@ constexpr qint64 minimumFreeBytes = 64 * 1024;
 struct Position {
     bool ok = false;
     double lon = 0, lat = 0;
-    double easting = 0, northing = 0;
+    double easting = 0, northing = 0;  // zoned on the national grid, as its CRS has it
+    double writtenEasting = 0;         // as the table has it: without a zone when it came so
     Zone zone;
 };
 
@@ -48,7 +50,7 @@ Position positionOf(const RowResult &r, const SurveyOptions &options)
     // A plane four-parameter result has a place on its grid only.
     if (!resultsHavePlaces(options)) {
         p.ok = true;
-        p.easting = r.point.easting;
+        p.easting = p.writtenEasting = r.point.easting;
         p.northing = r.point.northing;
         return p;
     }
@@ -59,9 +61,11 @@ Position positionOf(const RowResult &r, const SurveyOptions &options)
     p.ok = true;
     p.lon = r.point.lon;
     p.lat = r.point.lat;
-    p.easting = r.point.easting;
+    p.easting = p.writtenEasting = r.point.easting;
     p.northing = r.point.northing;
     p.zone = r.point.zone;
+    if (!options.localGrid && !localGridTransformation && p.easting < double(zoneFactor))
+        p.easting += p.zone.number * double(zoneFactor);
     return p;
 }
 
@@ -252,6 +256,85 @@ OGRSpatialReference localGridCrs(const SurveyOptions &options)
     return srs;
 }
 
+// The font of DXF labels: 宋体, on every Chinese Windows, with every character of GB 2312.
+constexpr char dxfLabelFont[] = "SimSun";
+
+// GDAL's DXF header with the drawing's units in metres ($INSUNITS 6, where GDAL's says
+// inches) and the Chinese code page ($DWGCODEPAGE ANSI_936), written into folder; empty
+// when GDAL's header cannot be found.
+QString metricDxfHeader(const QTemporaryDir &folder)
+{
+    const char *found = CPLFindFile("GDAL", "header.dxf");
+    QFile original(found ? QString::fromUtf8(found) : QString());
+    if (!found || !original.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray text = original.readAll();
+    // Group codes and values each on their own line, the values as GDAL writes them.
+    const auto set = [&](const QByteArray &variable, const QByteArray &code, const QByteArray &value) {
+        const int at = text.indexOf("$" + variable + "\n");
+        if (at < 0)
+            return false;
+        const int codeLine = at + variable.size() + 2;
+        const int valueLine = text.indexOf('\n', codeLine) + 1;
+        const int valueEnd = text.indexOf('\n', valueLine);
+        if (text.mid(codeLine, valueLine - codeLine - 1).trimmed() != code || valueEnd < 0)
+            return false;
+        text.replace(valueLine, valueEnd - valueLine, value);
+        return true;
+    };
+    text.replace("\r\n", "\n");
+    if (!set("INSUNITS", "70", "     6") || !set("DWGCODEPAGE", "3", "ANSI_936"))
+        return QString();
+    const QString path = folder.filePath(QStringLiteral("header.dxf"));
+    QFile patched(path);
+    if (!patched.open(QIODevice::WriteOnly) || patched.write(text) != text.size())
+        return QString();
+    return path;
+}
+
+// A row's layer in a DXF drawing: its code (编码), or 点 without one, and the kind of its
+// note, so that a CAD user can show or hide them by layer; none of the characters a layer
+// name may not hold.
+QByteArray dxfLayerName(const SurveyTable &table, const RowResult &r, int row)
+{
+    const int code = table.columnOf(ColumnRole::Code);
+    QString name = code >= 0 ? table.columns[code][row].trimmed() : QString();
+    if (name.isEmpty())
+        name = SurveyTexts::tr("点");
+    const QString note = rowNoteText(r.notes);
+    if (!note.isEmpty())
+        name += QLatin1Char('_') + note;
+    for (QChar &c : name) {
+        if (c.unicode() < 0x20 || QStringLiteral("<>/\\\":;?*|=`,").contains(c))
+            c = QLatin1Char('_');
+    }
+    return name.toUtf8();
+}
+
+// Characters outside ASCII as a DXF drawing of any code page holds them, \U+xxxx:
+// GDAL escapes the labels' texts so but writes layer names in UTF-8, which CAD programs
+// would read in the drawing's code page.
+bool escapeDxfText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (u < 0x80)
+            out += char(u);
+        else if (c.isSurrogate())
+            out += '_';  // beyond the four hex digits of the escape
+        else
+            out += "\\U+" + QByteArray::number(u, 16).rightJustified(4, '0');
+    }
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(out) == out.size() && file.flush();
+}
+
 // Writes a table or a GIS file through a GDAL driver into path (a temporary file).
 SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const SurveyOutput &output,
                           const SurveyProgress &progress, int *firstLayerFeatures)
@@ -271,7 +354,17 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         driver = GetGDALDriverManager()->GetDriverByName("LIBKML");
     if (!driver)
         return failed(SurveyTexts::tr("GDAL 缺少 %1 驱动").arg(QString::fromLatin1(driverName)));
-    GDALDatasetUniquePtr dataset(driver->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, nullptr));
+    // A DXF drawing in metres, in the Chinese code page, from GDAL's own header otherwise.
+    QTemporaryDir scratch;
+    char **creation = nullptr;
+    if (format == SurveyFormat::Dxf) {
+        const QString header = metricDxfHeader(scratch);
+        if (header.isEmpty())
+            return failed(SurveyTexts::tr("找不到 GDAL 的 DXF 文件头（header.dxf）"));
+        creation = CSLSetNameValue(creation, "HEADER", QFile::encodeName(header).constData());
+    }
+    GDALDatasetUniquePtr dataset(driver->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, creation));
+    CSLDestroy(creation);
     if (!dataset)
         return failed(SurveyTexts::tr("无法创建文件（%1）").arg(QuietGdal::lastMessage()));
 
@@ -352,10 +445,14 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
             feature.SetFID(OGRNullFID);
             if (format != SurveyFormat::Dxf)
                 fields.fill(&feature, row);
+            else
+                feature.SetField("Layer", dxfLayerName(table, r, row).constData());
             if (geometry != wkbNone) {
                 double height = 0;
                 const bool hasHeight = heightOf(r, table, heightColumn, row, &height);
-                OGRPoint point = plan.grid ? OGRPoint(p.easting, p.northing) : OGRPoint(p.lon, p.lat);
+                // A drawing keeps the table's eastings, zone or none; a GIS layer its CRS's.
+                const double easting = format == SurveyFormat::Dxf ? p.writtenEasting : p.easting;
+                OGRPoint point = plan.grid ? OGRPoint(easting, p.northing) : OGRPoint(p.lon, p.lat);
                 if (format == SurveyFormat::Dxf)
                     point.setZ(hasHeight ? height : 0.0);
                 feature.SetGeometry(&point);
@@ -369,9 +466,15 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
                 QString name = table.columns[nameColumn][row];
                 name.replace(QLatin1Char('"'), QStringLiteral("\\\""));
                 OGRFeature label(layer->GetLayerDefn());
-                OGRPoint at(p.easting, p.northing, 0.0);
+                double height = 0;
+                OGRPoint at(p.writtenEasting, p.northing, heightOf(r, table, heightColumn, row, &height) ? height : 0.0);
                 label.SetGeometry(&at);
-                label.SetStyleString(QStringLiteral("LABEL(f:\"Arial\",t:\"%1\",s:2g,p:7)").arg(name).toUtf8().constData());
+                label.SetField("Layer", dxfLayerName(table, r, row).constData());
+                // A TrueType font that has the Chinese characters of the names.
+                label.SetStyleString(QStringLiteral("LABEL(f:\"%1\",t:\"%2\",s:2g,p:7)")
+                                         .arg(QLatin1String(dxfLabelFont), name)
+                                         .toUtf8()
+                                         .constData());
                 if (layer->CreateFeature(&label) != OGRERR_NONE)
                     return failed(SurveyTexts::tr("写入失败（%1）").arg(QuietGdal::lastMessage()));
             }
@@ -384,6 +487,8 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
     GDALClose(GDALDataset::ToHandle(dataset.release()));
     if (CPLGetLastErrorType() >= CE_Failure)
         return failed(SurveyTexts::tr("写入失败（%1）").arg(QuietGdal::lastMessage()));
+    if (format == SurveyFormat::Dxf && !escapeDxfText(path))
+        return failed(SurveyTexts::tr("写入失败（%1）").arg(fileErrorText(errno)));
     return SurveyWrite{true, false, QString()};
 }
 
@@ -522,7 +627,7 @@ SurveyWrite writeCass(const QString &path, const SurveyOutput &output, const Sur
         QString line = cell;
         line.remove(QLatin1Char(','));
         line += QLatin1Char(',') + (code >= 0 ? QString(table.columns[code][row]).remove(QLatin1Char(',')) : QString());
-        line += QLatin1Char(',') + QString::fromLatin1(y, int(writeDecimals(y, p.easting, 3) - y));
+        line += QLatin1Char(',') + QString::fromLatin1(y, int(writeDecimals(y, p.writtenEasting, 3) - y));
         line += QLatin1Char(',') + QString::fromLatin1(x, int(writeDecimals(x, p.northing, 3) - x));
         double h = 0;
         line += QLatin1Char(',');
