@@ -72,6 +72,7 @@ private slots:
     void thinsByPixelKeepingOutliers();
     void pointsOffTheMapLeftOut();
     void savesPng();
+    void surveyNamesRingAndUnplacedRows();
     void missingOutlines();
 
 private:
@@ -429,9 +430,18 @@ void TestMapPage::savesPng()
     const QString path = work->filePath("map.png");
     chooseInNextFileDialog(path);
     click("saveMapBtn");
+    // The view as shown, legend and scale bar included, under a title line.
     QImage saved(path, "PNG");
-    QCOMPARE(saved.size(), viewport()->size());
-    QCOMPARE(saved.pixel(pixelOf(120.420391, 33.221934)), batchColour);
+    QCOMPARE(saved.width(), viewport()->width());
+    const int title = saved.height() - viewport()->height();
+    QVERIFY(title > 10 && title < 60);
+    QCOMPARE(saved.pixel(pixelOf(120.420391, 33.221934) + QPoint(0, title)), batchColour);
+    QCOMPARE(QImage(saved).copy(0, title, saved.width(), viewport()->height()), viewport()->grab().toImage().convertToFormat(saved.format()));
+    bool text = false;
+    for (int x = 0; x < saved.width() / 2 && !text; ++x)
+        for (int y = 0; y < title && !text; ++y)
+            text = qGray(saved.pixel(x, y)) < 100;
+    QVERIFY(text);
 
     // A folder that is not there: a clear message, and the earlier picture kept.
     const QString missing = work->filePath("gone/map.png");
@@ -441,7 +451,44 @@ void TestMapPage::savesPng()
     click("saveMapBtn");
     QVERIFY(box.shown);
     QVERIFY2(box.text.startsWith("无法保存图片“" + missing + "”："), qPrintable(box.text));
-    QVERIFY(QImage(path, "PNG").size() == viewport()->size());
+    QVERIFY(QImage(path, "PNG").size() == saved.size());
+}
+
+// The survey points' names once there is room, one of two that would overlap; the
+// current row ringed; the rows without a place counted in the legend.
+void TestMapPage::surveyNamesRingAndUnplacedRows()
+{
+    widget<QTabWidget>("tabWidget")->setCurrentWidget(widget<QWidget>("surveyTab"));
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    QApplication::clipboard()->setText("点号\tX\tY\nP1\t3677506\t40539189\nP2\t3677508\t40539190\n"
+                                       "P3\t3690000\t40560000\nP4\tabc\t40539189\n");
+    click("pastePointsBtn");
+    click("convertPointsBtn");
+    showMap();
+    const auto names = [this] {
+        for (QGraphicsItem *item : view()->scene()->items()) {
+            if (auto *labels = dynamic_cast<map::PointLabelsItem *>(item))
+                return labels;
+        }
+        return static_cast<map::PointLabelsItem *>(nullptr);
+    }();
+    QVERIFY(names);
+    click("fitChinaBtn");
+    viewport()->grab();
+    QCOMPARE(names->paintedNames(), std::size_t(0));  // China whole: no room
+    click("fitPointsBtn");
+    viewport()->grab();
+    // P1 and P2 lie two metres apart: one name for both; P3's beside it.
+    QCOMPARE(names->paintedNames(), std::size_t(2));
+    QStringList legend;
+    for (const map::MapView::LegendEntry &e : view()->legendEntries())
+        legend << e.text;
+    QVERIFY2(legend.contains("无位置（1 行）"), qPrintable(legend.join('|')));
+    QCOMPARE(page()->ringedRow(), -1);
+    widget<SurveyPage>("surveyTab")->selectPoint(2);
+    QCOMPARE(page()->ringedRow(), 2);
+    widget<SurveyPage>("surveyTab")->selectPoint(3);  // no place: no ring
+    QCOMPARE(page()->ringedRow(), -1);
 }
 
 void TestMapPage::missingOutlines()

@@ -133,7 +133,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tabWidget->addTab(transform, tr("坐标转换"));
     auto *mapPage = new MapPage(ui->tabWidget);
     ui->tabWidget->addTab(mapPage, tr("地图"));
-    mapPage->followSurvey(survey->model());
+    mapPage->followSurvey(survey->model(), survey->selection());
     connect(this, &MainWindow::singleConverted, mapPage, &MapPage::setSingleResult);
     connect(this, &MainWindow::batchConverted, mapPage, &MapPage::setBatchResult);
     connect(mapPage, &MapPage::surveyRowChosen, this, [this, survey](int row, bool open) {

@@ -12,11 +12,14 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QGraphicsScene>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolTip>
@@ -70,9 +73,14 @@ MapPage::MapPage(QWidget *parent)
     surveyItem->setZValue(batchItem->zValue() + 0.5);
     marker = new map::MarkerItem;
     marker->setVisible(false);
+    surveyNames = new map::PointLabelsItem(survey.get());
+    ring = new map::RingItem;
+    ring->setVisible(false);
     scene->addItem(batchItem);
     scene->addItem(surveyItem);
+    scene->addItem(surveyNames);
     scene->addItem(marker);
+    scene->addItem(ring);
 
     // Paths are built a few milliseconds at a time whenever no event waits, so that the
     // page opens at once and stays responsive meanwhile.
@@ -133,7 +141,7 @@ bool MapPage::loadOutlines(const QString &path)
     outlinesTried = true;
     preparing->stop();
     for (QGraphicsItem *item : scene->items()) {
-        if (item != batchItem && item != surveyItem && item != marker) {
+        if (item != batchItem && item != surveyItem && item != marker && item != surveyNames && item != ring) {
             scene->removeItem(item);
             delete item;
         }
@@ -156,9 +164,12 @@ bool MapPage::loadOutlines(const QString &path)
     return true;
 }
 
-void MapPage::followSurvey(const SurveyModel *model)
+void MapPage::followSurvey(const SurveyModel *model, const QItemSelectionModel *selection)
 {
     surveyModel = model;
+    if (selection)
+        connect(selection, &QItemSelectionModel::currentRowChanged, this,
+                [this](const QModelIndex &current) { ringRow(current.row()); });
     connect(model, &SurveyModel::pointsChanged, this, [this] {
         if (isVisible())
             refreshSurvey();
@@ -183,7 +194,31 @@ void MapPage::refreshSurvey()
     }
     survey->setPoints(std::move(points));
     surveyItem->layerChanged();
+    // The points' names, by row, from the table's name column.
+    std::vector<QString> names;
+    if (surveyModel) {
+        const SurveyTable &table = surveyModel->table();
+        const int column = table.columnOf(ColumnRole::Name);
+        if (column >= 0)
+            names.assign(table.columns[column].begin(), table.columns[column].end());
+    }
+    surveyNames->setNames(std::move(names));
+    ringRow(ringed);
     updateLegend();
+}
+
+void MapPage::ringRow(int row)
+{
+    ringed = -1;
+    ring->setVisible(false);
+    if (!surveyModel || row < 0 || std::size_t(row) >= surveyModel->results().size())
+        return;
+    const RowResult &r = surveyModel->results()[std::size_t(row)];
+    if (!r.located || (r.notes & RowFormatError))
+        return;
+    ringed = row;
+    ring->setPos(map::sceneOf(r.lon, r.lat));
+    ring->setVisible(true);
 }
 
 void MapPage::setSingleResult(double lon, double lat)
@@ -228,6 +263,13 @@ void MapPage::updateLegend()
     for (const auto &k : kinds) {
         if (survey->count(k.kind) > 0)
             entries.push_back({map::colourOf(k.kind), Texts::tr(k.text).arg(survey->count(k.kind))});
+    }
+    // Converted rows that have no place on the map are counted too, so that none goes
+    // missing unsaid; footnotes are no rows of points.
+    if (surveyModel && !surveyModel->results().empty()) {
+        const std::size_t rows = surveyModel->results().size() - std::size_t(surveyModel->table().footnotes);
+        if (rows > survey->size())
+            entries.push_back({QColor(150, 150, 150), Texts::tr("无位置（%1 行）").arg(rows - survey->size())});
     }
     ui->mapView->setLegend(std::move(entries));
 }
@@ -385,7 +427,25 @@ void MapPage::saveImage()
 
 bool MapPage::saveImageTo(const QString &path, QString *error)
 {
-    const QImage image = ui->mapView->viewport()->grab().toImage();
+    // The view as drawn, its legend and scale bar included, under a title line: the
+    // survey table's datum and the date, so that a printed map says what it shows.
+    const QImage view = ui->mapView->viewport()->grab().toImage();
+    QStringList title{Texts::tr("公里网坐标转换")};
+    if (surveyModel && !surveyModel->results().empty())
+        title << Texts::tr("正反算：%1").arg(QString::fromUtf8(datumName(resultDatum(surveyModel->options()))));
+    title << QDate::currentDate().toString(Qt::ISODate);
+    const QFontMetrics metrics(font());
+    const int titleHeight = metrics.height() + 12;
+    QImage image(view.width(), view.height() + titleHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font());
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(8, 0, image.width() - 16, titleHeight), Qt::AlignVCenter | Qt::AlignLeft,
+                         title.join(QStringLiteral(" · ")));
+        painter.drawImage(0, titleHeight, view);
+    }
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);

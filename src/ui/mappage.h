@@ -9,6 +9,7 @@
 #include <vector>
 
 class QGraphicsScene;
+class QItemSelectionModel;
 class QTimer;
 class SurveyModel;
 class Ui_MapPage;
@@ -17,7 +18,9 @@ namespace map {
 class MapOutlines;
 class MapView;
 class PointLayer;
+class PointLabelsItem;
 class PointsItem;
+class RingItem;
 class MarkerItem;
 }  // namespace map
 
@@ -41,8 +44,11 @@ public:
     // events once the file is read, and any drawn before that on the spot.
     bool outlinesPrepared() const;
 
-    // The survey page's table, whose converted rows are shown; followed as it changes.
-    void followSurvey(const SurveyModel *model);
+    // The survey page's table, whose converted rows are shown with their names; followed
+    // as it changes. The current row of selection, when given, is ringed.
+    void followSurvey(const SurveyModel *model, const QItemSelectionModel *selection = nullptr);
+    // The survey row ringed, -1 for none.
+    int ringedRow() const { return ringed; }
 
     map::MapView *view() const;
     // The points shown of the batch run and of the survey table.
@@ -79,6 +85,7 @@ private:
     void hover(QPointF scene);
     void choose(QPointF scene, bool open);
     void refreshSurvey();
+    void ringRow(int row);
     void updateLegend();
     void showHint();
     QString pointText(const Hit &hit) const;
@@ -92,6 +99,9 @@ private:
     map::PointsItem *batchItem;
     map::PointsItem *surveyItem;
     map::MarkerItem *marker;
+    map::PointLabelsItem *surveyNames;
+    map::RingItem *ring;
+    int ringed = -1;
     QTimer *preparing;
     const SurveyModel *surveyModel = nullptr;
     bool surveyStale = false;

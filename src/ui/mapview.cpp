@@ -248,6 +248,86 @@ void PointsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option
     painter->restore();
 }
 
+PointLabelsItem::PointLabelsItem(const PointLayer *layer) : layer(layer)
+{
+    setFlag(ItemUsesExtendedStyleOption);
+    setZValue(5.5);
+}
+
+QRectF PointLabelsItem::boundingRect() const
+{
+    // Names run to the right of their points, up to a screen's width at the smallest
+    // scale they are drawn at.
+    const QRectF bounds = layer->bounds();
+    return bounds.isNull() ? QRectF() : bounds.adjusted(-1, -1, 2000.0 / fromScale, 1);
+}
+
+void PointLabelsItem::setNames(std::vector<QString> given)
+{
+    prepareGeometryChange();  // the layer's points have moved too
+    names = std::move(given);
+    update();
+}
+
+void PointLabelsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *)
+{
+    drawn = 0;
+    const QTransform t = painter->worldTransform();
+    if (t.m11() < fromScale || names.empty())
+        return;
+    const QRectF exposed = sceneRectOf(option, boundingRect());
+    std::vector<std::size_t> shown;
+    bool crowded = false;
+    layer->visit(exposed, [&](std::size_t i) {
+        if (crowded || !exposed.contains(QPointF(layer->x[i], layer->y[i])))
+            return;
+        shown.push_back(i);
+        crowded = shown.size() > mostPoints;
+    });
+    if (crowded)
+        return;
+    painter->save();
+    painter->resetTransform();
+    const QFontMetrics metrics(painter->font());
+    std::vector<QRect> placed;
+    for (const std::size_t i : shown) {
+        const std::int64_t id = layer->id[i];
+        if (id < 0 || std::size_t(id) >= names.size() || names[std::size_t(id)].isEmpty())
+            continue;
+        const QString &name = names[std::size_t(id)];
+        const QPoint at = t.map(QPointF(layer->x[i], layer->y[i])).toPoint();
+        QRect box = metrics.boundingRect(name).adjusted(-2, -1, 2, 1);
+        box.moveTopLeft(at + QPoint(5, -box.height() / 2));
+        if (std::any_of(placed.begin(), placed.end(), [&](const QRect &r) { return r.intersects(box); }))
+            continue;
+        placed.push_back(box);
+        drawHaloText(painter, box, name, QColor(30, 30, 30));
+    }
+    drawn = placed.size();
+    painter->restore();
+}
+
+RingItem::RingItem()
+{
+    setFlag(ItemIgnoresTransformations);
+    setZValue(6.5);
+}
+
+QRectF RingItem::boundingRect() const
+{
+    return QRectF(-11, -11, 22, 22);
+}
+
+void RingItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(Qt::white, 4));
+    painter->drawEllipse(QPointF(0, 0), 8, 8);
+    painter->setPen(QPen(QColor(0, 0, 0), 2));
+    painter->drawEllipse(QPointF(0, 0), 8, 8);
+}
+
 MarkerItem::MarkerItem()
 {
     setFlag(ItemIgnoresTransformations);

@@ -64,6 +64,40 @@ private:
     std::size_t dots = 0;
 };
 
+// The names of a layer's points beside them, once the zoom leaves room: a name that
+// would cover one already drawn waits for more room, as the regions' names do. None
+// while the part on screen holds more points than a screen of names could show.
+class PointLabelsItem : public QGraphicsItem
+{
+public:
+    explicit PointLabelsItem(const PointLayer *layer);
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+    // The names, by the points' ids (a point's id past the end has none); call when the
+    // layer's points change.
+    void setNames(std::vector<QString> names);
+    // How many names the last paint drew.
+    std::size_t paintedNames() const { return drawn; }
+
+    // Names are drawn from this scale on, and for at most this many points in view.
+    static constexpr double fromScale = 25.0;
+    static constexpr std::size_t mostPoints = 3000;
+
+private:
+    const PointLayer *layer;
+    std::vector<QString> names;
+    std::size_t drawn = 0;
+};
+
+// A ring round the point chosen on its page, the same size at any zoom.
+class RingItem : public QGraphicsItem
+{
+public:
+    RingItem();
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+};
+
 // The last single conversion: a pin whose tip is the point, the same size at any zoom.
 class MarkerItem : public QGraphicsItem
 {
@@ -95,6 +129,7 @@ public:
         bool marker = false;  // drawn as the pin, not as a dot
     };
     void setLegend(std::vector<LegendEntry> entries);
+    const std::vector<LegendEntry> &legendEntries() const { return legend; }
 
     // Pixels per degree of longitude.
     double scale() const { return transform().m11(); }

@@ -167,6 +167,11 @@ SurveyPage::SurveyPage(QWidget *parent)
 
 SurveyPage::~SurveyPage() = default;
 
+QItemSelectionModel *SurveyPage::selection() const
+{
+    return ui->pointTable->selectionModel();
+}
+
 void SurveyPage::warn(const QString &text)
 {
     QMessageBox::warning(this, Texts::tr("警告"), text);

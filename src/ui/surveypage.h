@@ -9,6 +9,7 @@
 
 struct Transformation;
 
+class QItemSelectionModel;
 class SurveyModel;
 class Ui_SurveyPage;
 
@@ -25,6 +26,8 @@ public:
     ~SurveyPage() override;
 
     SurveyModel *model() const { return points; }
+    // The table's selection: the row the user is on.
+    QItemSelectionModel *selection() const;
 
 public slots:
     // Asks for a file and opens it.
