@@ -1,7 +1,7 @@
 // Renders the README pictures from the real window: the single page after converting
 // the sample point (with the nearest-place service running), the batch page after
 // converting the three sample lines of the format hint, and the survey page with the
-// tests' sample points converted on CGCS2000, the map page after a batch run, and the
+// tests' sample points (an .xls as LibreOffice saves one) converted on CGCS2000, the map page after a batch run, and the
 // transformation page after a seven-parameter fit.
 // Usage: readme_screenshots OUT-DIR
 
@@ -48,10 +48,9 @@ int main(int argc, char *argv[])
     // The survey page with the sample points of the tests, CGCS2000, converted.
     window.findChild<QTabWidget *>("tabWidget")->setCurrentIndex(2);
     window.findChild<QComboBox *>("datumComboBox")->setCurrentIndex(2);
-    chooseInNextFileDialog(QStringLiteral(GKCONVERT_SOURCE_DIR "/tests/data/survey/points.xlsx"));
+    chooseInNextFileDialog(QStringLiteral(GKCONVERT_SOURCE_DIR "/tests/data/survey/headers.xls"));
     window.findChild<QPushButton *>("openPointsBtn")->click();
     window.findChild<QPushButton *>("convertPointsBtn")->click();
-    window.findChild<QTableView *>("pointTable")->resizeColumnsToContents();
     QApplication::processEvents();
     window.grab().save(out + "/survey.png");
 

@@ -24,6 +24,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -440,8 +441,29 @@ bool SurveyPage::adoptTable(SurveyTable table, const QString &path)
     sourcePath = path;
     savedPath.clear();
     savedFormat = -1;
-    ui->pointTable->resizeColumnsToContents();
+    fitColumns();
     return true;
+}
+
+void SurveyPage::fitColumns()
+{
+    // A footnote spans the table, as it does in the sheet, and widens no column.
+    QTableView *view = ui->pointTable;
+    view->clearSpans();
+    const SurveyTable &table = points->table();
+    const int data = table.rowCount() - table.footnotes;
+    for (int row = data; row < table.rowCount(); ++row)
+        view->setSpan(row, 0, 1, points->columnCount());
+    // The header and the first rows' cells measure each column, as the view would for
+    // the rows on screen, footnotes left out.
+    constexpr int measuredRows = 500;
+    for (int column = 0; column < points->columnCount(); ++column) {
+        int width = view->horizontalHeader()->sectionSizeHint(column);
+        for (int row = 0; row < std::min(data, measuredRows); ++row)
+            width = std::max(width, view->sizeHintForIndex(points->index(row, column)).width());
+        // The grid line takes a pixel of its own, as the view's own measure allows for.
+        view->setColumnWidth(column, width + (view->showGrid() ? 1 : 0) + 1);
+    }
 }
 
 void SurveyPage::convertPoints()
@@ -483,8 +505,8 @@ void SurveyPage::convertPoints()
         points->undoStack()->clear();
         points->setResults(std::move(results), options);
     }
-    // The notes whole, however long.
-    ui->pointTable->resizeColumnToContents(points->columnCount() - 1);
+    // The results and the notes whole, however long.
+    fitColumns();
     emit pointsConverted();
 }
 

@@ -76,6 +76,7 @@ private:
     bool adoptTable(SurveyTable table, const QString &path);
     bool writeTo(const QString &path, int format);
     void showRowMenu(const QPoint &at);
+    void fitColumns();
     // Whether unsaved results may be given up, asking when there are any.
     bool mayDropResults(const QString &question);
     void updateSummary();
