@@ -12,6 +12,8 @@
 #include "ui/qttranslations.h"
 #include "ui/surveymodel.h"
 #include "ui/surveypage.h"
+#include "ui/windowgeometry.h"
+#include "ui/columnmapping.h"
 
 #include <QtTest>
 #include <QClipboard>
@@ -48,6 +50,8 @@ private slots:
     void unsavedResultsAreNotGivenUpUnasked();
     void saveProposesTheInputsNameAndSaysWhere();
     void notesCountedApartAndExplained();
+    void headerRowKeptAndRolesProposedFromValues();
+    void windowGeometryRemembered();
 
 private:
     template<typename T>
@@ -276,6 +280,37 @@ void TestSurveyHabits::notesCountedApartAndExplained()
     // The notes are shown whole.
     const int note = model()->columnCount() - 1;
     QVERIFY(table()->columnWidth(note) >= table()->fontMetrics().horizontalAdvance("带号与横坐标不符"));
+}
+
+// A header that names no pair: its row stays the header, the role it names stands, and
+// the dialog proposes the others from the values.
+void TestSurveyHabits::headerRowKeptAndRolesProposedFromValues()
+{
+    QApplication::clipboard()->setText("序号\t甲\t乙\t高程\r\n1\t3677506\t40539189\t12.5\r\n2\t3678624\t40538402\t13\r\n");
+    QList<ColumnRole> proposed;
+    onNextModal<ColumnMappingDialog>([&](ColumnMappingDialog *dialog) {
+        for (const ColumnRole role : dialog->roles())
+            proposed << role;
+        dialog->accept();
+    });
+    click("pastePointsBtn");
+    QCOMPARE(proposed, QList<ColumnRole>({ColumnRole::Other, ColumnRole::Northing, ColumnRole::Easting, ColumnRole::Height}));
+    QCOMPARE(model()->table().rowCount(), 2);
+    QCOMPARE(model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("甲"));
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 0), QString("120.420400481"));
+    QCOMPARE(summary(), QString("共 2 个点"));
+}
+
+void TestSurveyHabits::windowGeometryRemembered()
+{
+    rememberWindowGeometry(window.get());
+    window->resize(1000, 700);
+    window->close();
+    window = std::make_unique<MainWindow>();
+    QCOMPARE(window->size(), QSize(840, 580));  // the window's own, before it is told
+    rememberWindowGeometry(window.get());
+    QCOMPARE(window->size(), QSize(1000, 700));
 }
 
 QTEST_MAIN(TestSurveyHabits)
