@@ -1,5 +1,6 @@
 #include "ui_surveypage.h"
 
+#include "formwidgets.h"
 #include "zonespinbox.h"
 
 #include "convertor/datum.h"
@@ -25,18 +26,8 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     optionsLayout = new QHBoxLayout();
     optionsLayout->setObjectName(QStringLiteral("optionsLayout"));
     QHBoxLayout *row = optionsLayout;  // the row label(), combo() and edit() add to
-    const auto label = [&](QLabel **out, const char *name) {
-        *out = new QLabel(page);
-        (*out)->setObjectName(QString::fromLatin1(name));
-        row->addWidget(*out);
-    };
-    const auto combo = [&](QComboBox **out, const char *name, int items) {
-        *out = new QComboBox(page);
-        (*out)->setObjectName(QString::fromLatin1(name));
-        for (int i = 0; i < items; ++i)
-            (*out)->addItem(QString());
-        row->addWidget(*out);
-    };
+    const auto label = [&](QLabel **out, const char *name) { *out = formLabel(page, row, name); };
+    const auto combo = [&](QComboBox **out, const char *name, int items) { *out = formComboBox(page, row, name, items); };
     label(&datumLabel, "datumLabel");
     combo(&datumComboBox, "datumComboBox", 0);
     // The datums' names are their own, in every language: the table gives them.
@@ -63,12 +54,7 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     row = moreOptionsLayout;
     label(&webLabel, "webLabel");
     combo(&webComboBox, "webComboBox", 5);
-    const auto edit = [&](QLineEdit **out, const char *name, int width) {
-        *out = new QLineEdit(page);
-        (*out)->setObjectName(QString::fromLatin1(name));
-        (*out)->setMaximumWidth((*out)->fontMetrics().averageCharWidth() * width);
-        row->addWidget(*out);
-    };
+    const auto edit = [&](QLineEdit **out, const char *name, int width) { *out = formLineEdit(page, row, name, width); };
     label(&centralMeridianLabel, "centralMeridianLabel");
     edit(&centralMeridianEdit, "centralMeridianEdit", 14);
     label(&projectionHeightLabel, "projectionHeightLabel");
@@ -86,11 +72,7 @@ void Ui_SurveyPage::setupUi(QWidget *page)
 
     buttonsLayout = new QHBoxLayout();
     buttonsLayout->setObjectName(QStringLiteral("buttonsLayout"));
-    const auto button = [&](QPushButton **out, const char *name) {
-        *out = new QPushButton(page);
-        (*out)->setObjectName(QString::fromLatin1(name));
-        buttonsLayout->addWidget(*out);
-    };
+    const auto button = [&](QPushButton **out, const char *name) { *out = formButton(page, buttonsLayout, name); };
     button(&openPointsBtn, "openPointsBtn");
     button(&pastePointsBtn, "pastePointsBtn");
     button(&convertPointsBtn, "convertPointsBtn");

@@ -1,5 +1,6 @@
 #include "ui_transformpage.h"
 
+#include "formwidgets.h"
 #include "residualplot.h"
 #include "zonespinbox.h"
 
@@ -24,24 +25,9 @@ void Ui_TransformPage::setupUi(QWidget *page)
     transformLayout->setObjectName(QStringLiteral("transformLayout"));
 
     QHBoxLayout *row = nullptr;
-    const auto label = [&](QLabel **out, const char *name) {
-        *out = new QLabel(page);
-        (*out)->setObjectName(QString::fromLatin1(name));
-        row->addWidget(*out);
-    };
-    const auto combo = [&](QComboBox **out, const char *name, int items) {
-        *out = new QComboBox(page);
-        (*out)->setObjectName(QString::fromLatin1(name));
-        for (int i = 0; i < items; ++i)
-            (*out)->addItem(QString());
-        row->addWidget(*out);
-    };
-    const auto edit = [&](QLineEdit **out, const char *name, int width) {
-        *out = new QLineEdit(page);
-        (*out)->setObjectName(QString::fromLatin1(name));
-        (*out)->setMaximumWidth((*out)->fontMetrics().averageCharWidth() * width);
-        row->addWidget(*out);
-    };
+    const auto label = [&](QLabel **out, const char *name) { *out = formLabel(page, row, name); };
+    const auto combo = [&](QComboBox **out, const char *name, int items) { *out = formComboBox(page, row, name, items); };
+    const auto edit = [&](QLineEdit **out, const char *name, int width) { *out = formLineEdit(page, row, name, width); };
 
     modelLayout = new QHBoxLayout();
     modelLayout->setObjectName(QStringLiteral("modelLayout"));
@@ -82,11 +68,7 @@ void Ui_TransformPage::setupUi(QWidget *page)
 
     transformButtonsLayout = new QHBoxLayout();
     transformButtonsLayout->setObjectName(QStringLiteral("transformButtonsLayout"));
-    const auto button = [&](QPushButton **out, const char *name) {
-        *out = new QPushButton(page);
-        (*out)->setObjectName(QString::fromLatin1(name));
-        transformButtonsLayout->addWidget(*out);
-    };
+    const auto button = [&](QPushButton **out, const char *name) { *out = formButton(page, transformButtonsLayout, name); };
     button(&openCommonBtn, "openCommonBtn");
     button(&pasteCommonBtn, "pasteCommonBtn");
     button(&computeParamsBtn, "computeParamsBtn");
