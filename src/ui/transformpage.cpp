@@ -1,7 +1,6 @@
 #include "transformpage.h"
 
 #include "residualplot.h"
-#include "stepprogress.h"
 #include "tablefile.h"
 #include "transformmodel.h"
 #include "ui_transformpage.h"
