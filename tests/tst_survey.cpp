@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <ogrsf_frmts.h>
 
 #include <cmath>
@@ -45,6 +46,7 @@ private slots:
     void webMapColumnsAndInput();
     void dxfPointsAndLabels();
     void valuesWrittenAsRead();
+    void csvAsGdalWritesIt();
     void eastingsWithoutZone();
     void failedSaveKeepsTheEarlierFile();
     void cancelledSaveKeepsTheEarlierFile();
@@ -578,6 +580,43 @@ void TestSurvey::valuesWrittenAsRead()
     OGRFeatureUniquePtr first(back->GetLayer(0)->GetNextFeature());
     QCOMPARE(first->GetFieldAsDouble("经度"), 120.4204);
     QVERIFY(readBytes(cass).startsWith("A1,JD,40539188.965,3677506.125,9.87\r\n"));
+}
+
+// CSV is written here, not by GDAL, for speed: GDAL's reader finds every cell as it was,
+// and GDAL's writer, given what it read, writes the same bytes.
+void TestSurvey::csvAsGdalWritesIt()
+{
+    SurveyTable table = readOk(dataDir + "points.csv");
+    const int name = table.columnOf(ColumnRole::Name);
+    QVERIFY(name >= 0);
+    const QStringList awkward = {"点,名", "say \"hi\"", "semi;colon", "tab\there", "two\nlines", " spaced "};
+    for (int i = 0; i < awkward.size() && i < table.rowCount(); ++i)
+        table.columns[name][i] = awkward[i];
+    table.headers[name] = "点号,名";
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QString ours = dir.filePath("ours.csv");
+    QVERIFY(writeSurveyFile(ours, SurveyFormat::Csv, SurveyOutput{&table, &results, cgcs()}, {}).ok);
+
+    GDALDatasetUniquePtr back = openWithGdal(ours);
+    QVERIFY(back);
+    OGRLayer *layer = back->GetLayer(0);
+    QCOMPARE(int(layer->GetFeatureCount()), table.rowCount());
+    const int field = layer->GetLayerDefn()->GetFieldIndex("点号,名");
+    QVERIFY(field >= 0);
+    for (int i = 0; i < table.rowCount(); ++i) {
+        OGRFeatureUniquePtr feature(layer->GetNextFeature());
+        QCOMPARE(QString::fromUtf8(feature->GetFieldAsString(field)), table.columns[name][i]);
+    }
+
+    const QString theirs = dir.filePath("theirs.csv");
+    const char *arguments[] = {"-f", "CSV", "-lco", "WRITE_BOM=YES", "-lco", "STRING_QUOTING=IF_NEEDED", nullptr};
+    GDALVectorTranslateOptions *options = GDALVectorTranslateOptionsNew(const_cast<char **>(arguments), nullptr);
+    GDALDatasetH source = GDALDataset::ToHandle(back.get());
+    GDALDatasetH written = GDALVectorTranslate(QFile::encodeName(theirs).constData(), nullptr, 1, &source, options, nullptr);
+    GDALVectorTranslateOptionsFree(options);
+    QVERIFY(written);
+    GDALClose(written);
+    QCOMPARE(readBytes(ours), readBytes(theirs));
 }
 
 void TestSurvey::failedSaveKeepsTheEarlierFile()
