@@ -489,7 +489,11 @@ void TestGaussKruger::readsAngles_data()
     QTest::newRow("letters") << "abc" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
     QTest::newRow("a point alone after the degrees") << "120°." << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
     QTest::newRow("a point alone after the minutes") << "120°30′." << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
+    QTest::newRow("two primes for seconds") << "120°30'36''" << "33°15′" << ok << 120.51 << 33.25;
+    // Shapes GeographicLib 2.1 reads past its buffer on (found by fuzzing).
     QTest::newRow("more marks than an angle has") << "120°25′`3.433:13:21" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
+    QTest::newRow("colons after seconds") << "1″2:3:4" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
+    QTest::newRow("reversed double prime") << "120°26‶13.433:13:21" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
 }
 
 void TestGaussKruger::readsAngles()

@@ -65,32 +65,64 @@ bool isHugeNumber(std::string_view text)
     return end != copy.c_str() && *end == '\0' && std::isinf(value);
 }
 
-// How many marks of degrees, minutes, seconds or colons text holds. An angle has at
-// most three; GeographicLib 2.1 reads past its buffer on some texts of more (found by
-// fuzzing: "120°25′`3.433:13:21"), so those are refused before it sees them.
-int unitMarks(std::string_view text)
+// The marks of degrees, minutes, seconds and colons in text, in order, each in the ASCII
+// form GeographicLib reads it as (d ' " :), two minute marks in a row taken as one of
+// seconds, as it takes them. The characters of each kind are those GeographicLib 2.1
+// accepts, found by trying every code point below U+10000 on it.
+std::string unitMarksOf(std::string_view text)
 {
-    static const std::string_view marks[] = {"\u00B0", "\u00BA", "\u2032", "\u2033", "\u2019", "\u201D", "\u2018",
-                                             "\u201C", "\u00B4", "d", "D", "'", "\"", ":", "`"};
-    int count = 0;
+    struct Mark {
+        std::string_view text;
+        char ascii;
+    };
+    static const Mark marks[] = {
+        {"\u00B0", 'd'},  {"\u00BA", 'd'},  {"\u02DA", 'd'},  {"\u2070", 'd'},  {"\u2218", 'd'},  {"*", 'd'},
+        {"d", 'd'},       {"D", 'd'},       {"\u00B4", '\''}, {"\u02B9", '\''}, {"\u02CA", '\''}, {"\u02CB", '\''},
+        {"\u2018", '\''}, {"\u2019", '\''}, {"\u201B", '\''}, {"\u2032", '\''}, {"\u2035", '\''}, {"`", '\''},
+        {"'", '\''},      {"\u02BA", '"'},  {"\u02DD", '"'},  {"\u201C", '"'},  {"\u201D", '"'},  {"\u201F", '"'},
+        {"\u2033", '"'},  {"\u2036", '"'},  {"\"", '"'},      {":", ':'}};
+    // The text with its marks in ASCII and everything else as one placeholder each.
+    std::string ascii;
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t length = 0;
-        for (const std::string_view m : marks) {
-            if (text.compare(i, m.size(), m) == 0) {
-                length = m.size();
+        std::size_t length = 1;
+        char c = '#';
+        for (const Mark &m : marks) {
+            if (text.compare(i, m.text.size(), m.text) == 0) {
+                length = m.text.size();
+                c = m.ascii;
                 break;
             }
         }
-        count += length > 0;
-        i += std::max<std::size_t>(length, 1);
+        ascii += c;
+        i += length;
     }
-    return count;
+    std::string found;
+    for (std::size_t i = 0; i < ascii.size(); ++i) {
+        if (ascii.compare(i, 2, "''") == 0) {
+            found += '"';
+            ++i;
+        } else if (ascii[i] != '#') {
+            found += ascii[i];
+        }
+    }
+    return found;
+}
+
+// Whether GeographicLib 2.1 would read past its buffer on text: on more marks than an
+// angle has, or on a colon after a minute or second mark ("1″2:3:4"; found by fuzzing).
+// No angle it reads is of either shape (tried on every arrangement of up to four marks),
+// so refusing them loses none.
+bool breaksGeographicLib(std::string_view text)
+{
+    const std::string marks = unitMarksOf(text);
+    const std::size_t minutesOrSeconds = marks.find_first_of("'\"");
+    return marks.size() > 3 || (minutesOrSeconds != std::string::npos && marks.find(':', minutesOrSeconds) != std::string::npos);
 }
 
 // One angle and the kind of its hemisphere letter; false when it is no angle.
 bool decodeAngle(std::string_view text, double *value, GeographicLib::DMS::flag *kind)
 {
-    if (unitMarks(text) > 3)
+    if (breaksGeographicLib(text))
         return false;
     try {
         *value = GeographicLib::DMS::Decode(std::string(text), *kind);
