@@ -137,17 +137,17 @@ void TestLookup::connectionRefused()
     QCOMPARE(lookupStatusText(lookup(base)), QString("位置查询失败：无法连接服务"));
 }
 
-// The one test that waits out the window's real time-out.
+// The time-out the lookup is given, never before it and (generously) not much after;
+// the window's own is the same call with lookupTimeoutMs.
 void TestLookup::silentServerTimesOut()
 {
+    constexpr int timeoutMs = 400;
     HttpStub stub;
     stub.setBehaviour(HttpStub::Behaviour::Silent);
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(lookupStatusText(lookup(stub.base())), QString("位置查询失败：服务无应答"));
-    // The time-out itself is what is tested: never before it, and (generously) not
-    // much after.
-    QVERIFY2(timer.elapsed() >= lookupTimeoutMs - 100 && timer.elapsed() < 4 * lookupTimeoutMs,
+    QCOMPARE(lookupStatusText(lookupNearestPlace(stub.base(), 33.2, 120.4, timeoutMs)), QString("位置查询失败：服务无应答"));
+    QVERIFY2(timer.elapsed() >= timeoutMs - 50 && timer.elapsed() < 4 * timeoutMs,
              qPrintable(QString::number(timer.elapsed())));
     stub.setJson(place(R"("A")", R"("B")", "1"));
     QCOMPARE(lookup(stub.base()).failure, LookupFailure::None);

@@ -1,5 +1,7 @@
 // regeo-service over real HTTP on loopback: answers, refusals, load, pipelining and
-// misbehaving clients. Each test case starts its own service on a port the system gives.
+// misbehaving clients. One service, on a port the system gives, serves every test: a
+// request leaves nothing behind, and after each test the service must still be running.
+// The test that stops it starts it again.
 
 #include "borderpoints.h"
 #include "places.h"
@@ -120,7 +122,7 @@ class TestService : public QObject
 
 private slots:
     void initTestCase();
-    void init();
+    void cleanupTestCase();
     void cleanup();
     void samplePoint();
     void nothingNear();
@@ -158,10 +160,6 @@ void TestService::initTestCase()
     borders = outlines::loadOutlines(OUTLINES_FILE);
     QVERIFY(borders.error.empty());
     finder = std::make_unique<PlaceFinder>(table.places, &borders);
-}
-
-void TestService::init()
-{
     service = std::make_unique<ServiceProcess>();
     QVERIFY2(service->start(), service->output().constData());
     port = service->port();
@@ -169,7 +167,15 @@ void TestService::init()
 
 void TestService::cleanup()
 {
+    // Whatever a test did to it, the service still answers.
+    QCOMPARE(service->process().state(), QProcess::Running);
+    QCOMPARE(get(port, query(33.2, 120.4)).status, 200);
+}
+
+void TestService::cleanupTestCase()
+{
     QVERIFY(service->stop());
+    QCOMPARE(service->process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(service->process().exitCode(), 0);
     service.reset();
 }
@@ -435,12 +441,14 @@ void TestService::slowClientsDoNotStarveOthers()
 // dropped once the pipe is read again, which shows that it really filled.
 void TestService::blockedLogDoesNotStopAnswers()
 {
+    // Only what the service says from now on counts: earlier tests may have filled it too.
+    const qsizetype said = service->output().size();
     for (int i = 0; i < 8000; ++i) {
         const Reply reply = get(port, query(33.2, 120.4));
         if (reply.status != 200)
             QFAIL(qPrintable(QStringLiteral("request %1 unanswered").arg(i)));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(service->output().contains("log lines dropped"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(service->output().indexOf("log lines dropped", said) >= 0, 10000);
 }
 
 void TestService::portInUse()
@@ -471,7 +479,8 @@ void TestService::stopsOnSignalWithSlowClients()
     QCOMPARE(service->process().exitCode(), 0);
     for (int fd : slow)
         ::close(fd);
-    QVERIFY(service->start());  // for cleanup
+    QVERIFY(service->start());  // for the tests after this one
+    port = service->port();
 }
 
 void TestService::refusesBadTables_data()

@@ -4,7 +4,7 @@
 // registry (read from PROJ's database, as EPSG publishes them), with noise and a blunder
 // added where the test says so. The exported pipelines run through PROJ itself.
 
-#include "convertor/adjustment.h"
+#include "adjustment/adjustment.h"
 #include "convertor/transformation.h"
 
 #include <QtTest>

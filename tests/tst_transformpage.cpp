@@ -6,7 +6,7 @@
 #include "settingshelper.h"
 #include "widgetlookup.h"
 
-#include "convertor/adjustment.h"
+#include "adjustment/adjustment.h"
 #include "lists/commonpoints.h"
 #include "lists/listfile.h"
 #include "textio/transformfile.h"

@@ -4,7 +4,7 @@
 #include "batch.h"
 #include "listfile.h"
 
-#include "convertor/adjustment.h"
+#include "adjustment/adjustment.h"
 
 #include <QString>
 #include <QStringView>

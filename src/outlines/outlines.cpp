@@ -257,21 +257,27 @@ Outlines loadOutlines(const std::string &path)
     return parseOutlines(text.str());
 }
 
+struct CountyFinder::Index {
+    bgi::rtree<std::pair<Box, std::size_t>, bgi::rstar<16>> boxes;
+};
+
+CountyFinder::~CountyFinder() = default;
+
 CountyFinder::CountyFinder(const std::vector<Region> &counties)
-    : counties(counties)
+    : counties(counties), index(std::make_unique<Index>())
 {
     std::vector<std::pair<Box, std::size_t>> boxes;
     boxes.reserve(counties.size());
     for (std::size_t i = 0; i < counties.size(); ++i)
         boxes.emplace_back(counties[i].bounds, i);
     // Packed in one go.
-    index = decltype(index)(boxes.begin(), boxes.end());
+    index->boxes = decltype(index->boxes)(boxes.begin(), boxes.end());
 }
 
 const Region *CountyFinder::containing(double lon, double lat) const
 {
     const Point p(lon, lat);
-    for (auto it = index.qbegin(bgi::intersects(p)); it != index.qend(); ++it) {
+    for (auto it = index->boxes.qbegin(bgi::intersects(p)); it != index->boxes.qend(); ++it) {
         const Region &county = counties[it->second];
         if (bg::covered_by(p, county.shape))
             return &county;
@@ -295,7 +301,7 @@ CountyFinder::Match CountyFinder::find(double lon, double lat, double maxMetres)
     const ToLocal toLocal{lon, lat, scale};
     const bg::model::d2::point_xy<double> origin(0, 0);
     std::vector<std::pair<double, std::size_t>> candidates;
-    for (auto it = index.qbegin(bgi::intersects(around)); it != index.qend(); ++it) {
+    for (auto it = index->boxes.qbegin(bgi::intersects(around)); it != index->boxes.qend(); ++it) {
         bg::model::box<bg::model::d2::point_xy<double>> local;
         bg::transform(it->first, local, toLocal);
         candidates.emplace_back(bg::distance(origin, local), it->second);

@@ -10,8 +10,8 @@
 #include <boost/geometry/geometries/multi_polygon.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
-#include <boost/geometry/index/rtree.hpp>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,6 +59,7 @@ class CountyFinder
 {
 public:
     explicit CountyFinder(const std::vector<Region> &counties);
+    ~CountyFinder();
 
     struct Match {
         const Region *county = nullptr;  // nullptr: none near
@@ -76,7 +77,9 @@ public:
 
 private:
     const std::vector<Region> &counties;
-    boost::geometry::index::rtree<std::pair<Box, std::size_t>, boost::geometry::index::rstar<16>> index;
+    // The counties' boxes in an R-tree, kept out of this header: it is slow to compile.
+    struct Index;
+    std::unique_ptr<Index> index;
 };
 
 }  // namespace outlines

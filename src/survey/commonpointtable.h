@@ -3,7 +3,7 @@
 
 #include "surveytable.h"
 
-#include "convertor/adjustment.h"
+#include "adjustment/adjustment.h"
 
 #include <QString>
 #include <QStringList>

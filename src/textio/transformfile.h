@@ -1,7 +1,7 @@
 #ifndef GKCONVERT_TEXTIO_TRANSFORMFILE_H
 #define GKCONVERT_TEXTIO_TRANSFORMFILE_H
 
-#include "convertor/adjustment.h"
+#include "adjustment/adjustment.h"
 
 #include <QByteArray>
 #include <QString>

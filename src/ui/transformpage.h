@@ -1,7 +1,7 @@
 #ifndef GKCONVERT_UI_TRANSFORMPAGE_H
 #define GKCONVERT_UI_TRANSFORMPAGE_H
 
-#include "convertor/adjustment.h"
+#include "adjustment/adjustment.h"
 
 #include <QString>
 #include <QWidget>

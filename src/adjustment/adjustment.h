@@ -1,7 +1,7 @@
-#ifndef GKCONVERT_CONVERTOR_ADJUSTMENT_H
-#define GKCONVERT_CONVERTOR_ADJUSTMENT_H
+#ifndef GKCONVERT_ADJUSTMENT_ADJUSTMENT_H
+#define GKCONVERT_ADJUSTMENT_ADJUSTMENT_H
 
-#include "transformation.h"
+#include "convertor/transformation.h"
 
 #include <string>
 #include <vector>
