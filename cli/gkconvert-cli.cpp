@@ -667,7 +667,7 @@ int main(int argc, char *argv[])
                 if (takeNote) {
                     const LineNote &note = result.notes[n++];
                     if (n <= namedNotes)
-                        messages.line(QStringLiteral("%1:%2: %3").arg(shownName).arg(linesBefore + note.lineNumber).arg(gridNoteText(note.notes)));
+                        messages.line(QStringLiteral("%1:%2: %3").arg(shownName).arg(linesBefore + note.lineNumber).arg(noteText(PointError::None, note.notes)));
                     continue;
                 }
                 const Rejection &rejection = result.rejections[r++];
@@ -676,7 +676,7 @@ int main(int argc, char *argv[])
                     text += QStringLiteral("（字节偏移 %1）").arg(rejection.offset);
                 // A note on a line that failed says why it may have: one message for both.
                 if (n < result.notes.size() && result.notes[n].lineNumber == rejection.lineNumber)
-                    text += QStringLiteral("；") + gridNoteText(result.notes[n++].notes);
+                    text += QStringLiteral("；") + noteText(PointError::None, result.notes[n++].notes);
                 if (r <= namedRejections)
                     messages.line(text);
             }

@@ -4,6 +4,8 @@
 
 #include "surveyhelpers.h"
 
+#include "textio/pointtext.h"
+
 #include <QtTest>
 #include <QMap>
 #include <QTemporaryDir>
@@ -32,6 +34,8 @@ private slots:
     void chineseHeadersAsSpreadsheetsSaveThem_data();
     void chineseHeadersAsSpreadsheetsSaveThem();
     void notesOfTheSamplePoints();
+    void noteOfEachKindOfFailure_data();
+    void noteOfEachKindOfFailure();
     void valuesDecideWhenNoHeaderDoes();
     void badCellsNamed();
     void whereRowsLie();
@@ -189,9 +193,33 @@ void TestSurvey::notesOfTheSamplePoints()
     const std::vector<RowResult> results = convertAll(table, cgcs());
     const QStringList notes{"", "", "", "格式错误", "境外；横纵坐标可能颠倒", "超出本带范围"};
     for (int row = 0; row < 6; ++row)
-        QCOMPARE(rowNoteText(results[size_t(row)].notes), notes[row]);
+        QCOMPARE(noteText(results[size_t(row)].error, results[size_t(row)].notes), notes[row]);
     QVERIFY(results[5].ok);  // outside its zone, still computed
     QVERIFY(!results[4].ok);  // the names say X and Y: the values are taken as named
+}
+
+// A row that fails is named by what failed: only a cell that cannot be read is
+// 格式错误; the notes of a point that was computed follow its error's word.
+void TestSurvey::noteOfEachKindOfFailure_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<QString>("note");
+    QTest::newRow("a cell that is no number") << "A,3677506,4053918x" << "格式错误";
+    QTest::newRow("no zone, none given") << "A,3677506,539189" << "缺少带号";
+    QTest::newRow("a zone outside China's") << "A,3677506,50539189" << "境外";
+    QTest::newRow("a northing beyond the pole") << "A,10100000,40539189" << "超出范围";
+    QTest::newRow("a negative easting") << "A,3677506,-40539189" << "超出范围";
+}
+
+void TestSurvey::noteOfEachKindOfFailure()
+{
+    QFETCH(QString, row);
+    QFETCH(QString, note);
+    const SurveyRead read = readSurveyText(("点号,X,Y\n" + row + "\n").toUtf8(), {});
+    QVERIFY(read.ok && read.table.rolesByName);
+    const RowResult result = convertRow(read.table, 0, cgcs());
+    QVERIFY(!result.ok);
+    QCOMPARE(noteText(result.error, result.notes), note);
 }
 
 // Without a header, the values decide which column is X and which is Y.
@@ -203,8 +231,8 @@ void TestSurvey::valuesDecideWhenNoHeaderDoes()
     QCOMPARE(read.table.roles, QVector<ColumnRole>({ColumnRole::Name, ColumnRole::Northing, ColumnRole::Easting}));
     const std::vector<RowResult> results = convertAll(read.table, cgcs());
     QVERIFY(results[0].ok && results[1].ok);
-    QCOMPARE(rowNoteText(results[0].notes), QString("横纵坐标可能颠倒"));
-    QCOMPARE(rowNoteText(results[1].notes), QString());
+    QCOMPARE(noteText(results[0].error, results[0].notes), QString("横纵坐标可能颠倒"));
+    QCOMPARE(noteText(results[1].error, results[1].notes), QString());
     QVERIFY(std::fabs(results[0].first - 120.420400481) < 5e-10);
 }
 
@@ -545,8 +573,8 @@ void TestSurvey::eastingsWithoutZone()
     options.zone.fixedZone = 40;
     const std::vector<RowResult> results = convertAll(read.table, options);
     QVERIFY(results[0].ok && results[0].zone == 40);
-    QCOMPARE(rowNoteText(results[0].notes), QString());
-    QCOMPARE(rowNoteText(results[1].notes), QString("带号与横坐标不符"));
+    QCOMPARE(noteText(results[0].error, results[0].notes), QString());
+    QCOMPARE(noteText(results[1].error, results[1].notes), QString("带号与横坐标不符"));
     const SurveyOutput output{&read.table, &results, options};
     const QString cass = dir.filePath("unzoned.dat"), gpkg = dir.filePath("unzoned.gpkg");
     QVERIFY(writeSurveyFile(cass, SurveyFormat::Cass, output, {}).ok);

@@ -12,3 +12,49 @@ PointError lonLatError(double lon, double lat)
         return PointError::LongitudeRange;
     return PointError::None;
 }
+
+ErrorKind errorKind(PointError error)
+{
+    switch (error) {
+    case PointError::None:
+        return ErrorKind::None;
+    case PointError::Empty:
+    case PointError::NoSpace:
+    case PointError::BadX:
+    case PointError::BadY:
+    case PointError::XOutOfRange:
+    case PointError::YOutOfRange:
+    case PointError::NotText:
+    case PointError::TooLong:
+    case PointError::CellTooLong:
+    case PointError::NulByte:
+    case PointError::NoSecondField:
+    case PointError::DecimalComma:
+    case PointError::FirstNotNumber:
+    case PointError::SecondNotNumber:
+    case PointError::NotFinite:
+    case PointError::NotAngle:
+    case PointError::MinutesRange:
+    case PointError::Hemispheres:
+    case PointError::TooFewNumbers:
+    case PointError::ExtraFields:
+        return ErrorKind::Format;
+    case PointError::NoZone:
+        return ErrorKind::NoZone;
+    case PointError::ZoneOutside:
+        return ErrorKind::Abroad;
+    case PointError::LatitudeRange:
+    case PointError::LongitudeRange:
+    case PointError::NegativeEasting:
+    case PointError::BeyondQuadrant:
+    case PointError::BeyondEllipsoid:
+    case PointError::BeyondZoneEasting:
+        return ErrorKind::Range;
+    case PointError::DatumsDiffer:
+    case PointError::ClassicNeedsWholeMetres:
+    case PointError::TooFewPoints:
+    case PointError::DegeneratePoints:
+        return ErrorKind::Other;
+    }
+    return ErrorKind::Other;
+}

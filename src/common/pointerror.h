@@ -59,7 +59,24 @@ enum PointNote : unsigned {
     // The length deformation asked for lies beyond +-25 mm/km, the most GB 50026 allows
     // a survey's grid.
     LargeDeformation = 8,
+    // A zone was given for eastings written without one, and the easting carries
+    // another zone of its own, which is the one used.
+    ZoneMismatch = 16,
 };
+
+// How a point that was not converted is named in a note and counted: the reading of its
+// text failed (格式错误), its easting has no zone (缺少带号), its zone lies outside
+// China's (境外), its values are no point of the grid or the ellipsoid (超出范围), or the
+// systems cannot be joined (无法换算).
+enum class ErrorKind {
+    None,
+    Format,
+    NoZone,
+    Abroad,
+    Range,
+    Other,
+};
+ErrorKind errorKind(PointError error);
 
 // Why a longitude and a latitude in degrees are no point: NotFinite, LatitudeRange
 // (beyond +-90) or LongitudeRange (beyond +-180); None when they are one.

@@ -243,17 +243,3 @@ void convertDatumBlock(const ListBlock &block, const DatumLineOptions &options, 
     collector->bytes.reserve(collector->bytes.size() + int(decoded->lines.size()) * 40);
     convertDatumLines(decoded->lines.data(), decoded->lines.size(), options, *collector);
 }
-
-QString gridNoteText(unsigned notes)
-{
-    QStringList parts;
-    if (notes & OutsideZone)
-        parts << ListTexts::tr("超出本带范围");
-    if (notes & AxesSwapped)
-        parts << ListTexts::tr("横纵坐标可能颠倒");
-    if (notes & LooksZoned)
-        parts << ListTexts::tr("横坐标像是带带号的国家坐标，不是独立坐标");
-    if (notes & LargeDeformation)
-        parts << ListTexts::tr("长度变形超过 ±%1 mm/km").arg(deformationLimit);
-    return parts.join(QStringLiteral("；"));
-}

@@ -69,7 +69,5 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
 void convertDatumBlock(const ListBlock &block, const DatumLineOptions &options, DecodedBlock *decoded,
                        ResultCollector *collector);
 
-// The notes of a result in Chinese, "超出本带范围" and "横纵坐标可能颠倒", joined by "；".
-QString gridNoteText(unsigned notes);
 
 #endif

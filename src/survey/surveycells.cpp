@@ -4,6 +4,7 @@
 #include "surveyio.h"
 
 #include "common/numbertext.h"
+#include "textio/pointtext.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ QStringList resultHeaders(const SurveyOptions &options)
 QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms)
 {
     if (column == ResultColumn::Note) {
-        QString note = rowNoteText(result.notes);
+        QString note = noteText(result.error, result.notes);
         if (options.transformation && result.ok) {
             if (!note.isEmpty())
                 note += QStringLiteral("；");

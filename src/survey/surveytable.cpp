@@ -360,18 +360,10 @@ bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
 
 namespace {
 
-void noteErrors(RowResult *result, PointError error, unsigned gridNotes)
+void noteErrors(RowResult *result, PointError error, unsigned notes)
 {
-    if (gridNotes & AxesSwapped)
-        result->notes |= RowSwapped;
-    if (gridNotes & OutsideZone)
-        result->notes |= RowOutsideZone;
-    if (gridNotes & LooksZoned)
-        result->notes |= RowLooksZoned;
-    if (error == PointError::None)
-        return;
+    result->notes |= notes;
     result->error = error;
-    result->notes |= error == PointError::ZoneOutside ? RowAbroad : error == PointError::NoZone ? RowNoZone : RowFormatError;
 }
 
 // A row moved by the options' transformation, from its two coordinates as read.
@@ -384,7 +376,6 @@ RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions 
     double h = 0;
     const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &h);
     if (isHeightModel(t.model) && !hasHeight) {
-        result.notes = RowFormatError;
         result.error = PointError::TooFewNumbers;
         result.badColumn = heightColumn;
         return result;
@@ -392,7 +383,7 @@ RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions 
     // The names did not say which is which: the values do.
     if (grid && !table.rolesByName && isZonedEasting(second) && !isZonedEasting(first)) {
         std::swap(first, second);
-        result.notes |= RowSwapped;
+        result.notes |= AxesSwapped;
     }
     const TransformedPoint moved = applyTransformation(t, first, second, h);
     noteErrors(&result, moved.error, moved.notes);
@@ -457,7 +448,6 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         const QString &cell = table.columns[c][row];
         const bool tooLong = cell.size() > maxCellChars;
         if (tooLong || cell.contains(QChar(nulStandIn))) {
-            result.notes = RowFormatError;
             result.error = tooLong ? PointError::CellTooLong : PointError::NulByte;
             result.badColumn = -1;
             return result;
@@ -469,14 +459,12 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
     const int b = table.columnOf(inverse ? ColumnRole::Northing : ColumnRole::Latitude);
     double first = 0, second = 0;
     if (a < 0 || b < 0) {
-        result.notes = RowFormatError;
         result.error = PointError::NoSecondField;
         return result;
     }
     if (inverse) {
         const bool firstRead = parseCellNumber(table.columns[a][row], &first);
         if (!firstRead || !parseCellNumber(table.columns[b][row], &second)) {
-            result.notes = RowFormatError;
             result.error = firstRead ? PointError::SecondNotNumber : PointError::FirstNotNumber;
             result.badColumn = firstRead ? b : a;
             return result;
@@ -488,7 +476,6 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         if (!parseCellNumber(lonCell, &first) || !parseCellNumber(latCell, &second)) {
             const PointError error = parseLonLatFields(QStringView(lonCell).trimmed(), QStringView(latCell).trimmed(), &first, &second);
             if (error != PointError::None) {
-                result.notes = RowFormatError;
                 result.error = error;
                 if (error == PointError::NotAngle)
                     result.badColumn = parseLonLatFields(QStringView(lonCell).trimmed(), QStringLiteral("0"), &first, &second)
@@ -504,7 +491,6 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         // A web map's point, brought back to CGCS2000 (as WGS84) before it is projected.
         const WebPoint plain = convertWeb(options.webInput, WebSystem::Cgcs2000, first, second);
         if (plain.error != PointError::None) {
-            result.notes = RowFormatError;
             result.error = plain.error;
             return result;
         }
@@ -527,7 +513,7 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             return result;
         // A zone given for eastings without one, beside an easting that carries another.
         if (!options.localGrid && options.zone.fixedZone != 0 && geo.zone.number != options.zone.fixedZone)
-            result.notes |= RowZoneMismatch;
+            result.notes |= ZoneMismatch;
         result.first = result.lon = geo.lon;
         result.second = result.lat = geo.lat;
         result.located = true;
@@ -570,7 +556,7 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             h = 0;
         result.deformation = lengthDeformation(options.datum, result.point, h);
         if (!(std::fabs(result.deformation) <= deformationLimit))
-            result.notes |= RowLargeDeformation;
+            result.notes |= LargeDeformation;
     }
     result.ok = true;
     return result;
@@ -611,30 +597,6 @@ bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
         return a.local.centralMeridian == b.local.centralMeridian && a.local.falseEasting == b.local.falseEasting
                && a.local.falseNorthing == b.local.falseNorthing && a.projectionHeight == b.projectionHeight;
     return a.zone.width == b.zone.width && a.zone.fixedZone == b.zone.fixedZone;
-}
-
-QString rowNoteText(unsigned notes)
-{
-    if (notes == 0)
-        return QString();
-    QStringList parts;
-    if (notes & RowFormatError)
-        parts << SurveyTexts::tr("格式错误");
-    if (notes & RowOutsideZone)
-        parts << SurveyTexts::tr("超出本带范围");
-    if (notes & RowAbroad)
-        parts << SurveyTexts::tr("境外");
-    if (notes & RowSwapped)
-        parts << SurveyTexts::tr("横纵坐标可能颠倒");
-    if (notes & RowLooksZoned)
-        parts << SurveyTexts::tr("横坐标像是带带号的国家坐标");
-    if (notes & RowLargeDeformation)
-        parts << SurveyTexts::tr("长度变形超过 ±%1 mm/km").arg(deformationLimit);
-    if (notes & RowNoZone)
-        parts << SurveyTexts::tr("缺少带号");
-    if (notes & RowZoneMismatch)
-        parts << SurveyTexts::tr("带号与横坐标不符");
-    return parts.join(QStringLiteral("；"));
 }
 
 QString rowErrorText(const SurveyTable &table, const RowResult &result)

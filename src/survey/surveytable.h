@@ -143,26 +143,14 @@ GridSystem gridOf(const SurveyOptions &options);
 // Two sets of options that give the same results.
 bool sameConversion(const SurveyOptions &a, const SurveyOptions &b);
 
-// What a row's result carries beside its values.
-enum RowNote : unsigned {
-    RowFormatError = 1,  // 格式错误: a coordinate cell is not a number, or the values are no point
-    RowOutsideZone = 2,  // 超出本带范围
-    RowAbroad = 4,       // 境外: a zone outside China's
-    RowSwapped = 8,      // 横纵坐标可能颠倒
-    RowLooksZoned = 16,  // on a local grid, an easting like a zoned one of the national grid
-    RowLargeDeformation = 32,  // on a local grid, length deformation beyond deformationLimit
-    RowNoZone = 64,        // 缺少带号: an easting without zone, and no zone given
-    RowZoneMismatch = 128,  // 带号与横坐标不符: the zone given is not the easting's own
-};
-
 struct RowResult {
     bool ok = false;
     bool footnote = false;  // a footnote row: no point, no note
     double first = 0.0;   // longitude, or X (the northing)
     double second = 0.0;  // latitude, or Y (the zoned easting)
     int zone = 0;
-    unsigned notes = 0;
-    PointError error = PointError::None;  // why a row with RowFormatError failed, for its tooltip
+    unsigned notes = NoNote;              // PointNote bits
+    PointError error = PointError::None;  // why the row failed
     int badColumn = -1;  // the column of the cell that is no number, when that is why
     // Where the point lies, degrees on the datum, when known: the result, or the input
     // as converted (swapped when noted so), also for a point abroad. Never a value
@@ -195,10 +183,6 @@ Direction inputDirection(const Transformation &t);
 // Converts one row. With roles not given by name, a pair of grid values that looks
 // swapped is converted swapped, and noted.
 RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options);
-
-// The notes of a row in Chinese: "格式错误", "超出本带范围", "境外", "横纵坐标可能颠倒",
-// joined by "；".
-QString rowNoteText(unsigned notes);
 
 // Why a row failed, in Chinese, naming the cell's column ("X列不是数值") where one
 // cell is the reason; empty for a row that did not fail.

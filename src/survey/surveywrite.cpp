@@ -6,6 +6,7 @@
 #include "surveyio.h"
 
 #include "common/numbertext.h"
+#include "textio/pointtext.h"
 #include "textio/fileerrors.h"
 #include "textio/safefile.h"
 
@@ -302,7 +303,7 @@ QByteArray dxfLayerName(const SurveyTable &table, const RowResult &r, int row)
     QString name = code >= 0 ? table.columns[code][row].trimmed() : QString();
     if (name.isEmpty())
         name = SurveyTexts::tr("点");
-    const QString note = rowNoteText(r.notes);
+    const QString note = noteText(r.error, r.notes);
     if (!note.isEmpty())
         name += QLatin1Char('_') + note;
     for (QChar &c : name) {

@@ -3,6 +3,7 @@
 #include "texts.h"
 
 #include "convertor/datum.h"
+#include "convertor/gausskruger.h"
 #include "convertor/zone.h"
 
 #include <QTextCodec>
@@ -83,4 +84,41 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("公共点重合或共线，无法求定参数");
     }
     return QString();
+}
+
+QString errorKindText(ErrorKind kind)
+{
+    switch (kind) {
+    case ErrorKind::None:
+        break;
+    case ErrorKind::Format:
+        return TextioTexts::tr("格式错误");
+    case ErrorKind::NoZone:
+        return TextioTexts::tr("缺少带号");
+    case ErrorKind::Abroad:
+        return TextioTexts::tr("境外");
+    case ErrorKind::Range:
+        return TextioTexts::tr("超出范围");
+    case ErrorKind::Other:
+        return TextioTexts::tr("无法换算");
+    }
+    return QString();
+}
+
+QString noteText(PointError error, unsigned notes)
+{
+    QStringList parts;
+    if (error != PointError::None)
+        parts << errorKindText(errorKind(error));
+    if (notes & OutsideZone)
+        parts << TextioTexts::tr("超出本带范围");
+    if (notes & AxesSwapped)
+        parts << TextioTexts::tr("横纵坐标可能颠倒");
+    if (notes & LooksZoned)
+        parts << TextioTexts::tr("横坐标像是带带号的国家坐标");
+    if (notes & LargeDeformation)
+        parts << TextioTexts::tr("长度变形超过 ±%1 mm/km").arg(deformationLimit);
+    if (notes & ZoneMismatch)
+        parts << TextioTexts::tr("带号与横坐标不符");
+    return parts.join(QStringLiteral("；"));
 }

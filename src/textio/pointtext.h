@@ -13,4 +13,15 @@ constexpr int maxListLineBytes = 4096;
 // notes; empty for None.
 QString pointErrorText(PointError error);
 
+// The kind of a failure in one word, as notes and counts name it: "格式错误", "缺少带号",
+// "境外", "超出范围", "无法换算"; empty for None.
+QString errorKindText(ErrorKind kind);
+
+// A note on a point, the one text for the command line's messages, the table's
+// 转换备注, the files and the map: the kind of its error, if any, then each note
+// ("超出本带范围", "横纵坐标可能颠倒", "横坐标像是带带号的国家坐标",
+// "长度变形超过 ±25 mm/km", "带号与横坐标不符"), joined by "；"; empty when there is
+// neither.
+QString noteText(PointError error, unsigned notes);
+
 #endif

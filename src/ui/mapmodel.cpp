@@ -79,15 +79,21 @@ Detail detailAt(double scale)
     return scale < mediumScale ? Detail::Coarse : scale < fullScale ? Detail::Medium : Detail::Full;
 }
 
-PointKind kindOfNotes(unsigned notes)
+PointKind kindOf(const RowResult &r)
 {
-    if (notes & RowSwapped)
+    if (r.notes & AxesSwapped)
         return PointKind::Swapped;
-    if (notes & RowAbroad)
+    if (errorKind(r.error) == ErrorKind::Abroad)
         return PointKind::Abroad;
-    if (notes & RowOutsideZone)
+    if (r.notes & OutsideZone)
         return PointKind::OutsideZone;
     return PointKind::Plain;
+}
+
+bool hasPlace(const RowResult &r)
+{
+    const ErrorKind kind = errorKind(r.error);
+    return r.located && kind != ErrorKind::Format && kind != ErrorKind::Range && kind != ErrorKind::Other;
 }
 
 void PointLayer::setPoints(std::vector<MapPoint> points)

@@ -20,6 +20,8 @@
 // y = -(180/pi) asinh(tan(latitude)), so that a scene unit is a degree of longitude
 // everywhere and shapes keep their angles, as on web maps.
 
+struct RowResult;
+
 namespace map {
 
 // Latitudes beyond this are drawn at it.
@@ -42,9 +44,12 @@ enum class PointKind : std::uint8_t {
 };
 constexpr int pointKindCount = 5;
 
-// The kind of a survey row from its notes (RowNote bits); the most telling one wins:
+// The kind of a survey row from its error and notes; the most telling one wins:
 // swapped axes before abroad before outside the zone.
-PointKind kindOfNotes(unsigned notes);
+PointKind kindOf(const RowResult &r);
+// Whether a survey row has a place on the map: one it was converted at, or one abroad
+// or without a zone; not a row that could not be read or is no point.
+bool hasPlace(const RowResult &r);
 
 struct MapPoint {
     double lon;

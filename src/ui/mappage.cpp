@@ -1,6 +1,7 @@
 #include "mappage.h"
 
 #include "common/numbertext.h"
+#include "textio/pointtext.h"
 
 #include "mapmodel.h"
 #include "mapview.h"
@@ -188,8 +189,8 @@ void MapPage::refreshSurvey()
         points.reserve(results.size());
         for (std::size_t row = 0; row < results.size(); ++row) {
             const RowResult &r = results[row];
-            if (r.located && !(r.notes & RowFormatError))
-                points.push_back({r.lon, r.lat, std::int64_t(row), map::kindOfNotes(r.notes)});
+            if (map::hasPlace(r))
+                points.push_back({r.lon, r.lat, std::int64_t(row), map::kindOf(r)});
         }
     }
     survey->setPoints(std::move(points));
@@ -214,7 +215,7 @@ void MapPage::ringRow(int row)
     if (!surveyModel || row < 0 || std::size_t(row) >= surveyModel->results().size())
         return;
     const RowResult &r = surveyModel->results()[std::size_t(row)];
-    if (!r.located || (r.notes & RowFormatError))
+    if (!map::hasPlace(r))
         return;
     ringed = row;
     ring->setPos(map::sceneOf(r.lon, r.lat));
@@ -370,9 +371,10 @@ QString MapPage::pointText(const Hit &hit) const
         QString text = name.isEmpty() ? Texts::tr("第 %1 行").arg(row + 1)
                                       : Texts::tr("点 %1（第 %2 行）").arg(name).arg(row + 1);
         text += Texts::tr("：经度 %1，纬度 %2").arg(angleText(survey->lon[hit.index]), angleText(survey->lat[hit.index]));
-        const unsigned notes = surveyModel->results()[std::size_t(row)].notes;
-        if (notes != 0)
-            text += QStringLiteral("；") + rowNoteText(notes);
+        const RowResult &r = surveyModel->results()[std::size_t(row)];
+        const QString note = noteText(r.error, r.notes);
+        if (!note.isEmpty())
+            text += QStringLiteral("；") + note;
         return text;
     }
     }

@@ -85,7 +85,7 @@ QVariant SurveyModel::data(const QModelIndex &index, int role) const
             return rowErrorText(points, result);
         return QVariant();
     case Qt::ForegroundRole:
-        if (r == ResultColumn::Note && result.notes)
+        if (r == ResultColumn::Note && (result.notes || result.error != PointError::None))
             return QBrush(result.ok ? QColor(0xb0, 0x60, 0x00) : QColor(0xc0, 0x00, 0x00));
         return QVariant();
     case Qt::TextAlignmentRole:

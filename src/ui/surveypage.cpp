@@ -324,12 +324,15 @@ void SurveyPage::updateSummary()
                             : Texts::tr("共 %1 个点，尚未转换").arg(rows);
     } else {
         // Each kind of note counted on its own, as the notes name them.
-        int bad = 0, noZone = 0, outside = 0, abroad = 0;
+        int bad = 0, noZone = 0, outside = 0, abroad = 0, range = 0, other = 0;
         for (const RowResult &r : results) {
-            bad += (r.notes & RowFormatError) != 0;
-            noZone += (r.notes & RowNoZone) != 0;
-            outside += (r.notes & RowOutsideZone) != 0;
-            abroad += (r.notes & RowAbroad) != 0;
+            const ErrorKind kind = errorKind(r.error);
+            bad += kind == ErrorKind::Format;
+            noZone += kind == ErrorKind::NoZone;
+            abroad += kind == ErrorKind::Abroad;
+            range += kind == ErrorKind::Range;
+            other += kind == ErrorKind::Other;
+            outside += (r.notes & OutsideZone) != 0;
         }
         QStringList parts{Texts::tr("共 %1 个点").arg(rows)};
         if (bad)
@@ -340,6 +343,10 @@ void SurveyPage::updateSummary()
             parts << Texts::tr("超出本带范围 %1").arg(outside);
         if (abroad)
             parts << Texts::tr("境外 %1").arg(abroad);
+        if (range)
+            parts << Texts::tr("超出范围 %1").arg(range);
+        if (other)
+            parts << Texts::tr("无法换算 %1").arg(other);
         summary = parts.join(QStringLiteral("，"));
         const SurveyOptions &options = points->options();
         if (options.localGrid)
