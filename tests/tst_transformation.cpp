@@ -5,6 +5,7 @@
 // added where the test says so. The exported pipelines run through PROJ itself.
 
 #include "adjustment/adjustment.h"
+#include "convertor/conversion.h"
 #include "convertor/transformation.h"
 
 #include <QtTest>
@@ -173,14 +174,19 @@ void TestTransformation::appliesPublishedExamples()
     p.tx = tx, p.ty = ty, p.tz = tz, p.rx = rx, p.ry = ry, p.rz = rz, p.scalePpm = s;
     p.convention = positionVector ? RotationConvention::PositionVector : RotationConvention::CoordinateFrame;
     p.exact = exact;
-    const Geocentric out = applyHelmert(p, Geocentric{in[0], in[1], in[2]});
+    // Through the conversion every mode runs.
+    Transformation t;
+    t.input = PointInput::Xyz;
+    t.helmert = p;
+    ConversionRequest request;
+    request.transformation = std::make_shared<const PreparedTransformation>(t);
+    const PointResult moved = convert(request, in[0], in[1], in[2]);
+    QCOMPARE(moved.error, PointError::None);
+    const Geocentric out = moved.geocentric;
     QVERIFY2(std::fabs(out.x - expected[0]) <= tolerance, qPrintable(QString::number(out.x - expected[0])));
     QVERIFY2(std::fabs(out.y - expected[1]) <= tolerance, qPrintable(QString::number(out.y - expected[1])));
     QVERIFY2(std::fabs(out.z - expected[2]) <= tolerance, qPrintable(QString::number(out.z - expected[2])));
     // The pipeline the tool exports gives the same through PROJ.
-    Transformation t;
-    t.input = PointInput::Xyz;
-    t.helmert = p;
     const Xyz proj = runProj(context, projPipeline(t, Zone{}), {{in[0], in[1], in[2]}}).front();
     QVERIFY(std::fabs(proj.x - out.x) < 1e-7 && std::fabs(proj.y - out.y) < 1e-7 && std::fabs(proj.z - out.z) < 1e-7);
 }
@@ -219,13 +225,14 @@ void TestTransformation::similarityAsEpsgWritesIt()
     Transformation t;
     t.model = TransformModel::Similarity4;
     t.similarity = SimilarityParameters{dx, dy, ppm, theta};
-    const TransformedPoint out = applyTransformation(t, e, n, 12.5);
+    ConversionRequest request;
+    request.transformation = std::make_shared<const PreparedTransformation>(t);
+    const PointResult out = convert(request, e, n, 12.5);
     QCOMPARE(out.error, PointError::None);
-    QVERIFY2(std::fabs(out.first - e2) <= tolerance, qPrintable(QString::number(out.first - e2)));
-    QVERIFY2(std::fabs(out.second - n2) <= tolerance, qPrintable(QString::number(out.second - n2)));
-    QCOMPARE(out.third, 12.5);
+    QVERIFY2(std::fabs(out.easting - e2) <= tolerance, qPrintable(QString::number(out.easting - e2)));
+    QVERIFY2(std::fabs(out.northing - n2) <= tolerance, qPrintable(QString::number(out.northing - n2)));
     const Xyz proj = runProj(context, projPipeline(t, Zone{}), {{e, n, 12.5}}).front();
-    QVERIFY(std::fabs(proj.x - out.first) < 1e-6 && std::fabs(proj.y - out.second) < 1e-6 && proj.z == 12.5);
+    QVERIFY(std::fabs(proj.x - out.easting) < 1e-6 && std::fabs(proj.y - out.northing) < 1e-6 && proj.z == 12.5);
 }
 
 void TestTransformation::fitReproducesPublishedParameters_data()
@@ -489,8 +496,11 @@ void TestTransformation::similarityKeepsZonedEastingsExact()
     std::vector<Xyz> from, to;
     for (int i = 0; i < 16; ++i) {
         from.push_back({40530000.0 + (i % 4) * 2500.0 + 13.0 * i, 3670000.0 + (i / 4) * 2500.0, 0.0});
-        to.push_back({0, 0, 0});
-        applySimilarity(truth, from.back().x, from.back().y, &to.back().x, &to.back().y);
+        Transformation t;
+        t.model = TransformModel::Similarity4;
+        t.similarity = truth;
+        const TransformedPoint moved = applyTransformation(t, from.back().x, from.back().y, 0.0);
+        to.push_back({moved.first, moved.second, 0.0});
     }
     FitOptions options;
     options.model.model = TransformModel::Similarity4;

@@ -1,5 +1,7 @@
 #include "adjustment.h"
 
+#include "convertor/conversion.h"
+
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
 
@@ -362,7 +364,7 @@ PointError geocentricOf(const Transformation &t, Datum datum, const double in[3]
         *lat = y;
         break;
     case PointInput::Grid: {
-        const PointResult point = gridToGeographic(datum, t.grid, x, y);
+        const PointResult point = convert(between(gridOn(datum, t.grid), geographicOn(datum)), x, y);
         if (point.error != PointError::None)
             return point.error;
         *lon = point.lon;

@@ -133,6 +133,16 @@ GridSystem localGrid(const LocalGrid &local)
     return grid;
 }
 
+CoordinateSystem geographicOn(Datum datum)
+{
+    return CoordinateSystem{datum, true, GridSystem{}};
+}
+
+CoordinateSystem gridOn(Datum datum, const GridSystem &grid)
+{
+    return CoordinateSystem{datum, false, grid};
+}
+
 PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting, double northing)
 {
     PointResult result;
@@ -156,6 +166,12 @@ PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting
     const Projection &p = projectionOf(datum);
     if (std::fabs(northing) > p.quadrant)
         return failed(result, PointError::BeyondQuadrant);
+    if (zoned && grid.zone.fixedZone != 0 && number != grid.zone.fixedZone)
+        result.notes |= ZoneMismatch;
+    if (!zoned) {
+        result.easting = easting + number * double(zoneFactor);
+        result.zoned = false;
+    }
     const double offset = (zoned ? easting - number * double(zoneFactor) : easting) - zoneFalseEasting;
     const double meridian = centralMeridian(result.zone);
     double gamma = 0;
@@ -251,6 +267,11 @@ PointResult convertPoint(const CoordinateSystem &from, const CoordinateSystem &t
     // The notes of the start stay with the point; a zone it left is no news.
     result.notes |= geographic.notes & ~unsigned(OutsideZone);
     return result;
+}
+
+double writtenEasting(const PointResult &point)
+{
+    return point.zoned ? point.easting : point.easting - point.zone.number * double(zoneFactor);
 }
 
 double gaussianRadius(Datum datum, double lat)

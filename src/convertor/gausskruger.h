@@ -64,22 +64,48 @@ struct CoordinateSystem {
     GridSystem grid;  // when not geographic
 };
 
+CoordinateSystem geographicOn(Datum datum);
+CoordinateSystem gridOn(Datum datum, const GridSystem &grid);
+
+// Geocentric coordinates, m.
+struct Geocentric {
+    double x = 0.0, y = 0.0, z = 0.0;
+};
+
 // One converted point, both ends: the geographic coordinates and the grid ones,
-// whichever way it went. Meaningless values when error is not None.
+// whichever way it went, and what the conversion asked for beside them (see
+// conversion.h). Meaningless values when error is not None.
 struct PointResult {
     PointError error = PointError::None;
     unsigned notes = NoNote;  // PointNote bits
-    Zone zone;                // the national grid's zone; number 0 on a local grid
+    Zone zone;                // the national grid's zone; number 0 on a local grid or none
     double lon = 0.0;         // degrees
     double lat = 0.0;
     double easting = 0.0;     // m, zoned on the national grid
     double northing = 0.0;
+    // Whether the easting was written with its zone number: false for an input easting
+    // below 1000000 whose zone was given apart. The easting above carries it all the
+    // same; writtenEasting gives it back as it was written.
+    bool zoned = true;
     double pointScale = 1.0;  // the projection's scale at the point (k), for grid ends
+    // The height of the result, when hasHeight: the ellipsoidal height a seven-parameter
+    // transformation gives on its target, or the levelled height of a height surface.
+    bool hasHeight = false;
+    double height = 0.0;
+    Geocentric geocentric;    // a transformation of geocentric X Y Z: the result's
+    double deformation = 0.0;  // the length deformation at the point, mm/km, when asked
+    double webLon = 0.0;       // the point in a web map's system, when asked
+    double webLat = 0.0;
 };
 
+// The easting as the input wrote it: without its zone number when it came without.
+double writtenEasting(const PointResult &point);
+
 // Grid to geographic. On the national grid, an easting below 1000000 carries no zone
-// and takes choice.fixedZone (NoZone when that is 0); a negative one is NegativeEasting.
-// A northing beyond the pole is BeyondQuadrant.
+// and takes choice.fixedZone (NoZone when that is 0; the result's easting is zoned and
+// zoned false); one that carries a zone other than a fixedZone given is noted
+// ZoneMismatch; a negative one is NegativeEasting. A northing beyond the pole is
+// BeyondQuadrant. The conversions outside the core go through convert (conversion.h).
 PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting, double northing);
 
 // Geographic to grid. On the national grid, a point that needs an easting offset of

@@ -206,27 +206,6 @@ void helmertMatrix(const HelmertParameters &p, double r[3][3])
     }
 }
 
-Geocentric applyHelmert(const HelmertParameters &p, const Geocentric &in)
-{
-    double r[3][3];
-    helmertMatrix(p, r);
-    const double m = 1 + p.scalePpm * 1e-6;
-    Geocentric out;
-    out.x = p.tx + m * (r[0][0] * in.x + r[0][1] * in.y + r[0][2] * in.z);
-    out.y = p.ty + m * (r[1][0] * in.x + r[1][1] * in.y + r[1][2] * in.z);
-    out.z = p.tz + m * (r[2][0] * in.x + r[2][1] * in.y + r[2][2] * in.z);
-    return out;
-}
-
-void applySimilarity(const SimilarityParameters &p, double e, double n, double *e2, double *n2)
-{
-    const double m = 1 + p.scalePpm * 1e-6;
-    const double theta = p.rotation / arcSecondsPerRadian;
-    const double c = std::cos(theta), s = std::sin(theta);
-    *e2 = p.dx + m * (e * c + n * s);
-    *n2 = p.dy + m * (-e * s + n * c);
-}
-
 double heightAnomaly(TransformModel model, const HeightSurface &surface, double e, double n)
 {
     const double x = (e - surface.originEasting) / 1000.0;
@@ -240,8 +219,6 @@ double heightAnomaly(TransformModel model, const HeightSurface &surface, double 
 
 PreparedTransformation::PreparedTransformation(const Transformation &given) : t(given)
 {
-    // The same factors as applyHelmert's and applySimilarity's, so that a point comes out
-    // the same whichever way it is moved.
     helmertMatrix(t.helmert, rotation);
     const double ppm = t.model == TransformModel::Similarity4 ? t.similarity.scalePpm : t.helmert.scalePpm;
     scale = 1 + ppm * 1e-6;

@@ -99,10 +99,6 @@ struct Transformation {
 // Angles and the geocentric frame.
 constexpr double arcSecondsPerRadian = 648000.0 / 3.141592653589793238462643383279502884;
 
-struct Geocentric {
-    double x = 0.0, y = 0.0, z = 0.0;  // m
-};
-
 // Geocentric coordinates of longitude, latitude (degrees) and ellipsoidal height (m) on
 // the datum's ellipsoid, and back (GeographicLib's Geocentric, exact).
 Geocentric toGeocentric(Datum datum, double lon, double lat, double h);
@@ -110,12 +106,6 @@ void fromGeocentric(Datum datum, const Geocentric &xyz, double *lon, double *lat
 
 // The 3x3 rotation matrix of the parameters, rows first, as PROJ forms it.
 void helmertMatrix(const HelmertParameters &p, double r[3][3]);
-// X' = T + (1 + s 1e-6) R X.
-Geocentric applyHelmert(const HelmertParameters &p, const Geocentric &xyz);
-
-// EPSG 9621, exactly as written above.
-void applySimilarity(const SimilarityParameters &p, double e, double n, double *e2, double *n2);
-
 // zeta at a point, m.
 double heightAnomaly(TransformModel model, const HeightSurface &surface, double e, double n);
 

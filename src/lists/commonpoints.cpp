@@ -4,6 +4,7 @@
 
 #include "common/numbertext.h"
 #include "convertor/angles.h"
+#include "convertor/conversion.h"
 #include "textio/fields.h"
 #include "textio/pointtext.h"
 
@@ -211,7 +212,9 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
     const bool angles = takesAngles(t);
     const bool heights = isHeightModel(t.model);
     const bool plane = t.model == TransformModel::Similarity4;
-    const PreparedTransformation prepared(t);
+    ConversionRequest request;
+    request.from = CoordinateSystem{t.from, false, t.grid};
+    request.transformation = std::make_shared<const PreparedTransformation>(t);
     std::string out;
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
@@ -224,7 +227,7 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
             sink.rejected(index, point.error, -1);
             continue;
         }
-        const TransformedPoint moved = prepared.apply(point.values[0], point.values[1], plane ? 0.0 : point.values[2]);
+        const PointResult moved = convert(request, point.values[0], point.values[1], plane ? 0.0 : point.values[2]);
         if (moved.error != PointError::None) {
             sink.rejected(index, moved.error, -1);
             if (moved.notes)
@@ -239,15 +242,20 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
         if (heights) {
             // The plane coordinates stay as they were written.
             out += point.written[0].toUtf8().toStdString() + ' ' + point.written[1].toUtf8().toStdString() + ' ';
-            end = writeDecimals(end, moved.third, 3);
+            end = writeDecimals(end, moved.height, 3);
         } else {
+            // The result in the input's form: X Y Z, longitude latitude h, or easting
+            // (zoned as written) northing h.
+            const bool xyz = t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz;
+            const double a = xyz ? moved.geocentric.x : angles ? moved.lon : writtenEasting(moved);
+            const double b = xyz ? moved.geocentric.y : angles ? moved.lat : moved.northing;
             const int decimals = angles ? 9 : 3;
-            end = writeDecimals(end, moved.first, decimals);
+            end = writeDecimals(end, a, decimals);
             *end++ = ' ';
-            end = writeDecimals(end, moved.second, decimals);
+            end = writeDecimals(end, b, decimals);
             if (!plane) {
                 *end++ = ' ';
-                end = writeDecimals(end, moved.third, 3);
+                end = writeDecimals(end, xyz ? moved.geocentric.z : moved.height, 3);
             }
         }
         out.append(buffer, end);

@@ -4,7 +4,7 @@
 
 #include "common/numbertext.h"
 #include "textio/fields.h"
-#include "convertor/gausskruger.h"
+#include "convertor/conversion.h"
 
 #include <algorithm>
 #include <charconv>
@@ -141,35 +141,40 @@ double heightOf(QStringView rest)
     return end > i && parseDecimal(rest.mid(i, end - i), &h, &error) ? h : 0.0;
 }
 
-PointResult convertFields(const CoordinateFields &fields, const DatumLineOptions &options)
+// The one conversion the options ask for.
+ConversionRequest requestOf(const DatumLineOptions &options)
+{
+    ConversionRequest request;
+    request.from.datum = request.to.datum = options.web ? Datum::Cgcs2000 : options.datum;
+    request.from.geographic = options.web || options.forward;
+    request.to.geographic = options.web || !options.forward;
+    request.from.grid = request.to.grid = options.grid;
+    if (options.web) {
+        request.webInput = options.webFrom;
+        request.webOutput = options.webTo;
+    }
+    request.deformation = options.deformation;
+    return request;
+}
+
+PointResult convertFields(const CoordinateFields &fields, const ConversionRequest &request)
 {
     PointResult failed;
     double a = 0, b = 0;
-    if (options.web) {
+    if (request.from.geographic) {
         failed.error = parseLonLatFields(fields.first, fields.second, &a, &b);
         if (failed.error != PointError::None)
             return failed;
-        const WebPoint moved = convertWeb(options.webFrom, options.webTo, a, b);
-        PointResult result;
-        result.error = moved.error;
-        result.lon = moved.lon;
-        result.lat = moved.lat;
-        return result;
-    }
-    if (options.forward) {
-        failed.error = parseLonLatFields(fields.first, fields.second, &a, &b);
-        if (failed.error != PointError::None)
+    } else {
+        if (!parseDecimal(fields.first, &a, &failed.error))
             return failed;
-        return geographicToGrid(options.datum, options.grid, a, b);
+        if (!parseDecimal(fields.second, &b, &failed.error)) {
+            if (failed.error == PointError::FirstNotNumber)
+                failed.error = PointError::SecondNotNumber;
+            return failed;
+        }
     }
-    if (!parseDecimal(fields.first, &a, &failed.error))
-        return failed;
-    if (!parseDecimal(fields.second, &b, &failed.error)) {
-        if (failed.error == PointError::FirstNotNumber)
-            failed.error = PointError::SecondNotNumber;
-        return failed;
-    }
-    return gridToGeographic(options.datum, options.grid, a, b);
+    return convert(request, a, b, request.deformation ? heightOf(fields.rest) : 0.0);
 }
 
 }  // namespace
@@ -177,6 +182,7 @@ PointResult convertFields(const CoordinateFields &fields, const DatumLineOptions
 void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLineOptions &options, ResultSink &sink)
 {
     std::string out;
+    const ConversionRequest request = requestOf(options);
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
         if (line.fault != PointError::None) {
@@ -188,7 +194,7 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
             sink.rejected(index, fields.error, -1);
             continue;
         }
-        PointResult point = convertFields(fields, options);
+        PointResult point = convertFields(fields, request);
         if (point.error != PointError::None) {
             sink.rejected(index, point.error, -1);
             if (point.notes)
@@ -217,11 +223,8 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
             end = std::to_chars(end + 6, end + 20, zoneEpsg(options.datum, point.zone)).ptr;
         }
         if (options.deformation) {
-            const double deformation = lengthDeformation(options.datum, point, heightOf(fields.rest));
-            if (!(std::fabs(deformation) <= deformationLimit))
-                point.notes |= LargeDeformation;
             *end++ = ' ';
-            end = writeDecimals(end, deformation, 2);
+            end = writeDecimals(end, point.deformation, 2);
         }
         if (fields.rest.isEmpty()) {
             sink.convertedUtf8(index, buffer, int(end - buffer));

@@ -20,7 +20,7 @@ bool isWgs84Format(SurveyFormat format)
 
 QVector<ResultColumn> resultColumns(const SurveyOptions &options)
 {
-    if (const Transformation *t = options.transformation.get()) {
+    if (const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr) {
         if (isHeightModel(t->model))
             return {ResultColumn::Height, ResultColumn::Note};
         if (t->model == TransformModel::Similarity4)
@@ -42,7 +42,7 @@ QStringList resultHeaders(const SurveyOptions &options)
 {
     QStringList headers;
     const bool angles = resultsAreAngles(options);
-    const Transformation *t = options.transformation.get();
+    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
     // Results of a transformation are named with their datum, or as transformed, so
     // that a saved file is not taken for the input's system.
     const QString before = t && t->model == TransformModel::Helmert7 ? QString::fromUtf8(datumName(t->to)) + QLatin1Char(' ')

@@ -2,6 +2,7 @@
 
 #include "textio/fields.h"
 #include "textio/pointtext.h"
+#include "convertor/conversion.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -335,20 +336,20 @@ Direction inputDirection(const Transformation &t)
 
 Datum resultDatum(const SurveyOptions &options)
 {
-    const Transformation *t = options.transformation.get();
+    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
     return t && t->model == TransformModel::Helmert7 ? t->to : options.datum;
 }
 
 bool resultsAreAngles(const SurveyOptions &options)
 {
     if (options.transformation)
-        return inputDirection(*options.transformation) == Direction::GeographicToGrid;
+        return inputDirection(options.transformation->transformation()) == Direction::GeographicToGrid;
     return options.direction == Direction::GridToGeographic;
 }
 
 bool resultsHavePlaces(const SurveyOptions &options)
 {
-    return !options.transformation || options.transformation->model != TransformModel::Similarity4;
+    return !options.transformation || options.transformation->transformation().model != TransformModel::Similarity4;
 }
 
 bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
@@ -360,77 +361,23 @@ bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
 
 namespace {
 
-void noteErrors(RowResult *result, PointError error, unsigned notes)
+// The one conversion the options ask for, on the table's rows.
+ConversionRequest requestOf(const SurveyTable &table, const SurveyOptions &options, bool inverse)
 {
-    result->notes |= notes;
-    result->error = error;
-}
-
-// A row moved by the options' transformation, from its two coordinates as read.
-RowResult transformedRow(const SurveyTable &table, int row, const SurveyOptions &options, double first, double second,
-                         RowResult result)
-{
-    const Transformation &t = *options.transformation;
-    const bool grid = inputDirection(t) == Direction::GridToGeographic;
-    const int heightColumn = table.columnOf(ColumnRole::Height);
-    double h = 0;
-    const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &h);
-    if (isHeightModel(t.model) && !hasHeight) {
-        result.error = PointError::TooFewNumbers;
-        result.badColumn = heightColumn;
-        return result;
-    }
+    ConversionRequest request;
+    request.from = CoordinateSystem{options.datum, !inverse, gridOf(options)};
+    request.to = CoordinateSystem{options.datum, inverse, gridOf(options)};
     // The names did not say which is which: the values do.
-    if (grid && !table.rolesByName && isZonedEasting(second) && !isZonedEasting(first)) {
-        std::swap(first, second);
-        result.notes |= AxesSwapped;
+    request.swapWhenSwapped = !table.rolesByName;
+    request.transformation = options.transformation;
+    if (options.transformation)
+        return request;
+    if (options.datum == Datum::Cgcs2000) {
+        request.webInput = inverse ? WebSystem::Wgs84 : options.webInput;
+        request.webOutput = options.webColumns;
     }
-    const TransformedPoint moved = applyTransformation(t, first, second, h);
-    noteErrors(&result, moved.error, moved.notes);
-    if (moved.error != PointError::None)
-        return result;
-    // Grid results as the table writes them: X (north), then Y (east).
-    result.first = grid ? moved.second : moved.first;
-    result.second = grid ? moved.first : moved.second;
-    switch (t.model) {
-    case TransformModel::Helmert7:
-        result.hasHeight = true;
-        result.height = moved.third;
-        result.point = moved.target;
-        if (grid)
-            result.point.easting = moved.first;  // without a zone when the table wrote it so
-        if (!grid) {
-            // Where the point lies on the target's national grid, for the GIS files.
-            result.point = geographicToGrid(t.to, nationalGrid(), moved.target.lon, moved.target.lat);
-            result.point.lon = moved.target.lon;
-            result.point.lat = moved.target.lat;
-        }
-        result.located = true;
-        break;
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic: {
-        result.hasHeight = true;
-        result.height = moved.third;
-        // The plane stays: the point lies where the table's own grid puts it.
-        const PointResult place = gridToGeographic(options.datum, gridOf(options), first, second);
-        if (place.error == PointError::None) {
-            result.point = place;
-            result.located = true;
-        }
-        break;
-    }
-    case TransformModel::Similarity4:
-        result.point.easting = moved.first;
-        result.point.northing = moved.second;
-        if (isZonedEasting(moved.first))
-            chineseZoneOfNumber(std::int64_t(std::floor(moved.first / 1e6)), &result.point.zone);
-        break;
-    }
-    result.lon = result.point.lon;
-    result.lat = result.point.lat;
-    result.zone = result.point.zone.number;
-    result.ok = true;
-    return result;
+    request.deformation = options.localGrid;
+    return request;
 }
 
 }  // namespace
@@ -453,8 +400,8 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             return result;
         }
     }
-    const bool inverse = (options.transformation ? inputDirection(*options.transformation) : options.direction)
-                         == Direction::GridToGeographic;
+    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
+    const bool inverse = (t ? inputDirection(*t) : options.direction) == Direction::GridToGeographic;
     const int a = table.columnOf(inverse ? ColumnRole::Easting : ColumnRole::Longitude);
     const int b = table.columnOf(inverse ? ColumnRole::Northing : ColumnRole::Latitude);
     double first = 0, second = 0;
@@ -484,81 +431,55 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             }
         }
     }
-    if (options.transformation)
-        return transformedRow(table, row, options, first, second, result);
-    const bool onCgcs = options.datum == Datum::Cgcs2000;
-    if (!inverse && onCgcs && options.webInput != WebSystem::Wgs84) {
-        // A web map's point, brought back to CGCS2000 (as WGS84) before it is projected.
-        const WebPoint plain = convertWeb(options.webInput, WebSystem::Cgcs2000, first, second);
-        if (plain.error != PointError::None) {
-            result.error = plain.error;
-            return result;
+    // The height: what a transformation moves, and what the length deformation is for.
+    const int heightColumn = table.columnOf(ColumnRole::Height);
+    double h = 0;
+    const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &h);
+    if (t && isHeightModel(t->model) && !hasHeight) {
+        result.error = PointError::TooFewNumbers;
+        result.badColumn = heightColumn;
+        return result;
+    }
+    const PointResult point = convert(requestOf(table, options, inverse), first, second, hasHeight ? h : 0.0);
+    result.error = point.error;
+    result.notes = point.notes;
+    if (point.error != PointError::None) {
+        // Abroad, or in no zone that can be given, a longitude and latitude are still a
+        // place; values that are no longitude or latitude are none.
+        if (!inverse && !t) {
+            result.lon = first;
+            result.lat = second;
+            result.located = point.error != PointError::NotFinite && point.error != PointError::LatitudeRange
+                             && point.error != PointError::LongitudeRange;
         }
-        first = plain.lon;
-        second = plain.lat;
+        return result;
     }
-    if (inverse) {
-        const GridSystem grid = gridOf(options);
-        PointResult geo = gridToGeographic(options.datum, grid, first, second);
-        if ((geo.notes & AxesSwapped) && !table.rolesByName) {
-            // The names did not say which is which: the values do.
-            const PointResult swapped = gridToGeographic(options.datum, grid, second, first);
-            if (swapped.error == PointError::None) {
-                geo = swapped;
-                geo.notes |= AxesSwapped;
-            }
-        }
-        noteErrors(&result, geo.error, geo.notes);
-        if (geo.error != PointError::None)
-            return result;
-        // A zone given for eastings without one, beside an easting that carries another.
-        if (!options.localGrid && options.zone.fixedZone != 0 && geo.zone.number != options.zone.fixedZone)
-            result.notes |= ZoneMismatch;
-        result.first = result.lon = geo.lon;
-        result.second = result.lat = geo.lat;
-        result.located = true;
-        result.zone = geo.zone.number;
-        result.point = geo;
-    } else {
-        PointResult grid = geographicToGrid(options.datum, gridOf(options), first, second);
-        result.lon = first;
-        result.lat = second;
-        if ((grid.notes & AxesSwapped) && !table.rolesByName) {
-            const PointResult swapped = geographicToGrid(options.datum, gridOf(options), second, first);
-            if (swapped.error == PointError::None) {
-                grid = swapped;
-                grid.notes |= AxesSwapped;
-                result.lon = second;
-                result.lat = first;
-            }
-        }
-        // Abroad, or in no zone that can be given, is still a place; values that are no
-        // longitude or latitude are none.
-        result.located = grid.error != PointError::NotFinite && grid.error != PointError::LatitudeRange
-                         && grid.error != PointError::LongitudeRange;
-        noteErrors(&result, grid.error, grid.notes);
-        if (grid.error != PointError::None)
-            return result;
-        result.first = grid.northing;
-        result.second = grid.easting;
-        result.zone = grid.zone.number;
-        result.point = grid;
-    }
-    if (onCgcs && options.webColumns != WebSystem::Wgs84) {
-        const WebPoint shown = convertWeb(WebSystem::Cgcs2000, options.webColumns, result.point.lon, result.point.lat);
-        result.webLon = shown.lon;
-        result.webLat = shown.lat;
-    }
-    if (options.localGrid) {
-        const int height = table.columnOf(ColumnRole::Height);
-        double h = 0;
-        if (height < 0 || !parseCellNumber(table.columns[height][row], &h))
-            h = 0;
-        result.deformation = lengthDeformation(options.datum, result.point, h);
-        if (!(std::fabs(result.deformation) <= deformationLimit))
-            result.notes |= LargeDeformation;
-    }
+    result.point = point;
     result.ok = true;
+    result.zone = point.zone.number;
+    result.deformation = point.deformation;
+    result.webLon = point.webLon;
+    result.webLat = point.webLat;
+    result.hasHeight = point.hasHeight;
+    result.height = point.height;
+    const bool plane = t && t->model == TransformModel::Similarity4;
+    result.located = !plane;
+    result.lon = point.lon;
+    result.lat = point.lat;
+    if (t && t->model == TransformModel::Helmert7 && !inverse) {
+        result.first = point.lon;
+        result.second = point.lat;
+    } else if (t || !inverse) {
+        // Grid results as the table writes them: X (north), then Y (east), zoned as the
+        // input was.
+        result.first = point.northing;
+        result.second = writtenEasting(point);
+    } else {
+        result.first = point.lon;
+        result.second = point.lat;
+    }
+    if (t && isHeightModel(t->model))
+        result.located = point.zone.number != 0 || gridOf(options).isLocal;
     return result;
 }
 

@@ -113,7 +113,7 @@ struct SurveyOptions {
     // (the datum above, and X and Y or longitude and latitude as the file's input) move
     // to its target in one step, the height column taken as h; the file's grid governs,
     // not the zone options above. transformationName names it in every row's note.
-    std::shared_ptr<const Transformation> transformation;
+    std::shared_ptr<const PreparedTransformation> transformation;
     QString transformationName;
     // How many decimals the results are written with, in every format: metres, degrees,
     // and the seconds of 度分秒. They change how results are written, not the results.

@@ -56,18 +56,17 @@ Position positionOf(const RowResult &r, const SurveyOptions &options)
         p.northing = r.point.northing;
         return p;
     }
-    const bool localGridTransformation = options.transformation && options.transformation->grid.isLocal
-                                         && options.transformation->model == TransformModel::Helmert7;
+    const bool localGridTransformation = options.transformation && options.transformation->transformation().grid.isLocal
+                                         && options.transformation->transformation().model == TransformModel::Helmert7;
     if (!options.localGrid && !localGridTransformation && !isChineseZone(r.point.zone))
         return p;
     p.ok = true;
     p.lon = r.point.lon;
     p.lat = r.point.lat;
-    p.easting = p.writtenEasting = r.point.easting;
+    p.easting = r.point.easting;
+    p.writtenEasting = writtenEasting(r.point);
     p.northing = r.point.northing;
     p.zone = r.point.zone;
-    if (!options.localGrid && !localGridTransformation && p.easting < double(zoneFactor))
-        p.easting += p.zone.number * double(zoneFactor);
     return p;
 }
 
@@ -133,12 +132,8 @@ const char *utf8(const QString &text, std::string *buffer)
 class FeatureWriter
 {
 public:
-    // placemarkNames: KML's own Name and Description fields come first, with the point's
-    // name and its note; without them the KML driver takes the first two fields for these
-    // and shifts the rest under the wrong names.
-    FeatureWriter(const SurveyOutput &output, bool typed, bool placemarkNames)
-        : output(output), table(*output.table), typed(typed), offset(placemarkNames ? 2 : 0),
-          columns(resultColumns(output.options))
+    FeatureWriter(const SurveyOutput &output, bool typed)
+        : output(output), table(*output.table), typed(typed), columns(resultColumns(output.options))
     {
     }
 
@@ -146,13 +141,6 @@ public:
     bool addFields(OGRLayer *layer, QString *error)
     {
         const bool inverse = resultsAreAngles(output.options);
-        for (const char *name : {"Name", "Description"}) {
-            OGRFieldDefn field(name, OFTString);
-            if (offset && layer->CreateField(&field) != OGRERR_NONE) {
-                *error = QuietGdal::lastMessage();
-                return false;
-            }
-        }
         QStringList extra = resultHeaders(output.options);
         const QStringList names = fieldNames(table, extra);
         numeric.clear();
@@ -180,21 +168,15 @@ public:
     void fill(OGRFeature *feature, int row) const
     {
         const RowResult &r = (*output.results)[size_t(row)];
-        if (offset) {
-            const int name = table.columnOf(ColumnRole::Name);
-            if (name >= 0)
-                feature->SetField(0, table.columns[name][row].toUtf8().constData());
-            feature->SetField(1, resultCell(r, ResultColumn::Note, output.options, output.dms).toUtf8().constData());
-        }
         for (int c = 0; c < table.columnCount(); ++c) {
             const QString &cell = table.columns[c][row];
             double v = 0;
             if (numeric.value(c) && parseCellNumber(cell, &v))
-                feature->SetField(offset + c, v);
+                feature->SetField(c, v);
             else if (!cell.isEmpty())
-                feature->SetField(offset + c, utf8(cell, &buffer));
+                feature->SetField(c, utf8(cell, &buffer));
         }
-        const int base = offset + table.columnCount();
+        const int base = table.columnCount();
         const bool angleText = resultsAreAngles(output.options) && output.dms;
         for (int i = 0; i < columns.size(); ++i) {
             const ResultColumn column = columns[i];
@@ -225,7 +207,6 @@ private:
     const SurveyOutput &output;
     const SurveyTable &table;
     bool typed;
-    int offset;
     QVector<bool> numeric;
     const QVector<ResultColumn> columns;  // taken once, not per row
     mutable std::string buffer;
@@ -343,16 +324,12 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
 {
     *firstLayerFeatures = 0;
     QuietGdal quiet;
+    // KML and CSV are written here, not through GDAL.
     const char *driverName = format == SurveyFormat::Xlsx         ? "XLSX"
                              : format == SurveyFormat::Dxf        ? "DXF"
                              : format == SurveyFormat::GeoPackage ? "GPKG"
-                             : format == SurveyFormat::Kml        ? "KML"
                                                                   : "GeoJSON";
     GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(driverName);
-    // GDAL 3.6's own KML writer puts the values of fields after the name under the names
-    // of the fields before them; the libkml one does not.
-    if (format == SurveyFormat::Kml && GetGDALDriverManager()->GetDriverByName("LIBKML"))
-        driver = GetGDALDriverManager()->GetDriverByName("LIBKML");
     if (!driver)
         return failed(SurveyTexts::tr("GDAL 缺少 %1 驱动").arg(QString::fromLatin1(driverName)));
     // A DXF drawing in metres, in the Chinese code page, from GDAL's own header otherwise.
@@ -423,7 +400,7 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         CSLDestroy(layerOptions);
         if (!layer)
             return failed(SurveyTexts::tr("无法创建图层（%1）").arg(QuietGdal::lastMessage()));
-        FeatureWriter fields(output, typed, format == SurveyFormat::Kml);
+        FeatureWriter fields(output, typed);
         QString error;
         if (format != SurveyFormat::Dxf && !fields.addFields(layer, &error))
             return failed(SurveyTexts::tr("无法创建字段（%1）").arg(error));

@@ -4,6 +4,7 @@
 #include "pointtext.h"
 #include "texts.h"
 
+#include "convertor/conversion.h"
 #include "common/numbertext.h"
 
 #include <QFile>
@@ -100,7 +101,7 @@ std::vector<Zone> pipelineZones(const Transformation &t, const std::vector<Commo
         return {};
     std::map<int, int> counts;
     for (const CommonPoint &p : points) {
-        const PointResult r = gridToGeographic(t.from, t.grid, p.source[0], p.source[1]);
+        const PointResult r = convert(between(gridOn(t.from, t.grid), geographicOn(t.from)), p.source[0], p.source[1]);
         if (r.error == PointError::None) {
             ++counts[r.zone.number];
             *zoned = *zoned && p.source[0] >= double(zoneFactor);

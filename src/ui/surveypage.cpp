@@ -255,7 +255,7 @@ bool SurveyPage::useParamsFile(const QString &path)
         warn(Texts::tr("无法使用参数文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.error));
         return false;
     }
-    transformation = std::make_shared<const Transformation>(file.transformation);
+    transformation = std::make_shared<const PreparedTransformation>(file.transformation);
     transformationName = QFileInfo(path).fileName();
     ui->paramsFileLabel->setText(transformationName);
     ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path));
@@ -269,7 +269,7 @@ bool SurveyPage::useParamsFile(const QString &path)
 
 QString SurveyPage::transformationProblem(const SurveyOptions &options) const
 {
-    const Transformation *t = options.transformation.get();
+    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
     if (!t)
         return QString();
     if (t->model == TransformModel::Helmert7 && t->input == PointInput::Xyz)

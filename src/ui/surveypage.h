@@ -86,7 +86,7 @@ private:
     QString transformationProblem(const SurveyOptions &options) const;
 
     std::unique_ptr<Ui_SurveyPage> ui;
-    std::shared_ptr<const Transformation> transformation;
+    std::shared_ptr<const PreparedTransformation> transformation;
     QString transformationName;
     QString sourcePath;  // the file the table came from; empty for pasted or typed points
     QString savedPath;   // the last save, and its format

@@ -6,6 +6,7 @@
 #include "ui_transformpage.h"
 #include "zonespinbox.h"
 
+#include "convertor/conversion.h"
 #include "common/numbertext.h"
 #include "convertor/angles.h"
 #include "survey/commonpointtable.h"
@@ -283,7 +284,7 @@ void TransformPage::computeParams()
         double sum = 0;
         int count = 0;
         for (const CommonPoint &p : rows.points) {
-            const PointResult r = gridToGeographic(t.from, t.grid, p.source[0], p.source[1]);
+            const PointResult r = convert(between(gridOn(t.from, t.grid), geographicOn(t.from)), p.source[0], p.source[1]);
             if (r.error == PointError::None) {
                 sum += r.lat;
                 ++count;
