@@ -11,12 +11,16 @@
 #include "lists/listfile.h"
 #include "textio/transformfile.h"
 #include "ui/mainwindow.h"
+#include "convertor/conversion.h"
 #include "ui/residualplot.h"
+#include "ui/surveymodel.h"
+#include "ui/surveypage.h"
 #include "ui/transformmodel.h"
 #include "ui/transformpage.h"
 
 #include <QtTest>
 #include <QClipboard>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -75,6 +79,7 @@ private slots:
     void pastedHeadersNameEachSide();
     void parameterFilesSavedAndLoaded();
     void refusesWhatCannotBeFitted();
+    void fittedParametersServeTheSurveyPage();
 
 private:
     template<typename T>
@@ -286,6 +291,51 @@ void TestTransformPage::refusesWhatCannotBeFitted()
     closeNextMessageBox(&box);
     click("computeParamsBtn");
     QVERIFY2(box.text.startsWith("第 2 行"), qPrintable(box.text));
+}
+
+// 使用转换参数 on 正反算 with no parameter file: the parameters just fitted here, named
+// as the page's; a new fit replaces them there too.
+void TestTransformPage::fittedParametersServeTheSurveyPage()
+{
+    chooseSevenParameters();
+    openBlunderFile();
+    click("computeParamsBtn");
+    QVERIFY(page()->hasTransformation());
+    auto *survey = widget<SurveyPage>("surveyTab");
+    widget<QTabWidget>("tabWidget")->setCurrentWidget(survey);
+    const QString table = work->filePath("bj54.csv");
+    QFile csv(table);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("点号,X,Y,H\nP1,3648349.900,40510368.281,34.482\n");
+    csv.close();
+    survey->openFile(table);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(0);
+    QTest::mouseClick(widget<QCheckBox>("useParamsCheckBox"), Qt::LeftButton);  // no file dialog: the page's serve
+    QVERIFY(widget<QCheckBox>("useParamsCheckBox")->isChecked());
+    QCOMPARE(widget<QLabel>("paramsFileLabel")->text(), QString("坐标转换页的参数"));
+    click("convertPointsBtn");
+    SurveyModel *points = survey->model();
+    QCOMPARE(int(points->results().size()), 1);
+    ConversionRequest request;
+    request.from = gridOn(Datum::Beijing1954, nationalGrid());
+    request.transformation = std::make_shared<const PreparedTransformation>(page()->transformation());
+    const PointResult moved = convert(request, 40510368.281, 3648349.900, 34.482);
+    const auto resultCell = [&](int r) { return points->index(0, points->resultColumn() + r).data().toString(); };
+    QCOMPARE(resultCell(0), QString::number(moved.northing, 'f', 3));
+    QCOMPARE(resultCell(1), QString::number(moved.easting, 'f', 3));
+    QCOMPARE(resultCell(2), QString::number(moved.height, 'f', 3));
+    QVERIFY2(resultCell(4).contains("坐标转换页的参数"), qPrintable(resultCell(4)));
+
+    // Set the blunder back in: a new fit, which the survey page takes.
+    const double before = moved.northing;
+    widget<QTabWidget>("tabWidget")->setCurrentWidget(page());
+    ResidualsModel *residuals = page()->residuals();
+    QVERIFY(residuals->setData(residuals->index(4, residuals->useColumn()), Qt::Checked, Qt::CheckStateRole));
+    request.transformation = std::make_shared<const PreparedTransformation>(page()->transformation());
+    const PointResult again = convert(request, 40510368.281, 3648349.900, 34.482);
+    QVERIFY(std::fabs(again.northing - before) > 1e-4);
+    click("convertPointsBtn");
+    QCOMPARE(resultCell(0), QString::number(again.northing, 'f', 3));
 }
 
 QTEST_MAIN(TestTransformPage)

@@ -89,7 +89,7 @@ QString resultCell(const RowResult &result, ResultColumn column, const SurveyOpt
         if (options.transformation && result.ok) {
             if (!note.isEmpty())
                 note += QStringLiteral("；");
-            note += SurveyTexts::tr("按参数文件“%1”转换").arg(options.transformationName);
+            note += SurveyTexts::tr("按%1转换").arg(options.transformationName);
         }
         return note;
     }

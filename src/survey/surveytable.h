@@ -112,7 +112,8 @@ struct SurveyOptions {
     // A transformation from a parameter file instead: rows given in its source system
     // (the datum above, and X and Y or longitude and latitude as the file's input) move
     // to its target in one step, the height column taken as h; the file's grid governs,
-    // not the zone options above. transformationName names it in every row's note.
+    // not the zone options above. transformationName names it in every row's note:
+    // 参数文件“…”, or the page it came from.
     std::shared_ptr<const PreparedTransformation> transformation;
     QString transformationName;
     // How many decimals the results are written with, in every format: metres, degrees,

@@ -131,6 +131,9 @@ MainWindow::MainWindow(QWidget *parent)
     ui->tabWidget->addTab(survey, tr("正反算"));
     auto *transform = new TransformPage(ui->tabWidget);
     ui->tabWidget->addTab(transform, tr("坐标转换"));
+    connect(transform, &TransformPage::transformationChanged, survey, [survey, transform] {
+        survey->setPageTransformation(transform->hasTransformation() ? &transform->transformation() : nullptr);
+    });
     auto *mapPage = new MapPage(ui->tabWidget);
     ui->tabWidget->addTab(mapPage, tr("地图"));
     mapPage->followSurvey(survey->model(), survey->selection());

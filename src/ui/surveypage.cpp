@@ -155,9 +155,9 @@ SurveyPage::SurveyPage(QWidget *parent)
     }
     connect(ui->paramsFileBtn, &QPushButton::clicked, this, &SurveyPage::chooseParamsFile);
     connect(ui->useParamsCheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        if (on && !transformation)
+        if (on && !chosenTransformation())
             chooseParamsFile();
-        if (on && !transformation) {
+        if (on && !chosenTransformation()) {
             const QSignalBlocker block(ui->useParamsCheckBox);
             ui->useParamsCheckBox->setChecked(false);
         }
@@ -202,9 +202,9 @@ SurveyOptions SurveyPage::currentOptions() const
         else if (web > 2 && options.direction == Direction::GeographicToGrid)
             options.webInput = choices[web];
     }
-    if (ui->useParamsCheckBox->isChecked() && transformation) {
-        options.transformation = transformation;
-        options.transformationName = transformationName;
+    if (ui->useParamsCheckBox->isChecked() && chosenTransformation()) {
+        options.transformation = chosenTransformation();
+        options.transformationName = chosenTransformationName();
     }
     if (zone == localGridEntry) {
         options.localGrid = true;
@@ -248,6 +248,34 @@ void SurveyPage::chooseParamsFile()
     useParamsFile(dialog.selectedFiles().constFirst());
 }
 
+const std::shared_ptr<const PreparedTransformation> &SurveyPage::chosenTransformation() const
+{
+    return transformation ? transformation : pageTransformation;
+}
+
+QString SurveyPage::chosenTransformationName() const
+{
+    return transformation ? Texts::tr("参数文件“%1”").arg(transformationName) : Texts::tr("坐标转换页的参数");
+}
+
+void SurveyPage::showParamsSource()
+{
+    ui->paramsFileLabel->setText(!chosenTransformation() ? QString() : transformation ? transformationName : chosenTransformationName());
+}
+
+void SurveyPage::setPageTransformation(const Transformation *t)
+{
+    pageTransformation = t ? std::make_shared<const PreparedTransformation>(*t) : nullptr;
+    if (transformation)
+        return;  // the parameter file chosen serves, whatever the other page holds
+    showParamsSource();
+    if (!pageTransformation && ui->useParamsCheckBox->isChecked()) {
+        const QSignalBlocker block(ui->useParamsCheckBox);
+        ui->useParamsCheckBox->setChecked(false);
+    }
+    optionsChanged();
+}
+
 bool SurveyPage::useParamsFile(const QString &path)
 {
     const ParameterFile file = readParameterFile(path);
@@ -257,7 +285,7 @@ bool SurveyPage::useParamsFile(const QString &path)
     }
     transformation = std::make_shared<const PreparedTransformation>(file.transformation);
     transformationName = QFileInfo(path).fileName();
-    ui->paramsFileLabel->setText(transformationName);
+    showParamsSource();
     ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path));
     {
         const QSignalBlocker block(ui->useParamsCheckBox);
@@ -273,17 +301,17 @@ QString SurveyPage::transformationProblem(const SurveyOptions &options) const
     if (!t)
         return QString();
     if (t->model == TransformModel::Helmert7 && t->input == PointInput::Xyz)
-        return Texts::tr("参数文件“%1”用于空间直角坐标（XYZ），表中没有这样的列").arg(transformationName);
+        return Texts::tr("%1用于空间直角坐标（XYZ），表中没有这样的列").arg(options.transformationName);
     if (t->model == TransformModel::Helmert7 && t->from != options.datum)
-        return Texts::tr("参数文件“%1”的源基准是%2，表的基准是%3：请选择%2")
-            .arg(transformationName, QString::fromUtf8(datumName(t->from)), QString::fromUtf8(datumName(options.datum)));
+        return Texts::tr("%1的源基准是%2，表的基准是%3：请选择%2")
+            .arg(options.transformationName, QString::fromUtf8(datumName(t->from)), QString::fromUtf8(datumName(options.datum)));
     const SurveyTable &table = points->table();
     if (!hasCoordinateColumns(table, inputDirection(*t)))
         return inputDirection(*t) == Direction::GridToGeographic
-                   ? Texts::tr("参数文件“%1”用于公里网坐标，表中没有 X 与 Y 两列").arg(transformationName)
-                   : Texts::tr("参数文件“%1”用于经纬度，表中没有经度与纬度两列").arg(transformationName);
+                   ? Texts::tr("%1用于公里网坐标，表中没有 X 与 Y 两列").arg(options.transformationName)
+                   : Texts::tr("%1用于经纬度，表中没有经度与纬度两列").arg(options.transformationName);
     if (isHeightModel(t->model) && table.columnOf(ColumnRole::Height) < 0)
-        return Texts::tr("参数文件“%1”是高程拟合，表中没有高程（大地高）列").arg(transformationName);
+        return Texts::tr("%1是高程拟合，表中没有高程（大地高）列").arg(options.transformationName);
     return QString();
 }
 

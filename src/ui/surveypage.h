@@ -57,6 +57,9 @@ public slots:
     // Uses the transformation of a parameter file for the conversions; false (with a
     // warning) when the file cannot be read.
     bool useParamsFile(const QString &path);
+    // The transformation the 坐标转换 page holds (nullptr: none): what 使用转换参数 uses
+    // while no parameter file is chosen.
+    void setPageTransformation(const Transformation *t);
 
 signals:
     // A conversion has given the table new results.
@@ -86,8 +89,15 @@ private:
     QString transformationProblem(const SurveyOptions &options) const;
 
     std::unique_ptr<Ui_SurveyPage> ui;
+    // The parameter file chosen, and the 坐标转换 page's transformation; the file's
+    // serves when there is one.
     std::shared_ptr<const PreparedTransformation> transformation;
     QString transformationName;
+    std::shared_ptr<const PreparedTransformation> pageTransformation;
+    // The one in use, and how the notes and the label name it.
+    const std::shared_ptr<const PreparedTransformation> &chosenTransformation() const;
+    QString chosenTransformationName() const;
+    void showParamsSource();
     QString sourcePath;  // the file the table came from; empty for pasted or typed points
     QString savedPath;   // the last save, and its format
     int savedFormat = -1;
