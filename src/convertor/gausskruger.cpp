@@ -269,6 +269,32 @@ PointResult convertPoint(const CoordinateSystem &from, const CoordinateSystem &t
     return result;
 }
 
+LocalGridProblem localGridProblem(const LocalGridSpec &spec)
+{
+    if (!(std::fabs(spec.centralMeridian) <= maxMeridian))
+        return LocalGridProblem::CentralMeridian;
+    if (!spec.fromHeight && !(spec.scale > minLocalScale && spec.scale < maxLocalScale))
+        return LocalGridProblem::Scale;
+    if (spec.fromHeight && !(std::fabs(spec.projectionHeight) <= maxProjectionHeight))
+        return LocalGridProblem::ProjectionHeight;
+    if (spec.fromHeight && !std::isnan(spec.referenceLatitude) && !(std::fabs(spec.referenceLatitude) < maxReferenceLatitude))
+        return LocalGridProblem::ReferenceLatitude;
+    if (!(std::fabs(spec.falseEasting) <= maxFalseOrigin) || !(std::fabs(spec.falseNorthing) <= maxFalseOrigin))
+        return LocalGridProblem::FalseOrigin;
+    return LocalGridProblem::None;
+}
+
+LocalGrid resolveLocalGrid(Datum datum, const LocalGridSpec &spec)
+{
+    LocalGrid grid;
+    grid.centralMeridian = spec.centralMeridian;
+    grid.scale = spec.fromHeight ? scaleForProjectionHeight(datum, spec.projectionHeight, spec.referenceLatitude)
+                                 : spec.scale;
+    grid.falseEasting = spec.falseEasting;
+    grid.falseNorthing = spec.falseNorthing;
+    return grid;
+}
+
 double writtenEasting(const PointResult &point)
 {
     return point.zoned ? point.easting : point.easting - point.zone.number * double(zoneFactor);

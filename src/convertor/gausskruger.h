@@ -29,6 +29,43 @@ struct LocalGrid {
     double falseNorthing = 0.0;      // m
 };
 
+// A local grid as a user defines it: its scale given as k0, or as the height of its
+// projection surface at a reference latitude (k0 = 1 + H / R0 there, see
+// scaleForProjectionHeight). The reference latitude may be left open (NaN) until the
+// points it serves are known: their mean latitude then.
+struct LocalGridSpec {
+    double centralMeridian = 0.0;  // degrees
+    bool fromHeight = false;       // the scale from projectionHeight, not scale
+    double scale = 1.0;
+    double projectionHeight = 0.0;        // m
+    double referenceLatitude = 0.0 / 0.0;  // degrees; NaN: the points' mean latitude
+    double falseEasting = 500000.0;       // m
+    double falseNorthing = 0.0;           // m
+};
+
+// The bounds of a local grid's definition: beyond them no survey grid lies.
+constexpr double maxMeridian = 180.0;                // degrees
+constexpr double minLocalScale = 0.9, maxLocalScale = 1.1;  // k0, exclusive
+constexpr double maxProjectionHeight = 10000.0;      // m, above the highest ground
+constexpr double maxReferenceLatitude = 90.0;        // degrees, exclusive
+constexpr double maxFalseOrigin = 1.0e7;             // m, 10,000 km either way
+
+enum class LocalGridProblem {
+    None,
+    CentralMeridian,    // beyond +-180 degrees, or not finite
+    Scale,              // not within (0.9, 1.1)
+    ProjectionHeight,   // beyond +-10000 m
+    ReferenceLatitude,  // beyond +-90 degrees (exclusive)
+    FalseOrigin,        // a false easting or northing beyond +-10,000 km
+};
+
+// The first value of spec beyond its bound; an open reference latitude is none.
+LocalGridProblem localGridProblem(const LocalGridSpec &spec);
+
+// The grid spec defines on datum; its reference latitude must be known when the scale
+// comes from the height.
+LocalGrid resolveLocalGrid(Datum datum, const LocalGridSpec &spec);
+
 // How the national grid picks its zone. Forward: the zone of the longitude in zones of
 // width, or, when fixedZone is not 0, that zone whatever the longitude (for work that
 // spans a boundary and stays in one zone). Inverse: the zone comes from the easting's

@@ -503,7 +503,14 @@ SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
         }
     }
     options.referenceLatitude = count > 0 ? sum / double(count) : 0.0;
-    options.local.scale = scaleForProjectionHeight(options.datum, options.projectionHeight, options.referenceLatitude);
+    LocalGridSpec spec;
+    spec.centralMeridian = options.local.centralMeridian;
+    spec.falseEasting = options.local.falseEasting;
+    spec.falseNorthing = options.local.falseNorthing;
+    spec.fromHeight = true;
+    spec.projectionHeight = options.projectionHeight;
+    spec.referenceLatitude = options.referenceLatitude;
+    options.local = resolveLocalGrid(options.datum, spec);
     return options;
 }
 

@@ -112,3 +112,57 @@ PointError parseLonLatFields(QStringView first, QStringView second, double *lon,
     *lat = angles.lat;
     return angles.error == PointError::LatitudeRange ? PointError::None : angles.error;
 }
+
+LocalGridProblem readLocalGridField(LocalGridField field, QStringView text, LocalGridSpec *spec)
+{
+    const QString typed = text.trimmed().toString();
+    double value = 0;
+    PointError error = PointError::None;
+    bool read = false;
+    LocalGridProblem problem = LocalGridProblem::None;
+    switch (field) {
+    case LocalGridField::CentralMeridian:
+        read = parseAngle(narrowedUtf8(typed), &value) == PointError::None;
+        spec->centralMeridian = value;
+        problem = LocalGridProblem::CentralMeridian;
+        break;
+    case LocalGridField::ReferenceLatitude:
+        read = parseAngle(narrowedUtf8(typed), &value) == PointError::None;
+        spec->referenceLatitude = value;
+        problem = LocalGridProblem::ReferenceLatitude;
+        break;
+    case LocalGridField::Scale:
+        read = parseDecimal(typed, &value, &error);
+        spec->scale = value;
+        problem = LocalGridProblem::Scale;
+        break;
+    case LocalGridField::ProjectionHeight:
+        read = parseDecimal(typed, &value, &error);
+        spec->projectionHeight = value;
+        spec->fromHeight = true;
+        problem = LocalGridProblem::ProjectionHeight;
+        break;
+    case LocalGridField::FalseEasting:
+        read = parseDecimal(typed, &value, &error);
+        spec->falseEasting = value;
+        problem = LocalGridProblem::FalseOrigin;
+        break;
+    case LocalGridField::FalseNorthing:
+        read = parseDecimal(typed, &value, &error);
+        spec->falseNorthing = value;
+        problem = LocalGridProblem::FalseOrigin;
+        break;
+    }
+    if (!read)
+        return problem;
+    // Only this field's bound: the others may not be set yet.
+    LocalGridSpec alone;
+    alone.fromHeight = field == LocalGridField::ProjectionHeight || field == LocalGridField::ReferenceLatitude;
+    alone.centralMeridian = field == LocalGridField::CentralMeridian ? value : 0.0;
+    alone.scale = field == LocalGridField::Scale ? value : 1.0;
+    alone.projectionHeight = field == LocalGridField::ProjectionHeight ? value : 0.0;
+    alone.referenceLatitude = field == LocalGridField::ReferenceLatitude ? value : 0.0;
+    alone.falseEasting = field == LocalGridField::FalseEasting ? value : 0.0;
+    alone.falseNorthing = field == LocalGridField::FalseNorthing ? value : 0.0;
+    return localGridProblem(alone);
+}

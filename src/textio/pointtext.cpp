@@ -122,3 +122,22 @@ QString noteText(PointError error, unsigned notes)
         parts << TextioTexts::tr("带号与横坐标不符");
     return parts.join(QStringLiteral("；"));
 }
+
+QString localGridProblemText(LocalGridProblem problem, const QString &typed)
+{
+    switch (problem) {
+    case LocalGridProblem::None:
+        break;
+    case LocalGridProblem::CentralMeridian:
+        return TextioTexts::tr("中央子午线“%1”不是 ±%2° 以内的十进制度或度分秒（如 120.5 或 120°30′）").arg(typed).arg(maxMeridian);
+    case LocalGridProblem::Scale:
+        return TextioTexts::tr("比例 k₀“%1”不在 %2 与 %3 之间").arg(typed).arg(minLocalScale).arg(maxLocalScale);
+    case LocalGridProblem::ProjectionHeight:
+        return TextioTexts::tr("投影面高程“%1”不是 ±%2 米以内的数值").arg(typed).arg(maxProjectionHeight);
+    case LocalGridProblem::ReferenceLatitude:
+        return TextioTexts::tr("参考纬度“%1”不是 ±%2° 以内的十进制度或度分秒").arg(typed).arg(maxReferenceLatitude);
+    case LocalGridProblem::FalseOrigin:
+        return TextioTexts::tr("东偏或北偏“%1”不是 ±%2 km 以内的数值").arg(typed).arg(maxFalseOrigin / 1000);
+    }
+    return QString();
+}

@@ -2,6 +2,7 @@
 #define GKCONVERT_TEXTIO_POINTTEXT_H
 
 #include "common/pointerror.h"
+#include "convertor/gausskruger.h"
 
 #include <QString>
 
@@ -23,5 +24,9 @@ QString errorKindText(ErrorKind kind);
 // "长度变形超过 ±25 mm/km", "带号与横坐标不符"), joined by "；"; empty when there is
 // neither.
 QString noteText(PointError error, unsigned notes);
+
+// What is wrong with a local grid's field, naming the value as typed:
+// "中央子午线“120°61′”不是 ±180° 以内的十进制度或度分秒（如 120.5 或 120°30′）"...
+QString localGridProblemText(LocalGridProblem problem, const QString &typed);
 
 #endif

@@ -292,7 +292,12 @@ ParameterFile parseTransformationJson(const QByteArray &json)
             r.fail(QStringLiteral("local_grid: ") + local.error);
             return failed();
         }
-        if (std::fabs(g.centralMeridian) > 180 || !(g.scale > 0.9 && g.scale < 1.1)) {
+        LocalGridSpec spec;
+        spec.centralMeridian = g.centralMeridian;
+        spec.scale = g.scale;
+        spec.falseEasting = g.falseEasting;
+        spec.falseNorthing = g.falseNorthing;
+        if (localGridProblem(spec) != LocalGridProblem::None) {
             r.fail(TextioTexts::tr("“local_grid”的中央子午线或比例不合理"));
             return failed();
         }

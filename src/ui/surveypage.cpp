@@ -12,6 +12,7 @@
 #include "convertor/angles.h"
 #include "survey/surveyio.h"
 #include "textio/fields.h"
+#include "textio/pointtext.h"
 #include "textio/transformfile.h"
 
 #include <QAction>
@@ -56,15 +57,6 @@ QSettings settings()
 
 // The zone box's entry of a local grid.
 constexpr int localGridEntry = 3;
-
-// The text of a line edit with full-width forms narrowed, in UTF-8.
-std::string narrowed(const QString &text)
-{
-    QString out;
-    for (const QChar c : text.trimmed())
-        out += narrowFullWidth(c);
-    return out.toStdString();
-}
 
 // Work on more rows than this can take a second and shows a progress dialog
 // (bench/survey.sh: 100,000 rows save as XLSX in 1.4 s).
@@ -208,18 +200,16 @@ SurveyOptions SurveyPage::currentOptions() const
     }
     if (zone == localGridEntry) {
         options.localGrid = true;
-        double meridian = 0, height = 0;
-        PointError error = PointError::None;
-        if (parseAngle(narrowed(ui->centralMeridianEdit->text()), &meridian) == PointError::None
-            && std::fabs(meridian) <= 180)
-            options.local.centralMeridian = meridian;
+        LocalGridSpec spec;
+        if (readLocalGridField(LocalGridField::CentralMeridian, ui->centralMeridianEdit->text(), &spec) == LocalGridProblem::None)
+            options.local.centralMeridian = spec.centralMeridian;
         else
             options.local.centralMeridian = NAN;  // refused when converting
         const QString heightText = ui->projectionHeightEdit->text().trimmed();
         if (heightText.isEmpty())
             options.projectionHeight = 0;
-        else if (parseDecimal(heightText, &height, &error) && std::fabs(height) <= 10000)
-            options.projectionHeight = height;
+        else if (readLocalGridField(LocalGridField::ProjectionHeight, heightText, &spec) == LocalGridProblem::None)
+            options.projectionHeight = spec.projectionHeight;
         else
             options.projectionHeight = NAN;
     }
@@ -231,10 +221,9 @@ QString SurveyPage::localGridProblem(const SurveyOptions &options)
     if (!options.localGrid)
         return QString();
     if (std::isnan(options.local.centralMeridian))
-        return Texts::tr("中央子午线“%1”不是 ±180° 以内的十进制度或度分秒（如 120.5 或 120°30′）")
-            .arg(ui->centralMeridianEdit->text());
+        return localGridProblemText(LocalGridProblem::CentralMeridian, ui->centralMeridianEdit->text());
     if (std::isnan(options.projectionHeight))
-        return Texts::tr("投影面高程“%1”不是 ±10000 米以内的数值").arg(ui->projectionHeightEdit->text());
+        return localGridProblemText(LocalGridProblem::ProjectionHeight, ui->projectionHeightEdit->text());
     return QString();
 }
 

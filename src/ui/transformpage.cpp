@@ -12,6 +12,7 @@
 #include "survey/commonpointtable.h"
 #include "survey/surveyio.h"
 #include "textio/fields.h"
+#include "textio/pointtext.h"
 #include "textio/safefile.h"
 #include "textio/transformfile.h"
 
@@ -151,13 +152,11 @@ QString TransformPage::gridProblem() const
     if (!t.grid.isLocal || t.input != PointInput::Grid || t.model != TransformModel::Helmert7)
         return QString();
     if (std::isnan(t.grid.local.centralMeridian))
-        return Texts::tr("中央子午线“%1”不是 ±180° 以内的十进制度或度分秒（如 120.5 或 120°30′）")
-            .arg(ui->centralMeridianEdit->text());
-    double height = 0;
-    PointError error = PointError::None;
+        return localGridProblemText(LocalGridProblem::CentralMeridian, ui->centralMeridianEdit->text());
+    LocalGridSpec spec;
     const QString text = ui->projectionHeightEdit->text().trimmed();
-    if (!text.isEmpty() && !(parseDecimal(text, &height, &error) && std::fabs(height) <= 10000))
-        return Texts::tr("投影面高程“%1”不是 ±10000 米以内的数值").arg(text);
+    if (!text.isEmpty() && readLocalGridField(LocalGridField::ProjectionHeight, text, &spec) != LocalGridProblem::None)
+        return localGridProblemText(LocalGridProblem::ProjectionHeight, text);
     return QString();
 }
 
@@ -278,9 +277,14 @@ void TransformPage::computeParams()
     Transformation &t = options.model;
     if (t.grid.isLocal && t.model == TransformModel::Helmert7 && t.input == PointInput::Grid) {
         // The projection surface at the points' mean latitude, as the survey page sets it.
-        double height = 0;
-        PointError error = PointError::None;
-        parseDecimal(ui->projectionHeightEdit->text().trimmed(), &height, &error);
+        LocalGridSpec spec;
+        spec.centralMeridian = t.grid.local.centralMeridian;
+        spec.falseEasting = t.grid.local.falseEasting;
+        spec.falseNorthing = t.grid.local.falseNorthing;
+        spec.fromHeight = true;
+        const QString heightText = ui->projectionHeightEdit->text().trimmed();
+        if (!heightText.isEmpty())
+            readLocalGridField(LocalGridField::ProjectionHeight, heightText, &spec);
         double sum = 0;
         int count = 0;
         for (const CommonPoint &p : rows.points) {
@@ -290,8 +294,10 @@ void TransformPage::computeParams()
                 ++count;
             }
         }
-        if (count > 0)
-            t.grid.local.scale = scaleForProjectionHeight(t.from, height, sum / count);
+        if (count > 0) {
+            spec.referenceLatitude = sum / count;
+            t.grid.local = resolveLocalGrid(t.from, spec);
+        }
     }
     const FitReport report = fitTransformation(rows.points, options);
     if (report.error != PointError::None) {
