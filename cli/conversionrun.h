@@ -1,0 +1,15 @@
+#ifndef GKCONVERT_CLI_CONVERSIONRUN_H
+#define GKCONVERT_CLI_CONVERSIONRUN_H
+
+#include "messages.h"
+#include "options.h"
+
+// Converts every input of validated options in turn, in blocks on every core, the
+// results in input order to standard output or the -o file (replaced only when the
+// whole run succeeds); transformation serves --transform. Reports rejected and noted
+// lines on standard error. Returns the exit status: 0 every line converted, 1 some
+// rejected, 2 an input could not be read or the output not written.
+int runConversion(const CliOptions &options, const Transformation &transformation, bool stdinClosed, bool stdoutClosed,
+                  Messages &messages);
+
+#endif

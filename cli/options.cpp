@@ -1,0 +1,432 @@
+#include "options.h"
+
+#include "convertor/angles.h"
+#include "textio/pointtext.h"
+
+#include <QFile>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <getopt.h>
+
+namespace {
+
+const option longOptions[] = {
+    {"output", required_argument, nullptr, OutputOption},
+    {"help", no_argument, nullptr, 'h'},
+    {"datum", required_argument, nullptr, DatumOption},
+    {"forward", no_argument, nullptr, ForwardOption},
+    {"zone-width", required_argument, nullptr, ZoneWidthOption},
+    {"zone", required_argument, nullptr, ZoneOption},
+    {"dms", no_argument, nullptr, DmsOption},
+    {"epsg", no_argument, nullptr, EpsgOption},
+    {"deformation", no_argument, nullptr, DeformationOption},
+    {"central-meridian", required_argument, nullptr, CentralMeridianOption},
+    {"scale", required_argument, nullptr, ScaleOption},
+    {"projection-height", required_argument, nullptr, ProjectionHeightOption},
+    {"reference-latitude", required_argument, nullptr, ReferenceLatitudeOption},
+    {"false-easting", required_argument, nullptr, FalseEastingOption},
+    {"false-northing", required_argument, nullptr, FalseNorthingOption},
+    {"web", required_argument, nullptr, WebOption},
+    {"fit", required_argument, nullptr, FitOption},
+    {"transform", required_argument, nullptr, TransformOption},
+    {"input", required_argument, nullptr, InputOption},
+    {"to-datum", required_argument, nullptr, ToDatumOption},
+    {"convention", required_argument, nullptr, ConventionOption},
+    {"linearised", no_argument, nullptr, LinearisedOption},
+    {"check", required_argument, nullptr, CheckOption},
+    {"json", no_argument, nullptr, JsonOption},
+    {"include", required_argument, nullptr, IncludeOption},
+    {"exclude", required_argument, nullptr, ExcludeOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+QString optionName(int code)
+{
+    for (const option &o : longOptions) {
+        if (o.val == code && o.name)
+            return QStringLiteral("--") + QLatin1String(o.name);
+    }
+    return QStringLiteral("-%1").arg(QChar(code));
+}
+
+// The option groups, by what they serve.
+const std::set<int> datumOnly = {ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption};
+const std::set<int> localGridOptions = {CentralMeridianOption, ScaleOption, ProjectionHeightOption,
+                                        ReferenceLatitudeOption, FalseEastingOption, FalseNorthingOption};
+const std::set<int> fitOnly = {ConventionOption, LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption};
+const std::set<int> transformationOptions = {InputOption, ToDatumOption, ConventionOption, LinearisedOption,
+                                             CheckOption, JsonOption, IncludeOption, ExcludeOption};
+
+bool anyOf(const std::set<int> &given, const std::set<int> &options)
+{
+    for (const int o : options) {
+        if (given.count(o))
+            return true;
+    }
+    return false;
+}
+
+// Reads one option's value into options; the refusal, or empty.
+QString readValue(int code, const char *value, CliOptions *options)
+{
+    const QString text = QString::fromLocal8Bit(value);
+    DatumLineOptions &datum = options->datum;
+    const auto localField = [&](LocalGridField field) {
+        // Angles as the terminal sent them (UTF-8), numbers by the one decimal reader.
+        const LocalGridProblem problem = readLocalGridField(field, QString::fromUtf8(value), &options->local);
+        return problem == LocalGridProblem::None ? QString()
+                                                 : optionName(code) + QStringLiteral("：") + localGridProblemText(problem, text);
+    };
+    switch (code) {
+    case DatumOption:
+    case ToDatumOption:
+        if (!datumFromKey(value, code == DatumOption ? &datum.datum : &options->toDatum))
+            return QStringLiteral("未知的大地基准 %1（可选 %2）").arg(text, QString::fromStdString(datumKeys("、")));
+        break;
+    case ForwardOption:
+        datum.forward = true;
+        break;
+    case ZoneWidthOption:
+        if (std::strcmp(value, "3") != 0 && std::strcmp(value, "6") != 0)
+            return QStringLiteral("--zone-width 只能是 3 或 6");
+        datum.grid.zone.width = value[0] == '6' ? ZoneWidth::Six : ZoneWidth::Three;
+        break;
+    case ZoneOption: {
+        Zone zone;
+        char *end = nullptr;
+        const long number = std::strtol(value, &end, 10);
+        if (*value == '\0' || *end != '\0' || !chineseZoneOfNumber(number, &zone))
+            return QStringLiteral("--zone %1 不是中国的带号（6度带%2–%3，3度带%4–%5）")
+                .arg(text)
+                .arg(chinaSixDegreeZones.first)
+                .arg(chinaSixDegreeZones.last)
+                .arg(chinaThreeDegreeZones.first)
+                .arg(chinaThreeDegreeZones.last);
+        options->zone = int(number);
+        break;
+    }
+    case DmsOption:
+        datum.dms = true;
+        break;
+    case EpsgOption:
+        datum.epsg = true;
+        break;
+    case DeformationOption:
+        datum.deformation = true;
+        break;
+    case CentralMeridianOption:
+        return localField(LocalGridField::CentralMeridian);
+    case ScaleOption:
+        return localField(LocalGridField::Scale);
+    case ProjectionHeightOption:
+        return localField(LocalGridField::ProjectionHeight);
+    case ReferenceLatitudeOption:
+        return localField(LocalGridField::ReferenceLatitude);
+    case FalseEastingOption:
+        return localField(LocalGridField::FalseEasting);
+    case FalseNorthingOption:
+        return localField(LocalGridField::FalseNorthing);
+    case WebOption: {
+        const std::string_view pair(value);
+        const std::size_t colon = pair.find(':');
+        if (colon == std::string_view::npos || !webSystemFromKey(pair.substr(0, colon), &datum.webFrom)
+            || !webSystemFromKey(pair.substr(colon + 1), &datum.webTo))
+            return QStringLiteral("--web %1 应为 FROM:TO，各为 wgs84、cgcs2000、gcj02、bd09 之一").arg(text);
+        datum.web = true;
+        break;
+    }
+    case FitOption:
+        if (!modelFromKey(value, &options->fit.options.model.model))
+            return QStringLiteral("--fit %1 不是模型（可选 helmert-7、similarity-4、height-plane、height-quadratic）").arg(text);
+        break;
+    case TransformOption:
+        options->parameterFile = QFile::decodeName(value);
+        break;
+    case InputOption:
+        if (!inputFromKey(value, &options->input))
+            return QStringLiteral("--input %1 应为 xyz、geographic 或 grid").arg(text);
+        break;
+    case ConventionOption:
+        if (!conventionFromKey(value, &options->fit.options.model.helmert.convention))
+            return QStringLiteral("--convention %1 应为 coordinate-frame 或 position-vector").arg(text);
+        break;
+    case LinearisedOption:
+        options->fit.options.model.helmert.exact = false;
+        break;
+    case CheckOption:
+        options->fit.checkFile = QFile::decodeName(value);
+        break;
+    case JsonOption:
+        options->fit.json = true;
+        break;
+    case IncludeOption:
+    case ExcludeOption:
+        (code == IncludeOption ? options->fit.include : options->fit.exclude) = text.split(QLatin1Char(','));
+        break;
+    case OutputOption:
+        options->outputName = QFile::decodeName(value);
+        options->toFile = options->outputName != QLatin1String("-");
+        break;
+    default:
+        break;
+    }
+    return QString();
+}
+
+}  // namespace
+
+std::string usageText()
+{
+    const std::string keys = datumKeys(", ");
+    return "Usage: gkconvert-cli [-o FILE] [--datum D [--forward] [--zone-width 3|6 | --zone N |\n"
+           "                     LOCAL GRID] [--dms] [--epsg] [--deformation]] [--] [FILE...]\n"
+           "       gkconvert-cli [-o FILE] --web FROM:TO [--dms] [--] [FILE...]\n"
+           "       gkconvert-cli [-o FILE] --fit MODEL [--input xyz|geographic|grid] [--datum D\n"
+           "                     --to-datum D] [--zone N | LOCAL GRID] [--convention C]\n"
+           "                     [--linearised] [--check FILE] [--include P,...] [--exclude P,...]\n"
+           "                     [--json] FILE|-\n"
+           "       gkconvert-cli [-o FILE] --transform PARAMS.json [--input ...] [--datum D\n"
+           "                     --to-datum D] [--zone N | LOCAL GRID] [--] [FILE...]\n"
+           "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
+           "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
+           "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals: the lines\n"
+           "of the window's batch page.\n"
+           "\n"
+           "Reads each FILE in turn, or standard input when there is none or for \"-\", and\n"
+           "writes one result line per input line to standard output.\n"
+           "  -o FILE, --output=FILE  write to FILE instead; it is replaced only when the whole\n"
+           "                          run succeeds, and keeps its permissions. A FILE that is\n"
+           "                          a device or FIFO is written as it is. \"-o -\" is standard\n"
+           "                          output. An empty FILE, and any option given twice, are\n"
+           "                          errors.\n"
+           "  --                      ends the options: later arguments are files.\n"
+           "  -h, --help              shows this text.\n"
+           "\n"
+           "With --datum, any of the datums and both directions (Gauss-Krueger, exact):\n"
+           "  --datum D         " + keys + ". Lines hold two numbers,\n"
+           "                    decimals allowed, separated by white space or one comma;\n"
+           "                    further fields (a point name, a height) follow the result as\n"
+           "                    they were. Output: longitude and latitude to 9 decimals.\n"
+           "  --forward         reads \"longitude latitude\" (decimal degrees or 度分秒, such\n"
+           "                    as 120°25'13.4\" or 120:25:13.4, hemisphere letters allowed)\n"
+           "                    and writes the zoned easting and the northing in metres to 3\n"
+           "                    decimals.\n"
+           "  --zone-width 3|6  forward: the zone of each point in zones of this width\n"
+           "                    (default 3); a point on a boundary goes to the zone east of it.\n"
+           "  --zone N          forward: zone N for every point; inverse: the zone of eastings\n"
+           "                    written without one (below 1000000).\n"
+           "  --dms             writes angles as 度分秒, for example 120°25′13.40615″.\n"
+           "  --epsg            adds the zone's EPSG code (EPSG:2416 ...) after the result.\n"
+           "  --deformation     adds the length deformation in mm/km, for the height in the\n"
+           "                    line's third field (0 without one); beyond ±25 mm/km is noted.\n"
+           "  A point outside its zone, or with easting and northing that look swapped, is\n"
+           "  converted and named on standard error with \"超出本带范围\" or \"横纵坐标可能颠倒\".\n"
+           "\n"
+           "WEB MAPS: --web FROM:TO, each of wgs84, cgcs2000 (taken as WGS84), gcj02 (Amap,\n"
+           "  Tencent) and bd09 (Baidu), moves \"longitude latitude\" lines (decimal degrees or\n"
+           "  度分秒) to the other system, to 9 decimals or with --dms; further fields follow.\n"
+           "  For showing points on those maps: it is no survey conversion.\n"
+           "\n"
+           "TRANSFORMATIONS between datums, with parameters of your own (none ship):\n"
+           "  --fit MODEL       fits helmert-7 (3D, seven parameters), similarity-4 (EPSG 9621\n"
+           "                    on easting and northing), height-plane or height-quadratic\n"
+           "                    (zeta = h - H over the plane) on common points, one a line:\n"
+           "                    \"[name] source... target...\", 3 + 3 numbers (2 + 2 for\n"
+           "                    similarity-4; \"[name] E N h H\" for the heights). Prints a\n"
+           "                    report: parameters, sigma0, residuals, points set aside as\n"
+           "                    blunders by data snooping, warnings.\n"
+           "  --input I         helmert-7's points: xyz (geocentric), geographic (longitude\n"
+           "                    latitude height) or grid (easting northing height; default),\n"
+           "                    on --datum D at the source and --to-datum D at the target.\n"
+           "  --convention C    coordinate-frame (EPSG 1032, default) or position-vector (1033).\n"
+           "  --linearised      the small-angle rotation matrix instead of the exact one.\n"
+           "  --check FILE      check points, kept out of the fit: the external accuracy.\n"
+           "  --include P,...   points (names, or line numbers of unnamed ones) never set aside;\n"
+           "  --exclude P,...   points kept out of the fit.\n"
+           "  --json            the parameter file (JSON, with a PROJ pipeline) instead.\n"
+           "  --transform PARAMS.json  moves lines of the fit's source form by a parameter file\n"
+           "                    (grid stays in its zone, heights become levelled heights);\n"
+           "                    the name and the rest of each line follow.\n"
+           "\n"
+           "LOCAL GRID, an independent central meridian; eastings carry no zone number:\n"
+           "  --central-meridian DEG    decimal degrees or 度分秒 (120°30′).\n"
+           "  --scale K                 scale on the central meridian (default 1).\n"
+           "  --projection-height H     instead of --scale: the projection surface H metres\n"
+           "  --reference-latitude B0   above the ellipsoid at latitude B0, k0 = 1 + H/R0 with\n"
+           "                            R0 the Gaussian mean radius sqrt(MN) at B0.\n"
+           "  --false-easting M         default 500000.\n"
+           "  --false-northing M        default 0.\n"
+           "\n"
+           "Examples:\n"
+           "  echo \"40539189 3677506\" | gkconvert-cli\n"
+           "      120.420391 33.221934\n"
+           "  echo \"40539189 3677506 P1\" | gkconvert-cli --datum cgcs2000 --epsg\n"
+           "      120.420400481 33.222522558 EPSG:4528 P1\n"
+           "  echo \"120.420400481 33.222522558 P1\" | gkconvert-cli --datum cgcs2000 --forward\n"
+           "      40539189.000 3677506.000 P1\n"
+           "  echo \"539189 3677506\" | gkconvert-cli --datum " + std::string(datumKey(Datum::Xian1980)) + " --zone 40 --dms\n"
+           "  echo \"120.5 31.2 45\" | gkconvert-cli --datum cgcs2000 --forward \\\n"
+           "      --central-meridian 120°30′ --deformation\n"
+           "\n"
+           "A line that cannot be read (not two numbers, not text in the system's encoding,\n"
+           "longer than 4096 bytes, or a point on no ellipsoid) gives the result line \"格式错误\"\n"
+           "and a message \"FILE:LINE: reason\" on standard error, for at most the first 100\n"
+           "such lines; a count follows. Without --datum a zone number outside 13-23 and 25-45\n"
+           "gives \"0.0 0.0\"; with it, 格式错误. A file that cannot be opened is skipped; a\n"
+           "file that fails while it is read ends the run.\n"
+           "Exit status: 0 all lines converted, 1 some lines rejected, 2 a file could not be\n"
+           "read or the output could not be written, or the options were wrong.\n";
+}
+
+ParsedArguments parseArguments(int argc, char *const argv[])
+{
+    ParsedArguments parsed;
+    CliOptions &options = parsed.options;
+    optind = 0;  // getopt starts afresh
+    int code;
+    while ((code = ::getopt_long(argc, argv, "+o:h", longOptions, nullptr)) != -1) {
+        if (code == 'h') {
+            parsed.help = true;
+            return parsed;
+        }
+        if (code == '?') {
+            parsed.usage = true;
+            return parsed;
+        }
+        if (!options.given.insert(code).second) {
+            parsed.error = QStringLiteral("%1 只能指定一次").arg(optionName(code));
+            return parsed;
+        }
+        parsed.error = readValue(code, optarg, &options);
+        if (!parsed.error.isEmpty())
+            return parsed;
+    }
+    for (int i = optind; i < argc; ++i)
+        options.inputs << QFile::decodeName(argv[i]);
+    return parsed;
+}
+
+QString validate(CliOptions *options)
+{
+    const std::set<int> &given = options->given;
+    const auto has = [&](int code) { return given.count(code) != 0; };
+    DatumLineOptions &datum = options->datum;
+    const bool local = anyOf(given, localGridOptions);
+    // A local grid, for the datum modes and the transformations alike.
+    if (local) {
+        if (!has(CentralMeridianOption))
+            return QStringLiteral("独立坐标系须用 --central-meridian 指明中央子午线");
+        if (has(ZoneWidthOption) || has(ZoneOption))
+            return QStringLiteral("独立坐标系不分带：--zone 和 --zone-width 不能与 --central-meridian 同用");
+        if (datum.epsg)
+            return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --central-meridian 同用");
+        if (has(ProjectionHeightOption) != has(ReferenceLatitudeOption))
+            return QStringLiteral("--projection-height 和 --reference-latitude 须一起指定");
+        if (has(ProjectionHeightOption) && has(ScaleOption))
+            return QStringLiteral("--scale 和 --projection-height 只能选一个");
+    }
+    const GridSystem grid = local ? localGrid(resolveLocalGrid(datum.datum, options->local))
+                                  : nationalGrid(ZoneChoice{ZoneWidth::Three, options->zone});
+    const bool fit = has(FitOption), transform = has(TransformOption);
+    if (fit || transform) {
+        // Only the systems of the points go with a transformation.
+        if (fit && transform)
+            return QStringLiteral("--fit 和 --transform 只能选一个");
+        if (has(ZoneWidthOption))
+            return QStringLiteral("--zone-width 不用于 --fit 和 --transform：带号横坐标的带号已说明带宽，不带带号的用 --zone 指明");
+        if (datum.web || datum.forward || datum.dms || datum.epsg || datum.deformation)
+            return QStringLiteral("--fit 和 --transform 不能与 --web、--forward、--dms、--epsg、--deformation 同用");
+        if (transform && anyOf(given, fitOnly))
+            return QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude 只用于 --fit");
+        if (transform) {
+            options->mode = CliMode::Transform;
+            if (options->inputs.isEmpty())
+                options->inputs << QStringLiteral("-");
+        } else {
+            Transformation &t = options->fit.options.model;
+            const bool helmert = t.model == TransformModel::Helmert7;
+            if (!helmert && has(InputOption) && options->input != PointInput::Grid)
+                return QStringLiteral("%1 只用于平面坐标：--input 只能是 grid").arg(QLatin1String(modelKey(t.model)));
+            if (!helmert && (has(ConventionOption) || has(LinearisedOption)))
+                return QStringLiteral("--convention 和 --linearised 只用于 helmert-7");
+            t.input = options->input;
+            t.grid = grid;
+            if (helmert && t.input != PointInput::Xyz) {
+                if (!has(DatumOption) || !has(ToDatumOption))
+                    return QStringLiteral("helmert-7 须用 --datum 和 --to-datum 指明两边的大地基准（经由各自的椭球）");
+                t.from = datum.datum;
+                t.to = options->toDatum;
+            }
+            if (options->inputs.size() != 1)
+                return QStringLiteral("--fit 需要一个公共点文件（或 - 表示标准输入）");
+            if (options->toFile && options->outputName.isEmpty())
+                return QStringLiteral("-o 不能是空文件名");
+            options->fit.input = options->inputs.constFirst();
+            options->fit.outputName = options->toFile ? options->outputName : QString();
+            options->mode = CliMode::Fit;
+        }
+        return QString();
+    }
+    if (anyOf(given, transformationOptions))
+        return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude 只用于 --fit 或 --transform");
+    if (datum.web) {
+        // Only the angles' form goes with web-map coordinates.
+        if (has(DatumOption) || local || anyOf(given, {ForwardOption, ZoneWidthOption, ZoneOption, EpsgOption, DeformationOption}))
+            return QStringLiteral("--web 只能与 --dms 和 -o 同用：网络地图坐标不分基准与投影");
+        options->mode = CliMode::Web;
+    } else if (has(DatumOption)) {
+        options->mode = CliMode::Datum;
+    } else if (anyOf(given, datumOnly) || local) {
+        return QStringLiteral("--forward、--zone-width、--zone、--dms、--epsg、--deformation 和独立坐标系的选项需要 --datum 指明大地基准");
+    }
+    if (has(ZoneWidthOption) && has(ZoneOption))
+        return QStringLiteral("--zone-width 和 --zone 只能选一个");
+    if (has(ZoneWidthOption) && !datum.forward)
+        return QStringLiteral("--zone-width 只用于 --forward");
+    if (local)
+        datum.grid = grid;
+    else
+        datum.grid.zone.fixedZone = options->zone;
+    if (options->inputs.isEmpty())
+        options->inputs << QStringLiteral("-");
+    return QString();
+}
+
+QString transformationOf(const CliOptions &options, const ParameterFile &file, Transformation *out)
+{
+    const auto has = [&](int code) { return options.given.count(code) != 0; };
+    Transformation t = file.transformation;
+    if (has(InputOption)) {
+        if (file.hasInput && t.input != options.input)
+            return QStringLiteral("--input %1 与参数文件的 input（%2）不符")
+                .arg(QLatin1String(inputKey(options.input)), QLatin1String(inputKey(t.input)));
+        t.input = options.input;
+    }
+    if (has(DatumOption)) {
+        if (file.hasFrom && t.from != options.datum.datum)
+            return QStringLiteral("--datum %1 与参数文件的 from（%2）不符")
+                .arg(QLatin1String(datumKey(options.datum.datum)), QLatin1String(datumKey(t.from)));
+        t.from = options.datum.datum;
+    }
+    if (has(ToDatumOption)) {
+        if (file.hasTo && t.to != options.toDatum)
+            return QStringLiteral("--to-datum %1 与参数文件的 to（%2）不符")
+                .arg(QLatin1String(datumKey(options.toDatum)), QLatin1String(datumKey(t.to)));
+        t.to = options.toDatum;
+    }
+    if (has(ZoneOption) || anyOf(options.given, localGridOptions)) {
+        if (file.hasGrid)
+            return QStringLiteral("参数文件已指明带号或独立坐标系：--zone 和独立坐标系的选项不能再给");
+        t.grid = anyOf(options.given, localGridOptions)
+                     ? localGrid(resolveLocalGrid(t.from, options.local))
+                     : nationalGrid(ZoneChoice{ZoneWidth::Three, options.zone});
+    }
+    if (t.model == TransformModel::Helmert7 && t.input != PointInput::Xyz
+        && (!(file.hasFrom || has(DatumOption)) || !(file.hasTo || has(ToDatumOption))))
+        return QStringLiteral("参数文件没有指明 from 和 to：须用 --datum 和 --to-datum 指明两边的大地基准");
+    *out = t;
+    return QString();
+}

@@ -1,0 +1,79 @@
+#ifndef GKCONVERT_CLI_OPTIONS_H
+#define GKCONVERT_CLI_OPTIONS_H
+
+#include "fitcommand.h"
+
+#include "lists/datumlines.h"
+#include "textio/transformfile.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <set>
+#include <string>
+
+// gkconvert-cli's command line: read into a plain struct, then checked as a whole.
+
+enum class CliMode {
+    Batch,      // the batch page's lines
+    Datum,      // --datum, either direction
+    Web,        // --web FROM:TO
+    Fit,        // --fit MODEL
+    Transform,  // --transform PARAMS.json
+};
+
+// What the command line gave, as given. The values have been read and checked one by
+// one; validate checks how they go together and sets what follows from them.
+struct CliOptions {
+    CliMode mode = CliMode::Batch;  // set by validate
+    QString outputName;             // -o; "-" and empty: standard output
+    bool toFile = false;
+    QStringList inputs;             // the files; "-" standard input; none: standard input
+
+    // Every option given (its code), for the checks of what goes with what.
+    std::set<int> given;
+
+    // The datum modes and the web maps; validate sets the grid.
+    DatumLineOptions datum;
+    int zone = 0;  // --zone
+    LocalGridSpec local;
+
+    // Transformations.
+    FitCommand fit;
+    QString parameterFile;  // --transform
+    PointInput input = PointInput::Grid;
+    Datum toDatum = Datum::Cgcs2000;
+};
+
+// The long options' codes, for CliOptions::given.
+enum CliOption {
+    OutputOption = 'o',
+    DatumOption = 256, ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption,
+    CentralMeridianOption, ScaleOption, ProjectionHeightOption, ReferenceLatitudeOption, FalseEastingOption,
+    FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
+    LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption,
+};
+
+struct ParsedArguments {
+    CliOptions options;
+    bool help = false;   // -h: the usage text, exit 0
+    bool usage = false;  // an unknown option or a missing value: the usage text, exit 2
+    QString error;       // a value refused, or an option given twice: exit 2
+};
+
+// Reads the arguments (argv[0] is the program) with getopt_long; stops at the first
+// problem.
+ParsedArguments parseArguments(int argc, char *const argv[]);
+
+// Checks how the options go together, and sets the mode and the datum lines' grid:
+// the refusal in Chinese, or empty when they serve.
+QString validate(CliOptions *options);
+
+// The transformation --transform applies: the file's, with what the command line says
+// of its systems, which must agree with what the file says. The refusal, or empty.
+QString transformationOf(const CliOptions &options, const ParameterFile &file, Transformation *t);
+
+// --help's text.
+std::string usageText();
+
+#endif
