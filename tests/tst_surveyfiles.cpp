@@ -80,6 +80,7 @@ class TestSurveyFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void smallFileUnderAMemoryLimit();
     void notRegularFilesRefusedUnopened();
     void workbooksThatWouldReadInPart_data();
     void workbooksThatWouldReadInPart();
@@ -337,6 +338,26 @@ void TestSurveyFiles::kmlCarriesHeightsInLinearTime()
     QCOMPARE(int(manyBack->GetLayer(0)->GetFeatureCount()), 20004);
 }
 
+
+// A two-line table takes what it holds, not what the largest file could: read by a
+// process bounded to 256 MiB of address space more than it has at start.
+void TestSurveyFiles::smallFileUnderAMemoryLimit()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("AddressSanitizer reserves far more address space than any bound here");
+#endif
+    QTemporaryDir dir;
+    const QString path = dir.filePath("two.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("点号,X,Y\nA,3677506,40539189\n");
+    file.close();
+    QProcess probe;
+    probe.start(QStringLiteral(SURVEY_PROBE), {path});
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+}
 
 QTEST_GUILESS_MAIN(TestSurveyFiles)
 #include "tst_surveyfiles.moc"

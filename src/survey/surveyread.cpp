@@ -5,6 +5,7 @@
 #include "surveyio.h"
 
 #include "common/numbertext.h"
+#include "textio/fileerrors.h"
 #include "textio/utf8.h"
 
 #include <QFile>
@@ -404,7 +405,7 @@ SurveyRead readTextFile(const QString &path, const SurveyProgress &progress)
         read.error = SurveyTexts::tr("无法打开文件（%1）").arg(file.errorString());
         return read;
     }
-    const QByteArray bytes = file.read(maxTextBytes + 1);
+    const QByteArray bytes = readAtMost(&file, maxTextBytes);
     if (file.error() != QFileDevice::NoError) {
         read.error = SurveyTexts::tr("读取文件出错（%1）").arg(file.errorString());
         return read;

@@ -2,6 +2,9 @@
 
 #include "texts.h"
 
+#include <QIODevice>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -31,4 +34,17 @@ QString fileErrorText(int errorNumber)
     default:
         return QString::fromLocal8Bit(std::strerror(errorNumber));
     }
+}
+
+QByteArray readAtMost(QIODevice *device, qint64 limit)
+{
+    constexpr qint64 piece = 1 << 20;
+    QByteArray bytes;
+    while (bytes.size() <= limit) {
+        const QByteArray more = device->read(std::min(piece, limit + 1 - qint64(bytes.size())));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    return bytes;
 }

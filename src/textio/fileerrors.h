@@ -1,11 +1,19 @@
 #ifndef GKCONVERT_TEXTIO_FILEERRORS_H
 #define GKCONVERT_TEXTIO_FILEERRORS_H
 
+#include <QByteArray>
 #include <QString>
+
+class QIODevice;
 
 // A short Chinese reason for the error number of a failed system call on a file (no
 // such folder, no permission, disk full, read-only file system, a folder in the way
 // and a few more), or the system's own text for the rare ones.
 QString fileErrorText(int errorNumber);
+
+// What device holds from where it stands, up to limit + 1 bytes (so that one byte more
+// than the limit tells a file that is too large), read in pieces: memory grows with
+// what is there, not with the limit.
+QByteArray readAtMost(QIODevice *device, qint64 limit);
 
 #endif

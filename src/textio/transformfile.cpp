@@ -395,7 +395,7 @@ ParameterFile readParameterFile(const QString &path)
         file.error = f.errorString();
         return file;
     }
-    const QByteArray bytes = f.read(maxParameterFileBytes + 1);
+    const QByteArray bytes = readAtMost(&f, maxParameterFileBytes);
     if (bytes.size() > maxParameterFileBytes) {
         file.error = TextioTexts::tr("文件超过 64 MiB，不是参数文件");
         return file;
