@@ -1,6 +1,7 @@
 #include "fitcommand.h"
 
 #include "lists/commonpoints.h"
+#include "survey/commonpointtable.h"
 #include "lists/listfile.h"
 #include "textio/safefile.h"
 #include "textio/transformfile.h"
@@ -89,27 +90,40 @@ int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
 {
     const Transformation &t = command.options.model;
     const QString shown = command.input == QLatin1String("-") ? QStringLiteral("<标准输入>") : command.input;
-    const ReadLines lines = readLines(command.input, stdinClosed);
-    if (!lines.ok) {
-        messages.line(QStringLiteral("%1: 无法读取文件：%2").arg(shown, lines.error));
+    CommonPointRead common;
+    const QString checkShown = command.checkFile;
+    // Workbooks and CSV tables as the transformation page reads them, lists of lines as
+    // the transformed lines are read.
+    const auto read = [&](const QString &path, const QString &named, bool check, bool stdinGone, const QString &what) {
+        CommonPointRead points;
+        if (path != QLatin1String("-") && isCommonPointTableFile(path)) {
+            const CommonPointTable table = readCommonPointTableFile(path, t, check);
+            if (!table.ok) {
+                messages.line(QStringLiteral("%1: %2：%3").arg(named, what, table.error));
+                return points;
+            }
+            points.points = table.points;
+            points.ok = true;
+            return points;
+        }
+        const ReadLines lines = readLines(path, stdinGone);
+        if (!lines.ok) {
+            messages.line(QStringLiteral("%1: 无法读取文件：%2").arg(named, lines.error));
+            return points;
+        }
+        points = readCommonPoints(lines.lines, t, check);
+        if (!points.ok)
+            messages.line(QStringLiteral("%1: %2：%3").arg(named, what, points.error));
+        return points;
+    };
+    common = read(command.input, shown, false, stdinClosed, QStringLiteral("不是公共点文件"));
+    if (!common.ok)
         return 2;
-    }
-    CommonPointRead common = readCommonPoints(lines.lines, t, false);
-    if (!common.ok) {
-        messages.line(QStringLiteral("%1: 不是公共点文件：%2").arg(shown, common.error));
-        return 2;
-    }
     if (!command.checkFile.isEmpty()) {
-        const ReadLines checkLines = readLines(command.checkFile, stdinClosed || command.input == QLatin1String("-"));
-        if (!checkLines.ok) {
-            messages.line(QStringLiteral("%1: 无法读取文件：%2").arg(command.checkFile, checkLines.error));
+        const CommonPointRead checks = read(command.checkFile, checkShown, true,
+                                            stdinClosed || command.input == QLatin1String("-"), QStringLiteral("不是检核点文件"));
+        if (!checks.ok)
             return 2;
-        }
-        const CommonPointRead checks = readCommonPoints(checkLines.lines, t, true);
-        if (!checks.ok) {
-            messages.line(QStringLiteral("%1: 不是检核点文件：%2").arg(command.checkFile, checks.error));
-            return 2;
-        }
         common.points.insert(common.points.end(), checks.points.begin(), checks.points.end());
     }
     if (common.points.size() > maxCommonPoints) {

@@ -246,6 +246,11 @@ check "fit: the blunder set aside" 1 "$(grep -cE '^P5	.*	剔除（粗差）$' <<
 check "fit: the others in the fit" 11 "$(grep -cE '	参与$' <<< "$out")"
 check "fit: the check points" 4 "$(grep -cE '^C[1-4]	.*	检核点$' <<< "$out")"
 check "fit: external accuracy" 1 "$(grep -c '^外符合精度（4 个检核点）' <<< "$out")"
+# The same points in a surveyor's workbook (LibreOffice's XLSX): X before Y, the sides
+# named X54 ... H2000, the check points in a 检核点 column; the same report.
+book=$("$cli" "${fit[@]}" "$tf/workbook.xlsx" 2>"$work/err"); rc=$?
+check "fit a workbook: exit status" 0 "$rc"
+check "fit a workbook: the lines' report" "$out" "$book"
 "$cli" "${fit[@]}" --json -o "$work/params.json" "$tf/blunder.txt"; rc=$?
 check "fit --json -o: exit status" 0 "$rc"
 check "fit --json: the model and the blunder" 2 "$(grep -cE '"model": "helmert-7"|"set_aside": true' "$work/params.json")"

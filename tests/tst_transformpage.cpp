@@ -80,6 +80,7 @@ private slots:
     void parameterFilesSavedAndLoaded();
     void refusesWhatCannotBeFitted();
     void fittedParametersServeTheSurveyPage();
+    void numberedPointsAsTheCommandLineReadsThem();
 
 private:
     template<typename T>
@@ -336,6 +337,39 @@ void TestTransformPage::fittedParametersServeTheSurveyPage()
     QVERIFY(std::fabs(again.northing - before) > 1e-4);
     click("convertPointsBtn");
     QCOMPARE(resultCell(0), QString::number(again.northing, 'f', 3));
+}
+
+// Lines the command line fits, with numbers for names (101 E N h E' N' h'): the page
+// takes the first number for the name, as the command line does, and fits the same.
+void TestTransformPage::numberedPointsAsTheCommandLineReadsThem()
+{
+    QFile in(blunderFile);
+    QVERIFY(in.open(QIODevice::ReadOnly));
+    QByteArray numbered;
+    int number = 100;
+    for (const QByteArray &line : in.readAll().split('\n')) {
+        if (!line.isEmpty())
+            numbered += QByteArray::number(++number) + line.mid(line.indexOf(' ')) + '\n';
+    }
+    const QString path = work->filePath("numbered.txt");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(numbered);
+    out.close();
+    chooseSevenParameters();
+    page()->openFile(path);
+    QCOMPARE(page()->commonPoints()->table().rowCount(), 12);
+    click("computeParamsBtn");
+    QVERIFY(page()->hasTransformation());
+    FitOptions options;
+    options.model = beijingToCgcs2000();
+    const std::vector<CommonPoint> lines = commandLinePoints(path, options.model);
+    QCOMPARE(lines.front().name, std::string("101"));
+    const FitReport cli = fitTransformation(lines, options);
+    QCOMPARE(page()->residuals()->report().points.size(), cli.points.size());
+    QCOMPARE(page()->transformation().helmert.tx, cli.transformation.helmert.tx);
+    QCOMPARE(page()->transformation().helmert.rz, cli.transformation.helmert.rz);
+    QCOMPARE(page()->transformation().helmert.scalePpm, cli.transformation.helmert.scalePpm);
 }
 
 QTEST_MAIN(TestTransformPage)

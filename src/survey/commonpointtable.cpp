@@ -1,8 +1,12 @@
 #include "commonpointtable.h"
 
+#include "surveyio.h"
+
 #include "textio/fields.h"
+#include "textio/pointtext.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -198,15 +202,24 @@ CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transf
         found = CommonPointColumns();
     }
 
-    // By position: a name first when the first column holds no number.
+    // By position, as the command line reads its lines: a name first when the first
+    // column holds no number, or when the rows hold one number more than the model's
+    // (point names such as 101).
     const bool angles = takesAngles(t);
     int column = 0;
     const int columns = table.columnCount();
-    if (columns > 0 && table.rowCount() > 0 && !isNumberCell(table.columns[0][0], angles)) {
+    const int needed = int(roles.size()) + sideCount(t);
+    const auto numbersInRow = [&](int row) {
+        int count = 0;
+        for (int c = 0; c < columns && isNumberCell(table.columns[c][row], angles); ++c)
+            ++count;
+        return count;
+    };
+    if (columns > 0 && table.rowCount() > 0
+        && (!isNumberCell(table.columns[0][0], angles) || numbersInRow(0) == needed + 1)) {
         found.name = 0;
         column = 1;
     }
-    const int needed = int(roles.size()) + sideCount(t);
     if (columns - column < needed)
         return found;
     int at = column;
@@ -331,5 +344,37 @@ CommonPointRows commonPointsOfTable(const SurveyTable &table, const CommonPointC
         read.points.push_back(p);
         read.rows.push_back(row);
     }
+    return read;
+}
+
+bool isCommonPointTableFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("ods")
+           || suffix == QLatin1String("csv");
+}
+
+CommonPointTable readCommonPointTableFile(const QString &path, const Transformation &t, bool allCheck)
+{
+    CommonPointTable read;
+    SurveyRead table = readSurveyFile(path, 0, SurveyProgress());
+    if (!table.ok) {
+        read.error = table.error;
+        return read;
+    }
+    adoptHeaderRow(&table.table);
+    const CommonPointColumns columns = findCommonPointColumns(table.table, t);
+    if (!columns.complete(t)) {
+        read.error = Texts::tr("表中找不到所需的两套坐标列。列的顺序应为：%1").arg(commonPointHeaders(t).join(QStringLiteral("、")));
+        return read;
+    }
+    const std::vector<bool> checks(allCheck ? std::size_t(table.table.rowCount()) : 0, true);
+    const CommonPointRows rows = commonPointsOfTable(table.table, columns, t, allCheck ? &checks : nullptr);
+    if (rows.badRow >= 0) {
+        read.error = Texts::tr("第 %1 行：%2").arg(rows.badRow + 1).arg(pointErrorText(rows.error));
+        return read;
+    }
+    read.points = rows.points;
+    read.ok = true;
     return read;
 }

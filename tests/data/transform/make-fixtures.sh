@@ -7,7 +7,10 @@
 #   blunder.txt  the same with 0.600 m added to P5's target northing
 #   check.txt    four check points in the same form
 #   moved.txt    "E N h" of the check points and PROJ's result for them, unrounded
-# Needs cct from proj-bin.
+#   workbook.xlsx  blunder.txt and check.txt as a surveyor's workbook, written by
+#                LibreOffice: X before Y, each side's columns named by its datum
+#                (X54 ... H2000), the check points marked in a 检核点 column
+# Needs cct from proj-bin, and libreoffice-calc for the workbook.
 # Usage: tests/data/transform/make-fixtures.sh
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -37,3 +40,10 @@ pair C checks.tmp > check.txt
 # shellcheck disable=SC2086
 cct -d 6 $pipeline checks.tmp | paste -d' ' checks.tmp - | awk '{ print $1, $2, $3, $4, $5, $6 }' > moved.txt
 rm -f sources.tmp checks.tmp
+work=$(mktemp -d)
+awk 'BEGIN { print "点号,X54,Y54,H54,X2000,Y2000,H2000,检核点" }
+     { printf "%s,%s,%s,%s,%s,%s,%s,%s\n", $1, $3, $2, $4, $6, $5, $7, FILENAME == "check.txt" ? "是" : "" }' \
+    blunder.txt check.txt > "$work/workbook.csv"
+soffice --headless --infilter=CSV:44,34,76 --convert-to xlsx --outdir "$work" "$work/workbook.csv" >/dev/null
+cp "$work/workbook.xlsx" workbook.xlsx
+rm -rf "$work"
