@@ -140,7 +140,12 @@ QString readValue(int code, const char *value, CliOptions *options)
     }
     case FitOption:
         if (!modelFromKey(value, &options->fit.options.model.model))
-            return QStringLiteral("--fit %1 不是模型（可选 helmert-7、similarity-4、height-plane、height-quadratic）").arg(text);
+        {
+            QStringList keys;
+            for (const ModelInfo &info : modelTable)
+                keys << QLatin1String(info.key);
+            return QStringLiteral("--fit %1 不是模型（可选 %2）").arg(text, keys.join(QStringLiteral("、")));
+        }
         break;
     case TransformOption:
         options->parameterFile = QFile::decodeName(value);
@@ -347,14 +352,14 @@ QString validate(CliOptions *options)
                 options->inputs << QStringLiteral("-");
         } else {
             Transformation &t = options->fit.options.model;
-            const bool helmert = t.model == TransformModel::Helmert7;
-            if (!helmert && has(InputOption) && options->input != PointInput::Grid)
+            const ModelInfo &model = modelInfo(t.model);
+            if (!model.choosesInput && has(InputOption) && options->input != PointInput::Grid)
                 return QStringLiteral("%1 只用于平面坐标：--input 只能是 grid").arg(QLatin1String(modelKey(t.model)));
-            if (!helmert && (has(ConventionOption) || has(LinearisedOption)))
+            if (!model.choosesInput && (has(ConventionOption) || has(LinearisedOption)))
                 return QStringLiteral("--convention 和 --linearised 只用于 helmert-7");
             t.input = options->input;
             t.grid = grid;
-            if (helmert && t.input != PointInput::Xyz) {
+            if (model.joinsDatums && t.input != PointInput::Xyz) {
                 if (!has(DatumOption) || !has(ToDatumOption))
                     return QStringLiteral("helmert-7 须用 --datum 和 --to-datum 指明两边的大地基准（经由各自的椭球）");
                 t.from = datum.datum;
@@ -424,7 +429,7 @@ QString transformationOf(const CliOptions &options, const ParameterFile &file, T
                      ? localGrid(resolveLocalGrid(t.from, options.local))
                      : nationalGrid(ZoneChoice{ZoneWidth::Three, options.zone});
     }
-    if (t.model == TransformModel::Helmert7 && t.input != PointInput::Xyz
+    if (modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz
         && (!(file.hasFrom || has(DatumOption)) || !(file.hasTo || has(ToDatumOption))))
         return QStringLiteral("参数文件没有指明 from 和 to：须用 --datum 和 --to-datum 指明两边的大地基准");
     *out = t;

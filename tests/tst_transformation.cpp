@@ -96,6 +96,7 @@ class TestTransformation : public QObject
     Q_OBJECT
 
 private slots:
+    void modelTableHoldsTogether();
     void initTestCase() { context = proj_context_create(); }
     void cleanupTestCase() { proj_context_destroy(context); }
     void appliesPublishedExamples_data();
@@ -634,6 +635,34 @@ void TestTransformation::warnsAboutTheGeometry()
     QVERIFY(has(line, FitWarningKind::Extrapolation));
     QVERIFY(std::fabs(line.points.back().outside - 30000) < 100);
     QVERIFY(line.spread < 0.1);
+}
+
+// The model table's rows: in the enum's order (the page's model box lists them so),
+// each key read back to its model, the height surfaces fitted on 1.5 times their
+// unknowns as GB 50026 asks, and each trait where the model's maths puts it.
+void TestTransformation::modelTableHoldsTogether()
+{
+    int index = 0;
+    for (const ModelInfo &info : modelTable) {
+        QCOMPARE(int(info.model), index++);
+        TransformModel back = TransformModel::Helmert7;
+        QVERIFY(modelFromKey(info.key, &back) && back == info.model);
+        if (info.levelledHeight)
+            QCOMPARE(info.minimumPoints, (3 * info.parameters + 1) / 2);
+        QCOMPARE(info.targetNumbers, info.levelledHeight ? 1 : info.planeOnly ? 2 : 3);
+        // What a point of the model comes out as, through the conversion every mode runs.
+        Transformation t;
+        t.model = info.model;
+        ConversionRequest request;
+        request.from = gridOn(Datum::Beijing1954, nationalGrid());
+        request.transformation = std::make_shared<const PreparedTransformation>(t);
+        const PointResult moved = convert(request, 40539189.0, 3677506.0, 12.0);
+        QCOMPARE(moved.error, PointError::None);
+        QCOMPARE(moved.hasHeight, !info.planeOnly);
+        QCOMPARE(moved.lat != 0.0, !info.planeOnly);
+    }
+    TransformModel unknown = TransformModel::Similarity4;
+    QVERIFY(!modelFromKey("helmert-6", &unknown) && unknown == TransformModel::Similarity4);
 }
 
 QTEST_APPLESS_MAIN(TestTransformation)

@@ -521,16 +521,7 @@ void presentResidual(const Transformation &t, const CommonPoint &point, FitPoint
 
 int minimumPoints(TransformModel model)
 {
-    switch (model) {
-    case TransformModel::Helmert7:
-        return 3;
-    case TransformModel::Similarity4:
-        return 2;
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic:
-        return (3 * parameterCount(model) + 1) / 2;
-    }
-    return 0;
+    return modelInfo(model).minimumPoints;
 }
 
 FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOptions &options)

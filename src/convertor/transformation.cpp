@@ -37,12 +37,6 @@ bool valueOf(const Key (&keys)[n], std::string_view text, T *value)
     return false;
 }
 
-const Key modelKeys[] = {
-    {"helmert-7", int(TransformModel::Helmert7)},
-    {"similarity-4", int(TransformModel::Similarity4)},
-    {"height-plane", int(TransformModel::HeightPlane)},
-    {"height-quadratic", int(TransformModel::HeightQuadratic)},
-};
 const Key conventionKeys[] = {
     {"coordinate-frame", int(RotationConvention::CoordinateFrame)},
     {"position-vector", int(RotationConvention::PositionVector)},
@@ -112,34 +106,58 @@ std::string helmertStep(const HelmertParameters &p)
 
 }  // namespace
 
+const ModelInfo modelTable[4] = {
+    // model, key, parameters, minimum points, chooses input, joins datums, plane only,
+    // levelled height, target numbers
+    {TransformModel::Helmert7, "helmert-7", 7, 3, true, true, false, false, 3},
+    {TransformModel::Similarity4, "similarity-4", 4, 2, false, false, true, false, 2},
+    {TransformModel::HeightPlane, "height-plane", 3, 5, false, false, false, true, 1},
+    {TransformModel::HeightQuadratic, "height-quadratic", 6, 9, false, false, false, true, 1},
+};
+
+const ModelInfo &modelInfo(TransformModel model)
+{
+    for (const ModelInfo &info : modelTable) {
+        if (info.model == model)
+            return info;
+    }
+    return modelTable[0];
+}
+
 const char *modelKey(TransformModel model)
 {
-    return keyOf(modelKeys, model);
+    return modelInfo(model).key;
 }
 
 bool modelFromKey(std::string_view key, TransformModel *model)
 {
-    return valueOf(modelKeys, key, model);
+    for (const ModelInfo &info : modelTable) {
+        if (key == info.key) {
+            *model = info.model;
+            return true;
+        }
+    }
+    return false;
 }
 
 int parameterCount(TransformModel model)
 {
-    switch (model) {
-    case TransformModel::Helmert7:
-        return 7;
-    case TransformModel::Similarity4:
-        return 4;
-    case TransformModel::HeightPlane:
-        return 3;
-    case TransformModel::HeightQuadratic:
-        return 6;
-    }
-    return 0;
+    return modelInfo(model).parameters;
 }
 
 bool isHeightModel(TransformModel model)
 {
-    return model == TransformModel::HeightPlane || model == TransformModel::HeightQuadratic;
+    return modelInfo(model).levelledHeight;
+}
+
+PointInput inputForm(const Transformation &t)
+{
+    return modelInfo(t.model).choosesInput ? t.input : PointInput::Grid;
+}
+
+int sourceNumbers(const Transformation &t)
+{
+    return modelInfo(t.model).planeOnly ? 2 : 3;
 }
 
 const char *conventionKey(RotationConvention convention)

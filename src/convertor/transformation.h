@@ -35,10 +35,31 @@ enum class TransformModel {
     HeightQuadratic,
 };
 
+// The model table: what the readers, the writers and the pages need to know of a model
+// beside its maths, one row each, so that they ask its traits and never which model it
+// is. A new model is a row here and its maths (apply, fit, its parameters in the file).
+struct ModelInfo {
+    TransformModel model;
+    const char *key;     // "helmert-7", "similarity-4", "height-plane", "height-quadratic"
+    int parameters;      // the number it estimates: 7, 4, 3, 6
+    // The fewest common points it is fitted on: those that determine it (3, 2), or for
+    // the height surfaces 1.5 times their unknowns, as GB 50026 asks (5, 9).
+    int minimumPoints;
+    bool choosesInput;   // its points may be grid, geographic or X Y Z; the others take grid
+    bool joinsDatums;    // its results lie on another datum, whose ellipsoid it goes through
+    // Easting and northing only, onto a grid the parameters do not name: its results
+    // have no place on the earth and no height.
+    bool planeOnly;
+    bool levelledHeight;  // its result is the levelled height H of a grid point, the plane kept
+    int targetNumbers;    // the numbers of a common point's target side: 3, 2, 1
+};
+extern const ModelInfo modelTable[4];
+const ModelInfo &modelInfo(TransformModel model);
+
 // "helmert-7", "similarity-4", "height-plane", "height-quadratic".
 const char *modelKey(TransformModel model);
 bool modelFromKey(std::string_view key, TransformModel *model);
-// The number of parameters the model estimates: 7, 4, 3, 6.
+// The number of parameters the model estimates.
 int parameterCount(TransformModel model);
 bool isHeightModel(TransformModel model);
 
@@ -95,6 +116,11 @@ struct Transformation {
     SimilarityParameters similarity;
     HeightSurface height;
 };
+
+// The form of t's points: its input where the model chooses one, else grid.
+PointInput inputForm(const Transformation &t);
+// How many numbers a point of t's source side holds: 2 for a plane model, else 3.
+int sourceNumbers(const Transformation &t);
 
 // Angles and the geocentric frame.
 constexpr double arcSecondsPerRadian = 648000.0 / 3.141592653589793238462643383279502884;

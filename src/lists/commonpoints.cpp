@@ -73,14 +73,14 @@ inline bool isAngle(bool angles, int k)
 // Which input the lines of a transformation take angles in.
 bool takesAngles(const Transformation &t)
 {
-    return t.model == TransformModel::Helmert7 && t.input == PointInput::Geographic;
+    return inputForm(t) == PointInput::Geographic;
 }
 
 }  // namespace
 
 int sourceValues(const Transformation &t)
 {
-    return t.model == TransformModel::Similarity4 ? 2 : 3;
+    return modelInfo(t.model).planeOnly ? 2 : 3;
 }
 
 PointLine readPointLine(QStringView line, int count, bool angles, bool numericNames, bool exact)
@@ -152,7 +152,7 @@ CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Trans
 {
     CommonPointRead read;
     const int side = sourceValues(t);
-    const bool heights = isHeightModel(t.model);
+    const bool heights = modelInfo(t.model).levelledHeight;
     const int count = heights ? 4 : 2 * side;
     const bool angles = takesAngles(t);
     bool seenPoint = false;
@@ -210,8 +210,8 @@ CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Trans
 void transformLines(const ListLine *lines, std::size_t count, const Transformation &t, ResultSink &sink)
 {
     const bool angles = takesAngles(t);
-    const bool heights = isHeightModel(t.model);
-    const bool plane = t.model == TransformModel::Similarity4;
+    const bool heights = modelInfo(t.model).levelledHeight;
+    const bool plane = modelInfo(t.model).planeOnly;
     ConversionRequest request;
     request.from = CoordinateSystem{t.from, false, t.grid};
     request.transformation = std::make_shared<const PreparedTransformation>(t);
@@ -246,7 +246,7 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
         } else {
             // The result in the input's form: X Y Z, longitude latitude h, or easting
             // (zoned as written) northing h.
-            const bool xyz = t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz;
+            const bool xyz = inputForm(t) == PointInput::Xyz;
             const double a = xyz ? moved.geocentric.x : angles ? moved.lon : writtenEasting(moved);
             const double b = xyz ? moved.geocentric.y : angles ? moved.lat : moved.northing;
             const int decimals = angles ? 9 : 3;

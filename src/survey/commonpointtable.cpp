@@ -88,24 +88,24 @@ bool isNumberCell(const QString &cell, bool angles)
 
 bool takesAngles(const Transformation &t)
 {
-    return t.model == TransformModel::Helmert7 && t.input == PointInput::Geographic;
+    return inputForm(t) == PointInput::Geographic;
 }
 
 // The roles of one side's columns, in CommonPoint's order.
 QVector<ColumnRole> sideRoles(const Transformation &t)
 {
-    if (t.model == TransformModel::Helmert7 && t.input == PointInput::Geographic)
+    if (inputForm(t) == PointInput::Geographic)
         return {ColumnRole::Longitude, ColumnRole::Latitude, ColumnRole::Height};
-    if (t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz)
+    if (inputForm(t) == PointInput::Xyz)
         return {ColumnRole::Northing, ColumnRole::Easting, ColumnRole::Height};  // headers X, Y, Z
-    if (t.model == TransformModel::Similarity4)
+    if (modelInfo(t.model).planeOnly)
         return {ColumnRole::Easting, ColumnRole::Northing};
     return {ColumnRole::Easting, ColumnRole::Northing, ColumnRole::Height};
 }
 
 int sideCount(const Transformation &t)
 {
-    return isHeightModel(t.model) ? 1 : int(sideRoles(t).size());
+    return modelInfo(t.model).levelledHeight ? 1 : int(sideRoles(t).size());
 }
 
 bool looksZoned(double v)
@@ -156,7 +156,7 @@ CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transf
 {
     CommonPointColumns found;
     const QVector<ColumnRole> roles = sideRoles(t);
-    const bool heights = isHeightModel(t.model);
+    const bool heights = modelInfo(t.model).levelledHeight;
     // Which column a side's role stands in; the height models' target is the second
     // height column (H beside h).
     const auto slot = [&](Side side, ColumnRole role) -> int * {
@@ -230,7 +230,7 @@ CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transf
     if (at < columns && table.headers.size() > at && isCheckHeader(table.headers[at]))
         found.check = at;
     // Grid pairs as Chinese tables write them: X (north) before Y (east).
-    const bool grid = !angles && !(t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz);
+    const bool grid = !angles && !(inputForm(t) == PointInput::Xyz);
     if (grid && table.rowCount() > 0) {
         double first = 0, second = 0;
         if (parseCellNumber(table.columns[found.source[0]][0], &first)
@@ -246,18 +246,18 @@ CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transf
 QStringList commonPointHeaders(const Transformation &t)
 {
     QStringList headers{Texts::tr("点名")};
-    const bool heights = isHeightModel(t.model);
+    const bool heights = modelInfo(t.model).levelledHeight;
     if (heights) {
         headers << Texts::tr("X（北）") << Texts::tr("Y（东）") << Texts::tr("大地高 h") << Texts::tr("正常高 H");
     } else {
         for (const QString &side : {Texts::tr("源"), Texts::tr("目标")}) {
-            if (t.model == TransformModel::Helmert7 && t.input == PointInput::Geographic)
+            if (inputForm(t) == PointInput::Geographic)
                 headers << side + Texts::tr("经度") << side + Texts::tr("纬度") << side + Texts::tr("大地高");
-            else if (t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz)
+            else if (inputForm(t) == PointInput::Xyz)
                 headers << side + QStringLiteral("X") << side + QStringLiteral("Y") << side + QStringLiteral("Z");
             else {
                 headers << side + Texts::tr("X（北）") << side + Texts::tr("Y（东）");
-                if (t.model == TransformModel::Helmert7)
+                if (!modelInfo(t.model).planeOnly)
                     headers << side + Texts::tr("大地高");
             }
         }
@@ -268,16 +268,16 @@ QStringList commonPointHeaders(const Transformation &t)
 
 QVector<CommonPointSlot> commonPointSlots(const Transformation &t)
 {
-    if (isHeightModel(t.model))
+    if (modelInfo(t.model).levelledHeight)
         return {{false, 1}, {false, 0}, {false, 2}, {true, 0}};
-    const bool grid = !(t.model == TransformModel::Helmert7 && t.input != PointInput::Grid);
+    const bool grid = inputForm(t) == PointInput::Grid;
     QVector<CommonPointSlot> shown;
     for (const bool target : {false, true}) {
         if (grid)
             shown << CommonPointSlot{target, 1} << CommonPointSlot{target, 0};
         else
             shown << CommonPointSlot{target, 0} << CommonPointSlot{target, 1};
-        if (t.model == TransformModel::Helmert7)
+        if (!modelInfo(t.model).planeOnly)
             shown << CommonPointSlot{target, 2};
     }
     return shown;

@@ -21,12 +21,12 @@ bool isWgs84Format(SurveyFormat format)
 QVector<ResultColumn> resultColumns(const SurveyOptions &options)
 {
     if (const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr) {
-        if (isHeightModel(t->model))
+        if (modelInfo(t->model).levelledHeight)
             return {ResultColumn::Height, ResultColumn::Note};
-        if (t->model == TransformModel::Similarity4)
+        if (modelInfo(t->model).planeOnly)
             return {ResultColumn::First, ResultColumn::Second, ResultColumn::Note};
         QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second, ResultColumn::Height};
-        if (t->input == PointInput::Grid && !t->grid.isLocal)
+        if (inputForm(*t) == PointInput::Grid && !t->grid.isLocal)
             columns << ResultColumn::Zone;
         return columns << ResultColumn::Note;
     }
@@ -45,9 +45,9 @@ QStringList resultHeaders(const SurveyOptions &options)
     const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
     // Results of a transformation are named with their datum, or as transformed, so
     // that a saved file is not taken for the input's system.
-    const QString before = t && t->model == TransformModel::Helmert7 ? QString::fromUtf8(datumName(t->to)) + QLatin1Char(' ')
+    const QString before = t && modelInfo(t->model).joinsDatums ? QString::fromUtf8(datumName(t->to)) + QLatin1Char(' ')
                                                                       : QString();
-    const QString after = t && t->model == TransformModel::Similarity4 ? SurveyTexts::tr("（转换后）") : QString();
+    const QString after = t && modelInfo(t->model).planeOnly ? SurveyTexts::tr("（转换后）") : QString();
     for (const ResultColumn column : resultColumns(options)) {
         switch (column) {
         case ResultColumn::First:
@@ -57,7 +57,7 @@ QStringList resultHeaders(const SurveyOptions &options)
             headers << before + (angles ? SurveyTexts::tr("纬度") : SurveyTexts::tr("Y（东坐标）")) + after;
             break;
         case ResultColumn::Height:
-            headers << (t && isHeightModel(t->model) ? SurveyTexts::tr("正常高") : before + SurveyTexts::tr("大地高"));
+            headers << (t && modelInfo(t->model).levelledHeight ? SurveyTexts::tr("正常高") : before + SurveyTexts::tr("大地高"));
             break;
         case ResultColumn::Zone:
             headers << SurveyTexts::tr("带号");

@@ -330,14 +330,14 @@ bool parseCellNumber(const QString &cell, double *value)
 
 Direction inputDirection(const Transformation &t)
 {
-    return t.model == TransformModel::Helmert7 && t.input == PointInput::Geographic ? Direction::GeographicToGrid
+    return inputForm(t) == PointInput::Geographic ? Direction::GeographicToGrid
                                                                                    : Direction::GridToGeographic;
 }
 
 Datum resultDatum(const SurveyOptions &options)
 {
     const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
-    return t && t->model == TransformModel::Helmert7 ? t->to : options.datum;
+    return t && modelInfo(t->model).joinsDatums ? t->to : options.datum;
 }
 
 bool resultsAreAngles(const SurveyOptions &options)
@@ -349,7 +349,7 @@ bool resultsAreAngles(const SurveyOptions &options)
 
 bool resultsHavePlaces(const SurveyOptions &options)
 {
-    return !options.transformation || options.transformation->transformation().model != TransformModel::Similarity4;
+    return !options.transformation || !modelInfo(options.transformation->transformation().model).planeOnly;
 }
 
 bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
@@ -435,7 +435,7 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
     const int heightColumn = table.columnOf(ColumnRole::Height);
     double h = 0;
     const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &h);
-    if (t && isHeightModel(t->model) && !hasHeight) {
+    if (t && modelInfo(t->model).levelledHeight && !hasHeight) {
         result.error = PointError::TooFewNumbers;
         result.badColumn = heightColumn;
         return result;
@@ -462,11 +462,11 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
     result.webLat = point.webLat;
     result.hasHeight = point.hasHeight;
     result.height = point.height;
-    const bool plane = t && t->model == TransformModel::Similarity4;
+    const bool plane = t && modelInfo(t->model).planeOnly;
     result.located = !plane;
     result.lon = point.lon;
     result.lat = point.lat;
-    if (t && t->model == TransformModel::Helmert7 && !inverse) {
+    if (t && modelInfo(t->model).joinsDatums && !inverse) {
         result.first = point.lon;
         result.second = point.lat;
     } else if (t || !inverse) {
@@ -478,7 +478,7 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         result.first = point.lon;
         result.second = point.lat;
     }
-    if (t && isHeightModel(t->model))
+    if (t && modelInfo(t->model).levelledHeight)
         result.located = point.zone.number != 0 || gridOf(options).isLocal;
     return result;
 }

@@ -57,7 +57,7 @@ Position positionOf(const RowResult &r, const SurveyOptions &options)
         return p;
     }
     const bool localGridTransformation = options.transformation && options.transformation->transformation().grid.isLocal
-                                         && options.transformation->transformation().model == TransformModel::Helmert7;
+                                         && modelInfo(options.transformation->transformation().model).joinsDatums;
     if (!options.localGrid && !localGridTransformation && !isChineseZone(r.point.zone))
         return p;
     p.ok = true;

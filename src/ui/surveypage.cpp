@@ -289,9 +289,9 @@ QString SurveyPage::transformationProblem(const SurveyOptions &options) const
     const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
     if (!t)
         return QString();
-    if (t->model == TransformModel::Helmert7 && t->input == PointInput::Xyz)
+    if (inputForm(*t) == PointInput::Xyz)
         return Texts::tr("%1用于空间直角坐标（XYZ），表中没有这样的列").arg(options.transformationName);
-    if (t->model == TransformModel::Helmert7 && t->from != options.datum)
+    if (modelInfo(t->model).joinsDatums && t->from != options.datum)
         return Texts::tr("%1的源基准是%2，表的基准是%3：请选择%2")
             .arg(options.transformationName, QString::fromUtf8(datumName(t->from)), QString::fromUtf8(datumName(options.datum)));
     const SurveyTable &table = points->table();
@@ -299,7 +299,7 @@ QString SurveyPage::transformationProblem(const SurveyOptions &options) const
         return inputDirection(*t) == Direction::GridToGeographic
                    ? Texts::tr("%1用于公里网坐标，表中没有 X 与 Y 两列").arg(options.transformationName)
                    : Texts::tr("%1用于经纬度，表中没有经度与纬度两列").arg(options.transformationName);
-    if (isHeightModel(t->model) && table.columnOf(ColumnRole::Height) < 0)
+    if (modelInfo(t->model).levelledHeight && table.columnOf(ColumnRole::Height) < 0)
         return Texts::tr("%1是高程拟合，表中没有高程（大地高）列").arg(options.transformationName);
     return QString();
 }

@@ -44,8 +44,6 @@ QSettings settings()
     return QSettings(QStringLiteral("gkconvert"), QStringLiteral("gkconvert"));
 }
 
-const TransformModel models[] = {TransformModel::Helmert7, TransformModel::Similarity4, TransformModel::HeightPlane,
-                                 TransformModel::HeightQuadratic};
 const PointInput inputs[] = {PointInput::Grid, PointInput::Geographic, PointInput::Xyz};
 
 // The zone box's entries.
@@ -125,9 +123,10 @@ void TransformPage::warn(const QString &text)
 Transformation TransformPage::chosenModel() const
 {
     Transformation t;
-    t.model = models[std::clamp(ui->modelComboBox->currentIndex(), 0, 3)];
-    t.input = t.model == TransformModel::Helmert7 ? inputs[std::clamp(ui->inputComboBox->currentIndex(), 0, 2)]
-                                                   : PointInput::Grid;
+    // The model box lists the model table's rows in order.
+    t.model = modelTable[std::clamp(ui->modelComboBox->currentIndex(), 0, int(std::size(modelTable)) - 1)].model;
+    t.input = modelInfo(t.model).choosesInput ? inputs[std::clamp(ui->inputComboBox->currentIndex(), 0, 2)]
+                                              : PointInput::Grid;
     t.helmert.convention = ui->conventionComboBox->currentIndex() == 1 ? RotationConvention::PositionVector
                                                                        : RotationConvention::CoordinateFrame;
     t.from = allDatums[std::max(0, ui->fromDatumComboBox->currentIndex())];
@@ -149,7 +148,7 @@ Transformation TransformPage::chosenModel() const
 QString TransformPage::gridProblem() const
 {
     const Transformation t = chosenModel();
-    if (!t.grid.isLocal || t.input != PointInput::Grid || t.model != TransformModel::Helmert7)
+    if (!t.grid.isLocal || inputForm(t) != PointInput::Grid || !modelInfo(t.model).joinsDatums)
         return QString();
     if (std::isnan(t.grid.local.centralMeridian))
         return localGridProblemText(LocalGridProblem::CentralMeridian, ui->centralMeridianEdit->text());
@@ -163,14 +162,14 @@ QString TransformPage::gridProblem() const
 void TransformPage::optionsChanged()
 {
     const Transformation t = chosenModel();
-    const bool helmert = t.model == TransformModel::Helmert7;
-    ui->inputComboBox->setEnabled(helmert);
-    ui->conventionComboBox->setEnabled(helmert);
-    // Only the seven parameters go through the datums' ellipsoids and their grids.
-    const bool datums = helmert && t.input != PointInput::Xyz;
+    const ModelInfo &model = modelInfo(t.model);
+    ui->inputComboBox->setEnabled(model.choosesInput);
+    ui->conventionComboBox->setEnabled(model.choosesInput);
+    // Only a model that joins datums goes through their ellipsoids and their grids.
+    const bool datums = model.joinsDatums && t.input != PointInput::Xyz;
     ui->fromDatumComboBox->setEnabled(datums);
     ui->toDatumComboBox->setEnabled(datums);
-    const bool grid = helmert && t.input == PointInput::Grid;
+    const bool grid = model.joinsDatums && t.input == PointInput::Grid;
     ui->zoneComboBox->setEnabled(grid);
     ui->zoneSpinBox->setEnabled(grid && ui->zoneComboBox->currentIndex() == fixedZoneEntry);
     const bool local = grid && ui->zoneComboBox->currentIndex() == localGridEntry;
@@ -275,7 +274,7 @@ void TransformPage::computeParams()
             rows.points[i].use = use->second;
     }
     Transformation &t = options.model;
-    if (t.grid.isLocal && t.model == TransformModel::Helmert7 && t.input == PointInput::Grid) {
+    if (t.grid.isLocal && modelInfo(t.model).joinsDatums && inputForm(t) == PointInput::Grid) {
         // The projection surface at the points' mean latitude, as the survey page sets it.
         LocalGridSpec spec;
         spec.centralMeridian = t.grid.local.centralMeridian;
@@ -406,10 +405,10 @@ void TransformPage::showReport()
         ResidualPlot::Point p;
         p.name = pointLabel(points[i]);
         const CommonPoint &c = points[i];
-        if (t.model == TransformModel::Helmert7 && t.input == PointInput::Geographic) {
+        if (inputForm(t) == PointInput::Geographic) {
             p.east = c.source[0] * 111320.0 * std::cos(c.source[1] * M_PI / 180);
             p.north = c.source[1] * 110574.0;
-        } else if (t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz) {
+        } else if (inputForm(t) == PointInput::Xyz) {
             p.east = c.source[1];
             p.north = c.source[2];
         } else {
@@ -475,7 +474,7 @@ bool TransformPage::loadParamsFile(const QString &path)
                                          QSignalBlocker(ui->conventionComboBox), QSignalBlocker(ui->fromDatumComboBox),
                                          QSignalBlocker(ui->toDatumComboBox), QSignalBlocker(ui->zoneComboBox),
                                          QSignalBlocker(ui->zoneSpinBox)};
-        ui->modelComboBox->setCurrentIndex(indexOf(models, t.model));
+        ui->modelComboBox->setCurrentIndex(int(&modelInfo(t.model) - modelTable));
         ui->inputComboBox->setCurrentIndex(indexOf(inputs, t.input));
         ui->conventionComboBox->setCurrentIndex(t.helmert.convention == RotationConvention::PositionVector ? 1 : 0);
         if (file.hasFrom)
