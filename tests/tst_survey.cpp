@@ -106,6 +106,15 @@ void TestSurvey::cellNumbers_data()
     QTest::newRow("sign") << "-12.5" << true << -12.5;
     QTest::newRow("a decimal comma is no number") << "3677506,5" << false << 0.0;
     QTest::newRow("badly grouped") << "36,77,506" << false << 0.0;
+    QTest::newRow("one group") << "+1,234" << true << 1234.0;
+    QTest::newRow("a short last group") << "1,23" << false << 0.0;
+    QTest::newRow("a long first group") << "1234,567" << false << 0.0;
+    QTest::newRow("a comma first") << ",123" << false << 0.0;
+    QTest::newRow("a comma after the point") << "1,234.5,6" << false << 0.0;
+    QTest::newRow("grouped with an exponent") << "1,234e3" << false << 0.0;
+    QTest::newRow("ideographic spaces around") << QString::fromUtf8("\u30003677506\u3000") << true << 3677506.0;
+    QTest::newRow("hexadecimal") << "0x10" << false << 0.0;
+    QTest::newRow("infinity") << "inf" << false << 0.0;
     QTest::newRow("Chinese numerals") << "三六七" << false << 0.0;
     QTest::newRow("empty") << "" << false << 0.0;
     QTest::newRow("NaN") << "nan" << false << 0.0;

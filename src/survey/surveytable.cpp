@@ -302,30 +302,8 @@ QVector<ColumnRole> guessRoles(const SurveyTable &table)
 
 bool parseCellNumber(const QString &cell, double *value)
 {
-    QByteArray ascii;
-    ascii.reserve(cell.size());
-    for (const QChar c : cell) {
-        const QChar n = narrowFullWidth(c);
-        if (n.unicode() >= 0x80)
-            return false;
-        ascii += char(n.unicode());
-    }
-    ascii = ascii.trimmed();
-    // Thousands separators only where they group three digits: "3,677,506.5".
-    if (ascii.contains(',')) {
-        static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
-        if (!grouped.match(QString::fromLatin1(ascii)).hasMatch())
-            return false;
-        ascii.replace(",", "");
-    }
-    const char *begin = ascii.constData();
-    const char *end = begin + ascii.size();
-    if (begin != end && *begin == '+')
-        ++begin;
-    if (begin == end)
-        return false;
-    const auto parsed = std::from_chars(begin, end, *value, std::chars_format::general);
-    return parsed.ec == std::errc() && parsed.ptr == end && std::isfinite(*value);
+    PointError error = PointError::None;
+    return parseDecimal(cell, value, &error, cellForms);
 }
 
 Direction inputDirection(const Transformation &t)

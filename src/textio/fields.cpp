@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -68,8 +69,10 @@ QChar narrowFullWidth(QChar c)
     return c;
 }
 
-bool parseDecimal(QStringView text, double *value, PointError *error)
+bool parseDecimal(QStringView text, double *value, PointError *error, unsigned forms)
 {
+    if (forms & AroundSpaces)
+        text = text.trimmed();
     char buffer[64];
     std::size_t length = 0;
     if (!toAscii(text, buffer, sizeof buffer, &length)) {
@@ -77,6 +80,36 @@ bool parseDecimal(QStringView text, double *value, PointError *error)
         return false;
     }
     const char *begin = buffer;
+    if ((forms & ThousandsGroups) && std::memchr(buffer, ',', length)) {
+        // Only commas that group the digits before the point by three: "3,677,506.5".
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        std::size_t i = buffer[0] == '+' || buffer[0] == '-' ? 1 : 0;
+        std::size_t out = i, run = 0;
+        bool groups = false, fine = true;
+        for (; i < length && buffer[i] != '.' && fine; ++i) {
+            if (digit(buffer[i])) {
+                ++run;
+                buffer[out++] = buffer[i];
+            } else {
+                fine = buffer[i] == ',' && run > 0 && (groups ? run == 3 : run <= 3);
+                groups = true;
+                run = 0;
+            }
+        }
+        fine = fine && groups && run == 3;
+        if (fine && i < length) {
+            buffer[out++] = buffer[i++];  // the point, then its digits only
+            for (; i < length && fine; ++i) {
+                fine = digit(buffer[i]);
+                buffer[out++] = buffer[i];
+            }
+        }
+        if (!fine) {
+            *error = PointError::FirstNotNumber;
+            return false;
+        }
+        length = out;
+    }
     const char *end = buffer + length;
     if (begin != end && *begin == '+')
         ++begin;

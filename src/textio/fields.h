@@ -14,9 +14,20 @@
 // input methods type them, in their ASCII forms; any other character as it is.
 QChar narrowFullWidth(QChar c);
 
-// Reads a decimal number ("3677506.25", "-1.5e3", full-width forms counting as ASCII);
-// FirstNotNumber or NotFinite is the reason it is not one.
-bool parseDecimal(QStringView text, double *value, PointError *error);
+// What a decimal may hold beyond a plain number, as a table's cells do.
+enum DecimalForms : unsigned {
+    PlainDecimal = 0,
+    AroundSpaces = 1,     // white space around it, any Unicode space
+    ThousandsGroups = 2,  // commas grouping three digits before the point: "3,677,506.5"
+};
+// The forms of a table's cells.
+constexpr unsigned cellForms = AroundSpaces | ThousandsGroups;
+
+// The one reader of the decimals users type: "3677506.25", "-1.5e3", "+5", full-width
+// forms counting as ASCII, the same in every locale (no locale's decimal comma, no
+// hexadecimal, no NaN or infinity), and the forms asked for. FirstNotNumber or NotFinite
+// (beyond what a double holds, 1e400) is the reason it is not one.
+bool parseDecimal(QStringView text, double *value, PointError *error, unsigned forms = PlainDecimal);
 
 // The fields of a local grid's definition as a user types them.
 enum class LocalGridField {
