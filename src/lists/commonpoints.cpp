@@ -46,21 +46,13 @@ int splitFields(QStringView line, Field *fields, int max, qsizetype *next)
     return count;
 }
 
-std::string narrowedUtf8(QStringView text)
-{
-    QString out;
-    for (const QChar c : text)
-        out += narrowFullWidth(c);
-    return out.toStdString();
-}
-
 bool isNumber(QStringView field, bool angles)
 {
     double value = 0;
     PointError error = PointError::None;
     if (parseDecimal(field, &value, &error))
         return true;
-    return angles && parseAngle(narrowedUtf8(field), &value) == PointError::None;
+    return angles && parseAngleText(field, &value) == PointError::None;
 }
 
 // Whether value k of a line is an angle: the longitudes and latitudes of geographic

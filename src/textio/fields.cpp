@@ -59,6 +59,11 @@ bool isPlainDecimal(const char *text, std::size_t length)
 
 }  // namespace
 
+PointError parseAngleText(QStringView text, double *degrees)
+{
+    return parseAngle(narrowedUtf8(text), degrees);
+}
+
 QChar narrowFullWidth(QChar c)
 {
     const ushort u = c.unicode();
@@ -155,12 +160,12 @@ LocalGridProblem readLocalGridField(LocalGridField field, QStringView text, Loca
     LocalGridProblem problem = LocalGridProblem::None;
     switch (field) {
     case LocalGridField::CentralMeridian:
-        read = parseAngle(narrowedUtf8(typed), &value) == PointError::None;
+        read = parseAngleText(typed, &value) == PointError::None;
         spec->centralMeridian = value;
         problem = LocalGridProblem::CentralMeridian;
         break;
     case LocalGridField::ReferenceLatitude:
-        read = parseAngle(narrowedUtf8(typed), &value) == PointError::None;
+        read = parseAngleText(typed, &value) == PointError::None;
         spec->referenceLatitude = value;
         problem = LocalGridProblem::ReferenceLatitude;
         break;

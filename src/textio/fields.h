@@ -29,6 +29,10 @@ constexpr unsigned cellForms = AroundSpaces | ThousandsGroups;
 // (beyond what a double holds, 1e400) is the reason it is not one.
 bool parseDecimal(QStringView text, double *value, PointError *error, unsigned forms = PlainDecimal);
 
+// An angle as a user types it, decimal degrees or 度分秒 (convertor/angles.h), full-width
+// forms counting as ASCII.
+PointError parseAngleText(QStringView text, double *degrees);
+
 // The fields of a local grid's definition as a user types them.
 enum class LocalGridField {
     CentralMeridian,    // decimal degrees or 度分秒

@@ -63,13 +63,6 @@ int indexOf(const T (&values)[n], T value)
     return 0;
 }
 
-std::string narrowed(const QString &text)
-{
-    QString out;
-    for (const QChar c : text.trimmed())
-        out += narrowFullWidth(c);
-    return out.toStdString();
-}
 
 QString fixed(double value, int decimals)
 {
@@ -134,12 +127,11 @@ Transformation TransformPage::chosenModel() const
     const int zone = ui->zoneComboBox->currentIndex();
     t.grid = nationalGrid(ZoneChoice{ZoneWidth::Three, zone == fixedZoneEntry ? ui->zoneSpinBox->value() : 0});
     if (zone == localGridEntry) {
+        LocalGridSpec spec;
+        if (readLocalGridField(LocalGridField::CentralMeridian, ui->centralMeridianEdit->text(), &spec) != LocalGridProblem::None)
+            spec.centralMeridian = NAN;  // refused when fitting
         LocalGrid local;
-        double meridian = NAN;
-        if (parseAngle(narrowed(ui->centralMeridianEdit->text()), &meridian) != PointError::None
-            || !(std::fabs(meridian) <= 180))
-            meridian = NAN;
-        local.centralMeridian = meridian;
+        local.centralMeridian = spec.centralMeridian;
         t.grid = localGrid(local);
     }
     return t;
