@@ -1,10 +1,14 @@
 #include "fitcommand.h"
 
 #include "lists/commonpoints.h"
-#include "survey/commonpointtable.h"
+#include "tablemodule.h"
 #include "lists/listfile.h"
 #include "textio/safefile.h"
 #include "textio/transformfile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
 
 #include <cerrno>
 
@@ -86,6 +90,33 @@ bool writeOut(const QString &outputName, const QByteArray &bytes, Messages &mess
 
 }  // namespace
 
+bool isCommonPointTableFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("ods")
+           || suffix == QLatin1String("csv");
+}
+
+CommonPointTable readCommonPointTableThroughModule(const QString &path, const Transformation &t, bool allCheck)
+{
+    CommonPointTable read;
+    const QString here = QCoreApplication::applicationDirPath();
+    QLibrary module;
+    for (const QString &place : {here + QStringLiteral("/gkconvert-tables"),
+                                 here + QStringLiteral("/" GKCONVERT_INSTALLED_MODULES "/gkconvert-tables")}) {
+        module.setFileName(place);
+        if (module.load())
+            break;
+    }
+    const auto entry = reinterpret_cast<ReadCommonPointTable>(module.resolve(readCommonPointTableSymbol));
+    if (!entry) {
+        read.error = QStringLiteral("无法载入读取表格的模块 gkconvert-tables（%1）").arg(module.errorString());
+        return read;
+    }
+    entry(path, t, allCheck, &read);
+    return read;
+}
+
 int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
 {
     const Transformation &t = command.options.model;
@@ -97,7 +128,7 @@ int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
     const auto read = [&](const QString &path, const QString &named, bool check, bool stdinGone, const QString &what) {
         CommonPointRead points;
         if (path != QLatin1String("-") && isCommonPointTableFile(path)) {
-            const CommonPointTable table = readCommonPointTableFile(path, t, check);
+            const CommonPointTable table = readCommonPointTableThroughModule(path, t, check);
             if (!table.ok) {
                 messages.line(QStringLiteral("%1: %2：%3").arg(named, what, table.error));
                 return points;

@@ -32,6 +32,9 @@ while IFS= read -r -t 20 line <&"${SERVICE[0]}"; do
 done
 check "installed service uses the installed table" "grep -qF '$prefix/bin/../share/gkconvert/places.tsv' '$prefix/service.log'"
 check "installed service uses the installed outlines" "grep -qF '$prefix/bin/../share/gkconvert/outlines.txt' '$prefix/service.log'"
+fit=(--fit helmert-7 --datum beijing1954 --to-datum cgcs2000 --convention position-vector)
+check "installed cli fits a workbook through its table module" \
+    "'$prefix/bin/gkconvert-cli' ${fit[*]} '$(dirname "$0")/data/transform/workbook.xlsx' | grep -q '^tx = '"
 check "installed cli converts" "[ \"\$(echo '40539189 3677506' | '$prefix/bin/gkconvert-cli')\" = '120.420391 33.221934' ]"
 
 echo "$passes passed, $failures failed"

@@ -6,7 +6,6 @@
 #include "textio/pointtext.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
@@ -345,13 +344,6 @@ CommonPointRows commonPointsOfTable(const SurveyTable &table, const CommonPointC
         read.rows.push_back(row);
     }
     return read;
-}
-
-bool isCommonPointTableFile(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("ods")
-           || suffix == QLatin1String("csv");
 }
 
 CommonPointTable readCommonPointTableFile(const QString &path, const Transformation &t, bool allCheck)

@@ -79,10 +79,6 @@ struct CommonPointRows {
 CommonPointRows commonPointsOfTable(const SurveyTable &table, const CommonPointColumns &columns,
                                     const Transformation &t, const std::vector<bool> *check = nullptr);
 
-// Whether a file of common points is a table the page's reader takes (a workbook, or a
-// CSV with its header) rather than a list of lines: by its suffix.
-bool isCommonPointTableFile(const QString &path);
-
 // The common points of a table file as the transformation page reads them: its first
 // sheet, the columns found by their headers or their positions, a 检核点 column; with
 // allCheck every point is a check point. Refused (ok false) with the reason in Chinese:
