@@ -112,6 +112,9 @@ out=$(printf '120.5 31.2 0\n123.5 31.2 0\n' | "$cli" --datum cgcs2000 --forward 
 check "local grid: deformation beyond 25 mm/km named" "<标准输入>:2: 长度变形超过 ±25 mm/km" "$out"
 printf '40539189 3677506\n' | "$cli" --datum cgcs2000 --central-meridian 120.5 >/dev/null 2>"$work/err"
 check "local grid: a zoned easting is noted" 1 "$(grep -c '像是带带号的国家坐标' "$work/err")"
+out=$(printf '39539189 3677506\n539189 3677506\n' | "$cli" --datum cgcs2000 --zone 40 2>"$work/err"); rc=$?
+check "a zone given beside an easting's own: converted in its own" "0 117.42" "$rc $(head -1 <<< "$out" | cut -c1-6)"
+check "a zone given beside an easting's own: noted" "<标准输入>:1: 带号与横坐标不符" "$(cat "$work/err")"
 for options in "--datum cgcs2000 --scale 1.0001" "--datum cgcs2000 --central-meridian 120 --zone 40" \
     "--datum cgcs2000 --central-meridian 120 --epsg" "--datum cgcs2000 --central-meridian 120 --projection-height 40" \
     "--datum cgcs2000 --central-meridian 120 --scale 1 --projection-height 40 --reference-latitude 30" \
