@@ -29,6 +29,7 @@ private slots:
     void headers();
     void cellNumbers_data();
     void cellNumbers();
+    void formatsThatTakeTheResults();
     void filesAsUsersMakeThem_data();
     void filesAsUsersMakeThem();
     void chineseHeadersAsSpreadsheetsSaveThem_data();
@@ -119,6 +120,27 @@ void TestSurvey::cellNumbers_data()
     QTest::newRow("empty") << "" << false << 0.0;
     QTest::newRow("NaN") << "nan" << false << 0.0;
     QTest::newRow("1e400") << "1e400" << false << 0.0;
+}
+
+// Which formats take which results: a plane four-parameter result only where the
+// table's own coordinates go; longitudes and latitudes off CGCS2000 into WGS84's formats
+// only when asked.
+void TestSurvey::formatsThatTakeTheResults()
+{
+    SurveyOptions beijing;
+    SurveyOptions cgcs2000 = cgcs();
+    SurveyOptions plane = cgcs();
+    Transformation t;
+    t.model = TransformModel::Similarity4;
+    plane.transformation = std::make_shared<const PreparedTransformation>(t);
+    QCOMPARE(int(formatFit(SurveyFormat::Kml, cgcs2000).kind), int(FormatFit::Fits));
+    QCOMPARE(int(formatFit(SurveyFormat::GeoPackage, beijing).kind), int(FormatFit::Fits));
+    QCOMPARE(int(formatFit(SurveyFormat::GeoJson, beijing).kind), int(FormatFit::Ask));
+    QVERIFY(formatFit(SurveyFormat::Kml, beijing).text.contains("北京1954"));
+    for (const SurveyFormat format : {SurveyFormat::Csv, SurveyFormat::Xlsx, SurveyFormat::Cass, SurveyFormat::Dxf})
+        QCOMPARE(int(formatFit(format, plane).kind), int(FormatFit::Fits));
+    for (const SurveyFormat format : {SurveyFormat::GeoPackage, SurveyFormat::Kml, SurveyFormat::GeoJson})
+        QCOMPARE(int(formatFit(format, plane).kind), int(FormatFit::Refused));
 }
 
 void TestSurvey::cellNumbers()

@@ -77,6 +77,16 @@ enum class SurveyFormat {
 // centimetres of it, Beijing 1954 and Xi'an 1980 tens of metres off.
 bool isWgs84Format(SurveyFormat format);
 
+// Whether a format can take the options' results: Refused (with the reason) for a plane
+// four-parameter result in a format that places its points, whose system the parameter
+// file does not name; Ask (with the question) for longitudes and latitudes of another
+// datum than CGCS2000 in a format that takes them as WGS84; Fits otherwise.
+struct FormatFit {
+    enum { Fits, Ask, Refused } kind = Fits;
+    QString text;
+};
+FormatFit formatFit(SurveyFormat format, const SurveyOptions &options);
+
 // The results as the page shows them: angles in 度分秒 when dms is set.
 struct SurveyOutput {
     const SurveyTable *table;

@@ -505,6 +505,26 @@ bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
     return a.zone.width == b.zone.width && a.zone.fixedZone == b.zone.fixedZone;
 }
 
+QString transformationProblem(const SurveyTable &table, const SurveyOptions &options)
+{
+    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
+    if (!t)
+        return QString();
+    const QString &name = options.transformationName;
+    if (inputForm(*t) == PointInput::Xyz)
+        return SurveyTexts::tr("%1用于空间直角坐标（XYZ），表中没有这样的列").arg(name);
+    if (modelInfo(t->model).joinsDatums && t->from != options.datum)
+        return SurveyTexts::tr("%1的源基准是%2，表的基准是%3：请选择%2")
+            .arg(name, QString::fromUtf8(datumName(t->from)), QString::fromUtf8(datumName(options.datum)));
+    if (!hasCoordinateColumns(table, inputDirection(*t)))
+        return inputDirection(*t) == Direction::GridToGeographic
+                   ? SurveyTexts::tr("%1用于公里网坐标，表中没有 X 与 Y 两列").arg(name)
+                   : SurveyTexts::tr("%1用于经纬度，表中没有经度与纬度两列").arg(name);
+    if (modelInfo(t->model).levelledHeight && table.columnOf(ColumnRole::Height) < 0)
+        return SurveyTexts::tr("%1是高程拟合，表中没有高程（大地高）列").arg(name);
+    return QString();
+}
+
 QString rowErrorText(const SurveyTable &table, const RowResult &result)
 {
     if (result.error == PointError::None)

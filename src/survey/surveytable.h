@@ -185,6 +185,12 @@ Direction inputDirection(const Transformation &t);
 // swapped is converted swapped, and noted.
 RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options);
 
+// Why the options' transformation cannot serve the table, in Chinese, naming it as
+// options.transformationName does: it takes X Y Z, its source datum is not the options',
+// the table lacks the columns of its input, or a height surface lacks the height
+// column. Empty when it can, or when there is none.
+QString transformationProblem(const SurveyTable &table, const SurveyOptions &options);
+
 // Why a row failed, in Chinese, naming the cell's column ("X列不是数值") where one
 // cell is the reason; empty for a row that did not fail.
 QString rowErrorText(const SurveyTable &table, const RowResult &result);

@@ -284,26 +284,6 @@ bool SurveyPage::useParamsFile(const QString &path)
     return true;
 }
 
-QString SurveyPage::transformationProblem(const SurveyOptions &options) const
-{
-    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
-    if (!t)
-        return QString();
-    if (inputForm(*t) == PointInput::Xyz)
-        return Texts::tr("%1用于空间直角坐标（XYZ），表中没有这样的列").arg(options.transformationName);
-    if (modelInfo(t->model).joinsDatums && t->from != options.datum)
-        return Texts::tr("%1的源基准是%2，表的基准是%3：请选择%2")
-            .arg(options.transformationName, QString::fromUtf8(datumName(t->from)), QString::fromUtf8(datumName(options.datum)));
-    const SurveyTable &table = points->table();
-    if (!hasCoordinateColumns(table, inputDirection(*t)))
-        return inputDirection(*t) == Direction::GridToGeographic
-                   ? Texts::tr("%1用于公里网坐标，表中没有 X 与 Y 两列").arg(options.transformationName)
-                   : Texts::tr("%1用于经纬度，表中没有经度与纬度两列").arg(options.transformationName);
-    if (modelInfo(t->model).levelledHeight && table.columnOf(ColumnRole::Height) < 0)
-        return Texts::tr("%1是高程拟合，表中没有高程（大地高）列").arg(options.transformationName);
-    return QString();
-}
-
 void SurveyPage::optionsChanged()
 {
     const bool local = ui->zoneComboBox->currentIndex() == localGridEntry;
@@ -499,7 +479,7 @@ void SurveyPage::convertPoints()
         return;
     }
     const SurveyOptions options = resolveLocalGrid(table, points->options());
-    const QString unusable = transformationProblem(options);
+    const QString unusable = transformationProblem(points->table(), options);
     if (!unusable.isEmpty()) {
         warn(unusable);
         return;
@@ -618,23 +598,15 @@ bool SurveyPage::writeTo(const QString &path, int chosen)
     if (points->results().empty())
         return false;
     const SurveyOptions options = points->options();
-    const bool placed = format.format == SurveyFormat::Csv || format.format == SurveyFormat::Xlsx
-                        || format.format == SurveyFormat::Cass || format.format == SurveyFormat::Dxf;
-    if (!resultsHavePlaces(options) && !placed) {
-        warn(Texts::tr("四参数转换的结果是平面坐标，参数文件没有指明它的坐标系：请保存为 CSV、XLSX、CASS 或 DXF"));
+    const FormatFit fit = formatFit(format.format, options);
+    if (fit.kind == FormatFit::Refused) {
+        warn(fit.text);
         return false;
     }
-    if (isWgs84Format(format.format) && resultDatum(options) != Datum::Cgcs2000) {
-        const auto answer = QMessageBox::question(
-            this, Texts::tr("坐标系不符"),
-            Texts::tr("KML 和 GeoJSON 的经纬度按定义是 WGS84。%1 的经纬度与 WGS84 相差数十米，"
-                      "写入后点位会偏移数十米。\n\nCGCS2000 与 WGS84 只差几厘米，可以直接写入；"
-                      "%1 的点请改存为 GeoPackage（带正确的坐标系）。\n\n仍要按 WGS84 写入吗？")
-                .arg(QString::fromUtf8(datumName(resultDatum(options)))),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes)
-            return false;
-    }
+    if (fit.kind == FormatFit::Ask
+        && QMessageBox::question(this, Texts::tr("坐标系不符"), fit.text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return false;
     const SurveyOutput output{&points->table(), &points->results(), options, points->showsDms()};
     SurveyWrite written;
     {

@@ -85,9 +85,6 @@ private:
     void updateSummary();
     void warn(const QString &text);
 
-    // Why the transformation cannot serve the table as it is; empty when it can.
-    QString transformationProblem(const SurveyOptions &options) const;
-
     std::unique_ptr<Ui_SurveyPage> ui;
     // The parameter file chosen, and the 坐标转换 page's transformation; the file's
     // serves when there is one.
