@@ -1,6 +1,5 @@
+#include "windowfixture.h"
 #include "modalhelper.h"
-#include "settingshelper.h"
-#include "widgetlookup.h"
 
 #include "lists/lists.h"
 
@@ -78,7 +77,7 @@ private:
 
 }  // namespace
 
-class TestBatchPage : public QObject
+class TestBatchPage : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -123,32 +122,22 @@ private:
             lines << b.text();
         return lines;
     }
-    template<typename T>
-    T *widget(const char *name) const
-    {
-        return childWidget<T>(window.get(), name);
-    }
 
-    std::unique_ptr<QTemporaryDir> work;
-    std::unique_ptr<MainWindow> window;
     QString savedCurrent;
 };
 
 void TestBatchPage::init()
 {
-    forgetSettings();
-    work = std::make_unique<QTemporaryDir>();
+    openWindow();
+    // Result files are written in the current folder: the test's own.
     savedCurrent = QDir::currentPath();
     QDir::setCurrent(work->path());
-    window = std::make_unique<MainWindow>();
-    window->show();
 }
 
 void TestBatchPage::cleanup()
 {
-    window.reset();
     QDir::setCurrent(savedCurrent);
-    work.reset();
+    closeWindow();
 }
 
 QString TestBatchPage::fixture(const QString &name, const QByteArray &bytes)

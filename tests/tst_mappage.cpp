@@ -2,10 +2,9 @@
 // longitude and latitude put them, in their colours; hover texts, click selection, fit,
 // zoom about the cursor, drag, the scale bar, thinning, and the PNG written.
 
+#include "windowfixture.h"
 #include "httpstub.h"
 #include "modalhelper.h"
-#include "settingshelper.h"
-#include "widgetlookup.h"
 #include "testservicebase.h"
 
 #include "ui/columnmapping.h"
@@ -54,7 +53,7 @@ QPointF mercator(double lon, double lat)
 
 }  // namespace
 
-class TestMapPage : public QObject
+class TestMapPage : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -76,16 +75,10 @@ private slots:
     void missingOutlines();
 
 private:
-    template<typename T>
-    T *widget(const char *name) const
-    {
-        return childWidget<T>(window.get(), name);
-    }
     MapPage *page() const { return widget<MapPage>("mapTab"); }
     map::MapView *view() const { return widget<map::MapView>("mapView"); }
     QWidget *viewport() const { return view()->viewport(); }
     void showMap() { widget<QTabWidget>("tabWidget")->setCurrentWidget(page()); }
-    void click(const char *button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
     QPoint pixelOf(double lon, double lat) const { return view()->mapFromScene(mercator(lon, lat)); }
     QRgb colourAt(QPoint p) const { return viewport()->grab().toImage().pixel(p); }
     QString info() const { return widget<QLabel>("mapInfoLabel")->text(); }
@@ -100,28 +93,22 @@ private:
     void openSurvey();
 
     std::unique_ptr<HttpStub> stub;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<QTemporaryDir> work;
 };
 
 void TestMapPage::init()
 {
-    forgetSettings();
     stub = std::make_unique<HttpStub>();
     QVERIFY(stub->isListening());
     stub->setJson(placeReply);
     setServiceBase(stub->base());
-    work = std::make_unique<QTemporaryDir>();
-    window = std::make_unique<MainWindow>();
+    openWindow();
     window->resize(1000, 720);
-    window->show();
 }
 
 void TestMapPage::cleanup()
 {
-    window.reset();
+    closeWindow();
     stub.reset();
-    work.reset();
 }
 
 QStringList TestMapPage::runBatch(const QString &lines, bool rejected)

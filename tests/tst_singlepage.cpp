@@ -1,6 +1,6 @@
+#include "windowfixture.h"
 #include "httpstub.h"
 #include "modalhelper.h"
-#include "settingshelper.h"
 #include "testservicebase.h"
 
 #include "common/numbertext.h"
@@ -22,7 +22,7 @@ const QByteArray placeReply = R"({"addrList":[{"admName":"江苏省盐城市","n
 
 }  // namespace
 
-class TestSinglePage : public QObject
+class TestSinglePage : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -51,23 +51,20 @@ private:
     int zoneIndex() const { return window->findChild<QComboBox *>("divideComboBox")->currentIndex(); }
 
     std::unique_ptr<HttpStub> stub;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestSinglePage::init()
 {
-    forgetSettings();
     stub = std::make_unique<HttpStub>();
     QVERIFY(stub->isListening());
     stub->setJson(placeReply);
     setServiceBase(stub->base());
-    window = std::make_unique<MainWindow>();
-    window->show();
+    openWindow();
 }
 
 void TestSinglePage::cleanup()
 {
-    window.reset();
+    closeWindow();
     stub.reset();
 }
 

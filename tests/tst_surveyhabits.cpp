@@ -5,8 +5,7 @@
 // in Chinese.
 
 #include "modalhelper.h"
-#include "settingshelper.h"
-#include "widgetlookup.h"
+#include "windowfixture.h"
 
 #include "ui/mainwindow.h"
 #include "ui/qttranslations.h"
@@ -35,7 +34,7 @@ const QString dataDir = QStringLiteral(TEST_DATA_DIR "/survey/");
 
 }  // namespace
 
-class TestSurveyHabits : public QObject
+class TestSurveyHabits : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -54,12 +53,6 @@ private slots:
     void windowGeometryRemembered();
 
 private:
-    template<typename T>
-    T *widget(const char *name) const
-    {
-        return childWidget<T>(window.get(), name);
-    }
-    void click(const char *button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
     SurveyModel *model() const { return window->findChild<SurveyPage *>("surveyTab")->model(); }
     QTableView *table() const { return widget<QTableView>("pointTable"); }
     QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
@@ -78,9 +71,6 @@ private:
         chooseInNextFileDialog(path);
         click("openPointsBtn");
     }
-
-    std::unique_ptr<QTemporaryDir> work;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestSurveyHabits::initTestCase()
@@ -90,10 +80,7 @@ void TestSurveyHabits::initTestCase()
 
 void TestSurveyHabits::init()
 {
-    forgetSettings();
-    work = std::make_unique<QTemporaryDir>();
-    window = std::make_unique<MainWindow>();
-    window->show();
+    openWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     widget<QTabWidget>("tabWidget")->setCurrentWidget(widget<QWidget>("surveyTab"));
     widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
@@ -102,8 +89,7 @@ void TestSurveyHabits::init()
 
 void TestSurveyHabits::cleanup()
 {
-    window.reset();
-    work.reset();
+    closeWindow();
 }
 
 // Qt's own texts: the file dialog's buttons, a message box's, a progress dialog's.

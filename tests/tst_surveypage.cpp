@@ -3,8 +3,7 @@
 // files and cancelled work that must leave the table as it was.
 
 #include "modalhelper.h"
-#include "settingshelper.h"
-#include "widgetlookup.h"
+#include "windowfixture.h"
 
 #include "ui/columnmapping.h"
 #include "ui/mainwindow.h"
@@ -38,7 +37,7 @@ const QString dataDir = QStringLiteral(TEST_DATA_DIR "/survey/");
 
 }  // namespace
 
-class TestSurveyPage : public QObject
+class TestSurveyPage : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -65,43 +64,28 @@ private slots:
     void transformsWithAParameterFile();
 
 private:
-    template<typename T>
-    T *widget(const char *name) const
-    {
-        return childWidget<T>(window.get(), name);
-    }
     void open(const QString &path);
-    void click(const char *button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
     SurveyModel *model() const { return window->findChild<SurveyPage *>("surveyTab")->model(); }
     QString cell(int row, int column) const { return model()->index(row, column).data().toString(); }
     QString result(int row, int r) const { return cell(row, model()->resultColumn() + r); }
     QString summary() const { return widget<QLabel>("pointSummaryLabel")->text(); }
 
-    std::unique_ptr<QTemporaryDir> settingsHome;
-    std::unique_ptr<QTemporaryDir> work;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestSurveyPage::initTestCase()
 {
-    // What the page remembers goes to a folder of this run's, not the user's.
-    settingsHome = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome->path()));
+    useOwnSettingsFolder();
 }
 
 void TestSurveyPage::init()
 {
-    forgetSettings();
-    work = std::make_unique<QTemporaryDir>();
-    window = std::make_unique<MainWindow>();
-    window->show();
+    openWindow();
     widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
 }
 
 void TestSurveyPage::cleanup()
 {
-    window.reset();
-    work.reset();
+    closeWindow();
 }
 
 void TestSurveyPage::open(const QString &path)

@@ -3,8 +3,7 @@
 // back in, check points, parameter files saved and loaded, and what is refused.
 
 #include "modalhelper.h"
-#include "settingshelper.h"
-#include "widgetlookup.h"
+#include "windowfixture.h"
 
 #include "adjustment/adjustment.h"
 #include "lists/commonpoints.h"
@@ -65,7 +64,7 @@ Transformation beijingToCgcs2000()
 
 }  // namespace
 
-class TestTransformPage : public QObject
+class TestTransformPage : public QObject, public WindowFixture
 {
     Q_OBJECT
 
@@ -83,12 +82,6 @@ private slots:
     void numberedPointsAsTheCommandLineReadsThem();
 
 private:
-    template<typename T>
-    T *widget(const char *name) const
-    {
-        return childWidget<T>(window.get(), name);
-    }
-    void click(const char *button) { QTest::mouseClick(widget<QPushButton>(button), Qt::LeftButton); }
     TransformPage *page() const { return widget<TransformPage>("transformTab"); }
     void chooseSevenParameters();
     void openBlunderFile();
@@ -98,31 +91,22 @@ private:
         ResidualsModel *r = page()->residuals();
         return r->index(row, r->useColumn() + 1).data().toString();
     }
-
-    std::unique_ptr<QTemporaryDir> settingsHome;
-    std::unique_ptr<QTemporaryDir> work;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestTransformPage::initTestCase()
 {
-    settingsHome = std::make_unique<QTemporaryDir>();
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsHome->path()));
+    useOwnSettingsFolder();
 }
 
 void TestTransformPage::init()
 {
-    forgetSettings();
-    work = std::make_unique<QTemporaryDir>();
-    window = std::make_unique<MainWindow>();
-    window->show();
+    openWindow();
     widget<QTabWidget>("tabWidget")->setCurrentWidget(page());
 }
 
 void TestTransformPage::cleanup()
 {
-    window.reset();
-    work.reset();
+    closeWindow();
 }
 
 void TestTransformPage::chooseSevenParameters()
