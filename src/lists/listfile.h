@@ -25,11 +25,13 @@ class QTextCodec;
 // by default (UTF-8, GBK/GB18030 and the other ASCII-compatible ones): none of them has
 // a CR or LF byte inside a character.
 
-// Bytes read at a time, and the size of the blocks handed on.
-constexpr qsizetype listBlockBytes = qsizetype(1) << 20;
+// Bytes read at a time, and the size of the blocks handed on. Small enough that the
+// buffers of a block on every core stay in the caches and are touched once: 1 MiB
+// blocks cost 1.5 times the CPU on eight cores, in page faults (bench/cli-vs-cs2cs.sh).
+constexpr qsizetype listBlockBytes = qsizetype(1) << 17;
 // The most lines a block holds: about what a block of typical lines holds, so that a
 // block of empty lines costs no more memory than one of coordinates.
-constexpr qsizetype maxBlockLines = qsizetype(1) << 16;
+constexpr qsizetype maxBlockLines = qsizetype(1) << 13;
 
 // Whole lines of an input, or one line that was too long to be held.
 struct ListBlock {
