@@ -175,7 +175,7 @@ void TestSurvey::filesAsUsersMakeThem()
     QVERIFY(first.ok);
     QVERIFY(std::fabs(first.first - 120.420400481) < 5e-10);
     QVERIFY(std::fabs(first.second - 33.222522558) < 5e-10);
-    QCOMPARE(first.zone, 40);
+    QCOMPARE(first.point.zone.number, 40);
 }
 
 // The headers Chinese tables use, as LibreOffice saves them (data/survey/make-fixtures.sh):
@@ -487,7 +487,7 @@ void TestSurvey::localGridTable()
         const PointResult expected = geographicToGrid(Datum::Cgcs2000, localGrid(options.local), row ? 120.6 : 120.4,
                                                       row ? 31.3 : 31.1);
         QCOMPARE(results[size_t(row)].second, expected.easting);
-        QCOMPARE(results[size_t(row)].deformation, lengthDeformation(Datum::Cgcs2000, expected, row ? 50 : 40));
+        QCOMPARE(results[size_t(row)].point.deformation, lengthDeformation(Datum::Cgcs2000, expected, row ? 50 : 40));
     }
     QCOMPARE(resultHeaders(options)[2], QString("长度变形(mm/km)"));
 
@@ -603,7 +603,7 @@ void TestSurvey::eastingsWithoutZone()
     SurveyOptions options = cgcs();
     options.zone.fixedZone = 40;
     const std::vector<RowResult> results = convertAll(read.table, options);
-    QVERIFY(results[0].ok && results[0].zone == 40);
+    QVERIFY(results[0].ok && results[0].point.zone.number == 40);
     QCOMPARE(noteText(results[0].error, results[0].notes), QString());
     QCOMPARE(noteText(results[1].error, results[1].notes), QString("带号与横坐标不符"));
     const SurveyOutput output{&read.table, &results, options};

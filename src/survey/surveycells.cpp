@@ -116,14 +116,14 @@ QString resultCell(const RowResult &result, ResultColumn column, const SurveyOpt
         return QString();
     const SurveyOptions::Decimals &decimals = options.decimals;
     if (column == ResultColumn::Height)
-        return result.hasHeight ? QString::fromStdString(decimalsText(result.height, decimals.metres)) : QString();
+        return result.point.hasHeight ? QString::fromStdString(decimalsText(result.point.height, decimals.metres)) : QString();
     if (column == ResultColumn::Zone)
-        return QString::number(result.zone);
+        return QString::number(result.point.zone.number);
     if (column == ResultColumn::Deformation)
-        return QString::fromStdString(decimalsText(result.deformation, deformationDecimals));
+        return QString::fromStdString(decimalsText(result.point.deformation, deformationDecimals));
     if (column == ResultColumn::WebLon || column == ResultColumn::WebLat)
         return QString::fromStdString(
-            decimalsText(column == ResultColumn::WebLon ? result.webLon : result.webLat, decimals.degrees));
+            decimalsText(column == ResultColumn::WebLon ? result.point.webLon : result.point.webLat, decimals.degrees));
     const double value = column == ResultColumn::First ? result.first : result.second;
     const bool angles = resultsAreAngles(options);
     if (angles && dms)
@@ -134,7 +134,7 @@ QString resultCell(const RowResult &result, ResultColumn column, const SurveyOpt
 double resultValue(const RowResult &result, ResultColumn column, const SurveyOptions &options)
 {
     if (column == ResultColumn::Zone)
-        return result.zone;
+        return result.point.zone.number;
     // The cell's own digits, read back: the nearest double to what the cell shows.
     return resultCell(result, column, options, false).toDouble();
 }

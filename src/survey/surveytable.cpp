@@ -434,12 +434,6 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
     }
     result.point = point;
     result.ok = true;
-    result.zone = point.zone.number;
-    result.deformation = point.deformation;
-    result.webLon = point.webLon;
-    result.webLat = point.webLat;
-    result.hasHeight = point.hasHeight;
-    result.height = point.height;
     const bool plane = t && modelInfo(t->model).planeOnly;
     result.located = !plane;
     result.lon = point.lon;

@@ -147,9 +147,10 @@ bool sameConversion(const SurveyOptions &a, const SurveyOptions &b);
 struct RowResult {
     bool ok = false;
     bool footnote = false;  // a footnote row: no point, no note
-    double first = 0.0;   // longitude, or X (the northing)
-    double second = 0.0;  // latitude, or Y (the zoned easting)
-    int zone = 0;
+    // The results as the table shows them: longitude and latitude, or X (the northing)
+    // and Y (the easting, zoned as the input was).
+    double first = 0.0;
+    double second = 0.0;
     unsigned notes = NoNote;              // PointNote bits
     PointError error = PointError::None;  // why the row failed
     int badColumn = -1;  // the column of the cell that is no number, when that is why
@@ -159,19 +160,10 @@ struct RowResult {
     bool located = false;
     double lon = 0.0;
     double lat = 0.0;
-    // Both ends of the conversion, when ok: the files that hold grid and geographic
-    // coordinates at once take them from here.
+    // The conversion's result, when ok: both ends, the zone, the height a transformation
+    // gives, the length deformation on a local grid (for the row's height, 0 without
+    // one), the web map's place asked for.
     PointResult point;
-    // On a local grid: the length deformation at the point, mm/km, for the row's height
-    // (0 without one).
-    double deformation = 0.0;
-    // The point in the web-map system of SurveyOptions::webColumns, when asked for.
-    double webLon = 0.0;
-    double webLat = 0.0;
-    // With a transformation: the height it gives (the ellipsoidal height on the target,
-    // or the levelled height of a height surface), when it gives one.
-    bool hasHeight = false;
-    double height = 0.0;
 };
 
 // Whether the table has the columns the direction needs: X and Y, or longitude and

@@ -73,8 +73,8 @@ Position positionOf(const RowResult &r, const SurveyOptions &options)
 // The height a row is drawn at: the one its transformation gave, or its height cell's.
 bool heightOf(const RowResult &r, const SurveyTable &table, int column, int row, double *height)
 {
-    if (r.hasHeight) {
-        *height = r.height;
+    if (r.point.hasHeight) {
+        *height = r.point.height;
         return true;
     }
     return column >= 0 && parseCellNumber(table.columns[column][row], height);
@@ -189,11 +189,11 @@ public:
             if (!r.ok)
                 continue;
             if (column == ResultColumn::Zone) {
-                feature->SetField(base + i, r.zone);
+                feature->SetField(base + i, r.point.zone.number);
                 continue;
             }
             const bool angles = column == ResultColumn::First || column == ResultColumn::Second;
-            if (column == ResultColumn::Height && !r.hasHeight)
+            if (column == ResultColumn::Height && !r.point.hasHeight)
                 continue;
             if (typed && !(angles && angleText)) {
                 feature->SetField(base + i, resultValue(r, column, output.options));
@@ -373,8 +373,8 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
             plans.push_back({"points_local_grid", -1, true, 0});
         QVector<int> zones;
         for (const RowResult &r : results) {
-            if (r.ok && !output.options.localGrid && !zones.contains(r.zone))
-                zones << r.zone;
+            if (r.ok && !output.options.localGrid && !zones.contains(r.point.zone.number))
+                zones << r.point.zone.number;
         }
         std::sort(zones.begin(), zones.end());
         for (int zone : zones) {
@@ -409,7 +409,7 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         OGRFeature feature(layer->GetLayerDefn());
         for (int row = 0; row < rows; ++row) {
             const RowResult &r = results.empty() ? RowResult() : results[size_t(row)];
-            if (plan.zone && (!r.ok || r.zone != plan.zone))
+            if (plan.zone && (!r.ok || r.point.zone.number != plan.zone))
                 continue;
             const Position p = geometry != wkbNone ? positionOf(r, output.options) : Position();
             if (geometry != wkbNone && !p.ok)
@@ -670,8 +670,8 @@ SurveyWrite writeCass(const QString &path, const SurveyOutput &output, const Sur
         double h = 0;
         line += QLatin1Char(',');
         const RowResult &r = (*output.results)[size_t(row)];
-        if (r.hasHeight)
-            line += QString::fromStdString(decimalsText(r.height, 3));
+        if (r.point.hasHeight)
+            line += QString::fromStdString(decimalsText(r.point.height, 3));
         else if (height >= 0 && parseCellNumber(table.columns[height][row], &h))
             line += table.columns[height][row].trimmed();
         text += line + QStringLiteral("\r\n");
