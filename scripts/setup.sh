@@ -13,6 +13,7 @@ packages=(
     xvfb xauth
     clang libclang-rt-14-dev
     desktop-file-utils dpkg-dev file
+    locales
 )
 
 missing=()
@@ -25,6 +26,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# A locale that writes decimals with a comma, for the tests that options and lists read
+# the same in every locale.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_ARGS:-}

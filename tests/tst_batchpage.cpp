@@ -1,5 +1,5 @@
-#include "windowfixture.h"
 #include "modalhelper.h"
+#include "windowfixture.h"
 
 #include "lists/lists.h"
 

@@ -2,10 +2,10 @@
 // longitude and latitude put them, in their colours; hover texts, click selection, fit,
 // zoom about the cursor, drag, the scale bar, thinning, and the PNG written.
 
-#include "windowfixture.h"
 #include "httpstub.h"
 #include "modalhelper.h"
 #include "testservicebase.h"
+#include "windowfixture.h"
 
 #include "ui/columnmapping.h"
 #include "ui/mainwindow.h"

@@ -1,7 +1,7 @@
-#include "windowfixture.h"
 #include "httpstub.h"
 #include "modalhelper.h"
 #include "testservicebase.h"
+#include "windowfixture.h"
 
 #include "common/numbertext.h"
 #include "ui/mainwindow.h"
