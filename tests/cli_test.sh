@@ -273,6 +273,11 @@ out=$(printf 'P1 40539189.0 3677506.0 12.5 kept\n40539189 3677506\n' | "$cli" --
 check "transform: names and the rest kept, a short line in place" $'P1 40539255.342 3677457.803 -39.490 kept\n格式错误' "$out"
 check "transform: exit status with a rejected line" 1 "$rc"
 check "transform: the reason" "<标准输入>:2: 坐标个数不够" "$(cat "$work/err")"
+# A decimal comma is refused in place, wherever it stands, not read as two numbers.
+out=$(printf '%s\n' "40528278.618 3687980,616 20.257 C1" "40528278,618 3687980.616 20.257" \
+          "40528278.618 3687980.616 20,257 C1" "40528278.618,3687980.616,20.257" \
+      | "$cli" --transform "$work/params.json" 2>"$work/err"); rc=$?
+check "transform: decimal commas refused, commas alone separate" $'1\n格式错误\n格式错误\n格式错误\n40528344.851 3687932.477 -31.783' "$rc"$'\n'"$out"
 # A parameter file written by hand: EPSG Guidance Note 7-2's example of method 9621.
 printf '{"model": "similarity-4", "dx": -129.549, "dy": -208.185, "scale_ppm": 1.5504, "rotation": 1.56504}' > "$work/9621.json"
 out=$(echo "300000 4500000" | "$cli" --transform "$work/9621.json")

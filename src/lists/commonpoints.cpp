@@ -106,6 +106,22 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
         }
         return out;
     }
+    // A line whose fields are parted by white space takes a comma between two digits
+    // for a decimal comma ("3687980,616"), not for a separator: read as two numbers it
+    // would shift every value after it. Lines of commas alone ("E,N,h") are CSV.
+    const auto isDigit = [](QChar c) { return narrowFullWidth(c).isDigit(); };
+    const auto isComma = [](QChar c) { return c.unicode() == ',' || c.unicode() == 0xFF0C; };
+    bool spaced = false;
+    for (const QChar c : line.trimmed())
+        spaced = spaced || (c != QLatin1Char(',') && c.unicode() != 0xFF0C && isSeparator(c));
+    for (int k = first; spaced && k < std::min(found, first + count); ++k) {
+        const qsizetype end = fields[k].end;
+        if (end + 1 < line.size() && isComma(line[end]) && isDigit(line[end + 1]) && end > fields[k].start
+            && isDigit(line[end - 1])) {
+            out.error = PointError::DecimalComma;
+            return out;
+        }
+    }
     if (first == 1)
         out.name = text(0);
     for (int k = 0; k < count; ++k)
