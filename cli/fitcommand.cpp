@@ -164,14 +164,21 @@ int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
     for (const auto &[list, use] : {std::pair{&command.include, CommonPoint::Use::ForcedIn},
                                     std::pair{&command.exclude, CommonPoint::Use::ForcedOut}}) {
         for (const QString &given : *list) {
-            bool found = false;
+            int found = 0;
             for (CommonPoint &p : common.points) {
                 if (!p.check && names(p, given)) {
                     p.use = use;
-                    found = true;
+                    ++found;
                 }
             }
-            if (!found) {
+            if (found > 1) {
+                messages.line(QStringLiteral("gkconvert-cli: %1 %2：有 %3 个公共点叫这个名字，无法指明是哪一个")
+                                  .arg(use == CommonPoint::Use::ForcedIn ? QStringLiteral("--include") : QStringLiteral("--exclude"),
+                                       given)
+                                  .arg(found));
+                return 2;
+            }
+            if (found == 0) {
                 messages.line(QStringLiteral("gkconvert-cli: %1 %2：没有这个公共点")
                                   .arg(use == CommonPoint::Use::ForcedIn ? QStringLiteral("--include") : QStringLiteral("--exclude"),
                                        given));

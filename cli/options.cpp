@@ -365,6 +365,21 @@ QString validate(CliOptions *options)
                 t.from = datum.datum;
                 t.to = options->toDatum;
             }
+            // Points named for --include and --exclude: no empty name (it would match
+            // every unnamed point), none twice, none in both.
+            for (const QStringList *list : {&options->fit.include, &options->fit.exclude}) {
+                const QString option = list == &options->fit.include ? QStringLiteral("--include") : QStringLiteral("--exclude");
+                for (int i = 0; i < list->size(); ++i) {
+                    if (list->at(i).trimmed().isEmpty())
+                        return QStringLiteral("%1 中有空的点名").arg(option);
+                    if (list->indexOf(list->at(i)) != i)
+                        return QStringLiteral("%1 中的点 %2 出现了两次").arg(option, list->at(i));
+                }
+            }
+            for (const QString &name : options->fit.include) {
+                if (options->fit.exclude.contains(name))
+                    return QStringLiteral("点 %1 不能既在 --include 中又在 --exclude 中").arg(name);
+            }
             if (options->inputs.size() != 1)
                 return QStringLiteral("--fit 需要一个公共点文件（或 - 表示标准输入）");
             if (options->toFile && options->outputName.isEmpty())

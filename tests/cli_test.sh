@@ -273,6 +273,8 @@ out=$(printf 'P1 40539189.0 3677506.0 12.5 kept\n40539189 3677506\n' | "$cli" --
 check "transform: names and the rest kept, a short line in place" $'P1 40539255.342 3677457.803 -39.490 kept\n格式错误' "$out"
 check "transform: exit status with a rejected line" 1 "$rc"
 check "transform: the reason" "<标准输入>:2: 坐标个数不够" "$(cat "$work/err")"
+printf 'P1 1 2 1 2\nP1 3 5 3 5\nP2 10 0 10 0\n' | "$cli" --fit similarity-4 --exclude P1 - >/dev/null 2>"$work/err"; rc=$?
+check "fit: a name two points share is refused for --exclude" "2 1" "$rc $(grep -c '有 2 个公共点叫这个名字' "$work/err")"
 # A decimal comma is refused in place, wherever it stands, not read as two numbers.
 out=$(printf '%s\n' "40528278.618 3687980,616 20.257 C1" "40528278,618 3687980.616 20.257" \
           "40528278.618 3687980.616 20,257 C1" "40528278.618,3687980.616,20.257" \

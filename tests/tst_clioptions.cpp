@@ -114,6 +114,13 @@ void TestCliOptions::refusals_data()
     QTest::newRow("transform with --json") << QStringList{"--transform", "p.json", "--json"} << "只用于 --fit";
     QTest::newRow("fit options alone") << QStringList{"--check", "c.txt"} << "只用于 --fit 或 --transform";
     QTest::newRow("fit with an empty -o") << QStringList{"--fit", "similarity-4", "-o", "", "a.txt"} << "-o 不能是空文件名";
+    QTest::newRow("an empty point after a comma") << QStringList{"--fit", "similarity-4", "--exclude", "3,", "a.txt"}
+                                                  << "--exclude 中有空的点名";
+    QTest::newRow("an empty --include") << QStringList{"--fit", "similarity-4", "--include", "", "a.txt"}
+                                        << "--include 中有空的点名";
+    QTest::newRow("a point twice") << QStringList{"--fit", "similarity-4", "--include", "P1,P2,P1", "a.txt"} << "出现了两次";
+    QTest::newRow("a point in both") << QStringList{"--fit", "similarity-4", "--include", "P1", "--exclude", "P2,P1", "a.txt"}
+                                     << "既在 --include 中又在 --exclude 中";
 }
 
 void TestCliOptions::refusals()
