@@ -107,6 +107,10 @@ void TestWebMap::badPoints()
     QCOMPARE(int(convertWeb(WebSystem::Wgs84, WebSystem::Bd09, NAN, 30).error), int(PointError::NotFinite));
     QCOMPARE(int(convertWeb(WebSystem::Bd09, WebSystem::Wgs84, 120, 91).error), int(PointError::LatitudeRange));
     QCOMPARE(int(convertWeb(WebSystem::Gcj02, WebSystem::Wgs84, 181, 30).error), int(PointError::LongitudeRange));
+    // Baidu's shift would put the pole and the antimeridian beyond themselves.
+    QCOMPARE(int(convertWeb(WebSystem::Wgs84, WebSystem::Bd09, 120, 90).error), int(PointError::LatitudeRange));
+    QCOMPARE(int(convertWeb(WebSystem::Gcj02, WebSystem::Bd09, 180, 10).error), int(PointError::LongitudeRange));
+    QCOMPARE(int(convertWeb(WebSystem::Wgs84, WebSystem::Bd09, 120, 89.99).error), int(PointError::None));
     WebSystem s;
     QVERIFY(webSystemFromKey("bd09", &s) && s == WebSystem::Bd09);
     QVERIFY(!webSystemFromKey("bd-09", &s));

@@ -166,6 +166,9 @@ WebPoint gcj02ToBd09(double lon, double lat)
     const double theta = std::atan2(lat, lon) + 0.000003 * std::cos(lon * xPi);
     p.lon = z * std::cos(theta) + bdLonShift;
     p.lat = z * std::sin(theta) + bdLatShift;
+    // Baidu's shift takes points near the poles or the antimeridian beyond them: no
+    // place a map can show, refused as the projections refuse such points.
+    p.error = lonLatError(p.lon, p.lat);
     return p;
 }
 
