@@ -112,6 +112,9 @@ out=$(printf '120.5 31.2 0\n123.5 31.2 0\n' | "$cli" --datum cgcs2000 --forward 
 check "local grid: deformation beyond 25 mm/km named" "<标准输入>:2: 长度变形超过 ±25 mm/km" "$out"
 printf '40539189 3677506\n' | "$cli" --datum cgcs2000 --central-meridian 120.5 >/dev/null 2>"$work/err"
 check "local grid: a zoned easting is noted" 1 "$(grep -c '像是带带号的国家坐标' "$work/err")"
+out=$(printf '3677506 40539189\n24539189 3677506\n' | "$cli" 2>"$work/err"); rc=$?
+check "batch lines: a swapped pair keeps its 0.0 0.0 and is named" $'0 0.0 0.0\n0.0 0.0\n<标准输入>:1: 横纵坐标可能颠倒' \
+    "$rc $out"$'\n'"$(cat "$work/err")"
 out=$(printf '39539189 3677506\n539189 3677506\n' | "$cli" --datum cgcs2000 --zone 40 2>"$work/err"); rc=$?
 check "a zone given beside an easting's own: converted in its own" "0 117.42" "$rc $(head -1 <<< "$out" | cut -c1-6)"
 check "a zone given beside an easting's own: noted" "<标准输入>:1: 带号与横坐标不符" "$(cat "$work/err")"

@@ -9,6 +9,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// The longest northing of any point, with room, m: an easting beyond it is no northing.
+constexpr std::int64_t maxNorthingMetres = 10003000;
+
+}  // namespace
+
 void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink)
 {
     // Large enough for the conversion to overlap points, small enough to stay in cache.
@@ -52,6 +59,11 @@ void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink
                 sink.located(first + j, c.point.lon, c.point.lat);
             const char *end = writeResultLine(buffer, c.point);
             sink.converted(first + j, buffer, int(end - buffer));
+            // "0.0 0.0" is the line's result all the same; a pair whose northing reads as
+            // a zoned easting and whose easting as a northing is named, so that it is not
+            // taken for a point abroad.
+            if (c.kind == ZoneKind::Outside && zoneKindOf(p.y) != ZoneKind::Outside && p.x >= 0 && p.x <= maxNorthingMetres)
+                sink.noted(first + j, AxesSwapped);
         }
     }
 }
