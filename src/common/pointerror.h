@@ -62,6 +62,9 @@ enum PointNote : unsigned {
     // A zone was given for eastings written without one, and the easting carries
     // another zone of its own, which is the one used.
     ZoneMismatch = 16,
+    // Longitude and latitude read as decimal degrees from a line that reads as degrees,
+    // minutes and seconds parted by spaces ("117 15 30.5 31 50 20").
+    SpacedAngles = 32,
 };
 
 // How a point that was not converted is named in a note and counted: the reading of its

@@ -141,6 +141,31 @@ double heightOf(QStringView rest)
     return end > i && parseDecimal(rest.mid(i, end - i), &h, &error) ? h : 0.0;
 }
 
+// Whether a line of longitude and latitude reads as degrees, minutes and seconds
+// parted by spaces, "117 15 30.5 31 50 20": whole degrees and minutes, minutes and
+// seconds under 60, six numbers in all.
+bool looksLikeSpacedAngles(double lon, double lat, QStringView rest)
+{
+    double v[4];
+    int found = 0;
+    qsizetype i = 0;
+    while (found < 4) {
+        while (i < rest.size() && isSeparatorSpace(rest[i]))
+            ++i;
+        qsizetype end = i;
+        while (end < rest.size() && !isSeparatorSpace(rest[end]))
+            ++end;
+        PointError error = PointError::None;
+        if (end == i || !parseDecimal(rest.mid(i, end - i), &v[found], &error))
+            return false;
+        ++found;
+        i = end;
+    }
+    const auto whole = [](double x, double below) { return x >= 0 && x < below && x == std::floor(x); };
+    const auto part = [](double x) { return x >= 0 && x < 60; };
+    return whole(lon, 181) && whole(lat, 60) && part(v[0]) && whole(v[1], 91) && whole(v[2], 60) && part(v[3]);
+}
+
 // The one conversion the options ask for.
 ConversionRequest requestOf(const DatumLineOptions &options)
 {
@@ -174,7 +199,10 @@ PointResult convertFields(const CoordinateFields &fields, const ConversionReques
             return failed;
         }
     }
-    return convert(request, a, b, request.deformation ? heightOf(fields.rest) : 0.0);
+    PointResult point = convert(request, a, b, request.deformation ? heightOf(fields.rest) : 0.0);
+    if (request.from.geographic && looksLikeSpacedAngles(a, b, fields.rest))
+        point.notes |= SpacedAngles;
+    return point;
 }
 
 }  // namespace
