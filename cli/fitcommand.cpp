@@ -3,6 +3,7 @@
 #include "lists/commonpoints.h"
 #include "tablemodule.h"
 #include "lists/listfile.h"
+#include "textio/pointtext.h"
 #include "textio/safefile.h"
 #include "textio/transformfile.h"
 
@@ -30,8 +31,9 @@ ReadLines readLines(const QString &path, bool stdinClosed)
 {
     ReadLines read;
     ListReader reader;
+    reader.stopAtLongLine();
     const bool isStdin = path == QLatin1String("-");
-    if (isStdin ? (stdinClosed || !reader.openStandardInput()) : !reader.open(path, ListReader::Accept::AnyInput)) {
+    if (isStdin ? (stdinClosed || !reader.openStandardInput()) : !reader.open(path, ListReader::Accept::FileOrPipe)) {
         read.error = isStdin && stdinClosed ? QStringLiteral("标准输入已关闭") : reader.error();
         return read;
     }
@@ -41,6 +43,12 @@ ReadLines readLines(const QString &path, bool stdinClosed)
     while (reader.next(&block)) {
         decodeListBlock(block, &decoded);
         for (const ListLine &line : decoded.lines) {
+            // No common point is that long: what follows is no list of them (/dev/zero
+            // through a pipe would be read for ever).
+            if (line.fault == PointError::TooLong) {
+                read.error = QStringLiteral("第 %1 行超过 %2 字节，不是公共点文件").arg(read.texts.size() + 1).arg(maxListLineBytes);
+                return read;
+            }
             read.texts.push_back(line.text.toString());
             faults.push_back(line.fault);
         }

@@ -304,6 +304,16 @@ check "fit without the target datum" 21 "$rc$(grep -c -- '--to-datum' "$work/err
 printf '{"model": "helmert-7", "tx": 1, "ty": 2, "tz": 3, "rx": 1, "ry": 0, "rz": 0, "scale_ppm": 0}' > "$work/noconvention.json"
 echo "1 2 3" | "$cli" --transform "$work/noconvention.json" --input xyz 2>"$work/err"; rc=$?
 check "rotations without a convention are refused" 21 "$rc$(grep -c 'convention' "$work/err")"
+for bad in '"zone": 1e300' '"zone": 40, "local_grid": {"central_meridian": 120, "scale": 1, "false_easting": 500000, "false_northing": 0}'; do
+    printf '{"model": "similarity-4", "dx": 0, "dy": 0, "scale_ppm": 0, "rotation": 0, %s}' "$bad" > "$work/badgrid.json"
+    echo "40539189 3677506" | "$cli" --transform "$work/badgrid.json" >/dev/null 2>"$work/err"; rc=$?
+    check "parameter file refused: $bad" 21 "$rc$(grep -c '参数文件' "$work/err")"
+done
+# Common points from a device, or a pipe without line ends: refused at once.
+"$cli" --fit similarity-4 /dev/zero >/dev/null 2>"$work/err"; rc=$?
+check "fit: a device refused" 21 "$rc$(grep -c '设备' "$work/err")"
+timeout 60 sh -c "cat /dev/zero | '$cli' --fit similarity-4 -" >/dev/null 2>"$work/err"; rc=$?
+check "fit: an endless line refused" 21 "$rc$(grep -c '超过 4096 字节' "$work/err")"
 
 # A full disk must fail the run and leave the earlier result file as it was.
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k none "$work/full" 2>/dev/null; then

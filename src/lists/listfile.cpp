@@ -162,6 +162,13 @@ bool ListReader::fail(const QString &text)
 bool ListReader::open(const QString &path, Accept accept)
 {
     const QByteArray name = QFile::encodeName(path);
+    const auto pipeOrFile = [](mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode) || S_ISDIR(mode); };
+    if (accept == Accept::FileOrPipe) {
+        // Told before opening, which for a FIFO waits for its writer.
+        struct stat named {};
+        if (::stat(name.constData(), &named) == 0 && !pipeOrFile(named.st_mode))
+            return fail(ListTexts::tr("不是普通文件或管道（而是设备或套接字），不能作为列表文件读取"));
+    }
     // Not blocking while the kind of file is unknown: opening a FIFO for reading would
     // wait for a writer.
     const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (accept == Accept::RegularFileOnly ? O_NONBLOCK : 0);
@@ -185,6 +192,8 @@ bool ListReader::open(const QString &path, Accept accept)
         return fail(ListTexts::tr("无法打开文件（%1）").arg(fileErrorText(errno)));
     if (S_ISDIR(info.st_mode))
         return fail(ListTexts::tr("所选路径是文件夹，不是文件"));
+    if (accept == Accept::FileOrPipe && !pipeOrFile(info.st_mode))
+        return fail(ListTexts::tr("不是普通文件或管道（而是设备或套接字），不能作为列表文件读取"));
     if (accept == Accept::RegularFileOnly) {
         if (!S_ISREG(info.st_mode))
             return fail(ListTexts::tr("不是普通文件（而是管道、设备或套接字），不能作为列表文件读取"));
@@ -349,6 +358,14 @@ bool ListReader::next(ListBlock *block)
             carryOffset += carry.size();
             carry.resize(0);
             dropLineFeed = true;
+            return true;
+        }
+        if (cut == 0 && stopAtLong) {
+            block->bytes.resize(0);
+            block->skippedLine = true;
+            block->offset = carryOffset;
+            carry.clear();
+            atEnd = true;
             return true;
         }
         if (cut == 0) {

@@ -50,12 +50,18 @@ public:
     enum class Accept {
         AnyInput,         // files, FIFOs, devices: what the command line may name
         RegularFileOnly,  // refuses FIFOs, devices and sockets before reading a byte
+        FileOrPipe,       // files and FIFOs; refuses devices (/dev/zero) and sockets
     };
 
     // blockBytes is at least maxLineBytes + 3, so that every line that is kept fits in a
     // block with its terminator.
     explicit ListReader(qsizetype blockBytes = listBlockBytes);
     ~ListReader();
+
+    // Ends the input at the first line too long to hold, which is handed on as such,
+    // instead of reading on to its end: for inputs whose lines are all short, where a
+    // long one says the rest is no such list (and may never end).
+    void stopAtLongLine() { stopAtLong = true; }
     ListReader(const ListReader &) = delete;
     ListReader &operator=(const ListReader &) = delete;
 
@@ -84,6 +90,7 @@ private:
     int fd = -1;
     bool ownsFd = false;
     qsizetype blockBytes;
+    bool stopAtLong = false;
     QByteArray carry;          // the start of the next block
     QByteArray scratch;        // what is read of a line too long to hold
     qint64 carryOffset = 0;    // input offset of carry[0]

@@ -272,7 +272,8 @@ ParameterFile parseTransformationJson(const QByteArray &json)
         Zone z;
         if (!r.number("zone", &zone))
             return failed();
-        if (zone != std::floor(zone) || !chineseZoneOfNumber(std::int64_t(zone), &z)) {
+        // Bounded before it is made an integer: 1e300 is no zone, and no long either.
+        if (!(std::fabs(zone) < 100) || zone != std::floor(zone) || !chineseZoneOfNumber(std::int64_t(zone), &z)) {
             r.fail(TextioTexts::tr("“zone”不是中国的带号"));
             return failed();
         }
@@ -280,6 +281,10 @@ ParameterFile parseTransformationJson(const QByteArray &json)
         file.hasGrid = true;
     }
     if (r.has("local_grid")) {
+        if (r.has("zone")) {
+            r.fail(TextioTexts::tr("“zone”和“local_grid”只能有一个：一个是国家坐标的带号，一个是独立坐标系"));
+            return failed();
+        }
         const QJsonValue v = o.value(QStringLiteral("local_grid"));
         if (!v.isObject()) {
             r.fail(TextioTexts::tr("“local_grid”不是对象"));
