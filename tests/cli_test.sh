@@ -281,6 +281,8 @@ check "transform: exit status with a rejected line" 1 "$rc"
 check "transform: the reason" "<标准输入>:2: 坐标个数不够" "$(cat "$work/err")"
 printf 'P1 1 2 1 2\nP1 3 5 3 5\nP2 10 0 10 0\n' | "$cli" --fit similarity-4 --exclude P1 - >/dev/null 2>"$work/err"; rc=$?
 check "fit: a name two points share is refused for --exclude" "2 1" "$rc $(grep -c '有 2 个公共点叫这个名字' "$work/err")"
+out=$(printf '# Beijing 1954\n\n40528278.618 3687980.616 20.257 C1\n' | "$cli" --transform "$work/params.json"); rc=$?
+check "transform: comments and empty lines stay as they were" $'0 # Beijing 1954\n\n40528344.851 3687932.477 -31.783 C1' "$rc $out"
 # A decimal comma is refused in place, wherever it stands, not read as two numbers.
 out=$(printf '%s\n' "40528278.618 3687980,616 20.257 C1" "40528278,618 3687980.616 20.257" \
           "40528278.618 3687980.616 20,257 C1" "40528278.618,3687980.616,20.257" \

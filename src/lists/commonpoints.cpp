@@ -230,6 +230,13 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
             sink.rejected(index, line.fault, line.offset);
             continue;
         }
+        // Comments and empty lines, which the fits skip, stay as they are.
+        const QStringView trimmed = line.text.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'))) {
+            const QByteArray same = line.text.toUtf8();
+            sink.convertedUtf8(index, same.constData(), int(same.size()));
+            continue;
+        }
         PointLine point = readPointLine(line.text, plane ? 2 : 3, angles, false, false);
         if (point.error != PointError::None) {
             sink.rejected(index, point.error, -1);

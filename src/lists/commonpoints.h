@@ -50,7 +50,8 @@ struct CommonPointRead {
 CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Transformation &t, bool check);
 
 // Moves the points of lines[0, count) by t into sink: "[name] results [rest]", the name
-// and the rest as they were. Results: metres to 3 decimals, or longitude and latitude
+// and the rest as they were; empty lines and lines starting with "#" (which the fits
+// skip) come out as they were. Results: metres to 3 decimals, or longitude and latitude
 // to 9 decimals; for the height surfaces the easting and northing as they were and the
 // levelled height; for Similarity4 a third number is kept as it is, in the rest.
 void transformLines(const ListLine *lines, std::size_t count, const Transformation &t, ResultSink &sink);
