@@ -159,6 +159,10 @@ int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
     if (!common.ok)
         return 2;
     if (!command.checkFile.isEmpty()) {
+        // The fit's own points as check points check nothing: said, and done as asked.
+        const QString own = QFileInfo(command.input).canonicalFilePath();
+        if (!own.isEmpty() && own == QFileInfo(command.checkFile).canonicalFilePath())
+            messages.line(QStringLiteral("gkconvert-cli: 警告：--check 的文件就是公共点文件，检核点也在计算之中，外符合精度不能说明参数的好坏"));
         const CommonPointRead checks = read(command.checkFile, checkShown, true,
                                             stdinClosed || command.input == QLatin1String("-"), QStringLiteral("不是检核点文件"));
         if (!checks.ok)

@@ -311,6 +311,14 @@ for bad in '"zone": 1e300' '"zone": 40, "local_grid": {"central_meridian": 120, 
     echo "40539189 3677506" | "$cli" --transform "$work/badgrid.json" >/dev/null 2>"$work/err"; rc=$?
     check "parameter file refused: $bad" 21 "$rc$(grep -c '参数文件' "$work/err")"
 done
+"$cli" "${fit[@]}" --check "$tf/common.txt" "$tf/common.txt" >/dev/null 2>"$work/err"; rc=$?
+check "fit: --check given the fit's own file is warned of" "0 1" "$rc $(grep -c '警告：--check 的文件就是公共点文件' "$work/err")"
+printf '{"model": "similarity-4", "dx": 1, "dx": 2, "dy": 0, "scale_ppm": 0, "rotation": 0}' > "$work/twice.json"
+echo "1 2" | "$cli" --transform "$work/twice.json" >/dev/null 2>"$work/err"; rc=$?
+check "parameter file: a key given twice is refused" 21 "$rc$(grep -c '“dx”出现了两次' "$work/err")"
+printf '{"model": "simi\\u0000larity"}' > "$work/nul.json"
+echo "1 2" | "$cli" --transform "$work/nul.json" >/dev/null 2>"$work/err"; rc=$?
+check "parameter file: a NUL in a value is shown escaped" "2 1 0" "$rc $(grep -c 'simi\\u0000larity' "$work/err") $(tr -d -c '\000' < "$work/err" | wc -c)"
 # Common points from a device, or a pipe without line ends: refused at once.
 "$cli" --fit similarity-4 /dev/zero >/dev/null 2>"$work/err"; rc=$?
 check "fit: a device refused" 21 "$rc$(grep -c '设备' "$work/err")"

@@ -32,6 +32,62 @@ QString utf8(const char *text)
     return QString::fromUtf8(text);
 }
 
+// A value as a message may show it: control characters (a NUL among them) as \uXXXX,
+// and no more than 40 characters.
+QString shown(const QString &text)
+{
+    QString out;
+    for (const QChar c : text.left(40)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return text.size() > 40 ? out + QStringLiteral("…") : out;
+}
+
+// The first key an object of the JSON text holds twice, at any depth; empty when none
+// does. Qt's reader keeps the last of them without a word, and a parameter given twice
+// is no parameter a user meant.
+QString duplicateKey(const QByteArray &json)
+{
+    std::vector<std::vector<QByteArray>> objects;  // the keys of each open object
+    std::vector<char> open;                        // '{' or '['
+    int i = 0;
+    const int n = json.size();
+    while (i < n) {
+        const char c = json[i];
+        if (c == '"') {
+            const int start = ++i;
+            while (i < n && json[i] != '"')
+                i += json[i] == '\\' ? 2 : 1;
+            const QByteArray text = json.mid(start, i - start);
+            ++i;
+            int j = i;
+            while (j < n && (json[j] == ' ' || json[j] == '\t' || json[j] == '\n' || json[j] == '\r'))
+                ++j;
+            if (j < n && json[j] == ':' && !open.empty() && open.back() == '{') {
+                std::vector<QByteArray> &keys = objects.back();
+                if (std::find(keys.begin(), keys.end(), text) != keys.end())
+                    return QString::fromUtf8(text);
+                keys.push_back(text);
+            }
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            open.push_back(c);
+            if (c == '{')
+                objects.emplace_back();
+        } else if ((c == '}' || c == ']') && !open.empty()) {
+            if (open.back() == '{')
+                objects.pop_back();
+            open.pop_back();
+        }
+        ++i;
+    }
+    return QString();
+}
+
 class Reader
 {
 public:
@@ -68,7 +124,7 @@ public:
         if (!string(name, &s))
             return false;
         if (!fromKey(s.toStdString(), value))
-            return fail(TextioTexts::tr("“%1”的值“%2”无法识别（可选 %3）").arg(QLatin1String(name), s, choices));
+            return fail(TextioTexts::tr("“%1”的值“%2”无法识别（可选 %3）").arg(QLatin1String(name), shown(s), choices));
         return true;
     }
 
@@ -234,6 +290,10 @@ ParameterFile parseTransformationJson(const QByteArray &json)
     }
     if (!document.isObject()) {
         file.error = TextioTexts::tr("JSON 不是一个对象");
+        return file;
+    }
+    if (const QString twice = duplicateKey(json); !twice.isEmpty()) {
+        file.error = TextioTexts::tr("“%1”出现了两次").arg(shown(twice));
         return file;
     }
     const QJsonObject o = document.object();
