@@ -325,6 +325,16 @@ check "fit: a device refused" 21 "$rc$(grep -c '设备' "$work/err")"
 timeout 60 sh -c "cat /dev/zero | '$cli' --fit similarity-4 -" >/dev/null 2>"$work/err"; rc=$?
 check "fit: an endless line refused" 21 "$rc$(grep -c '超过 4096 字节' "$work/err")"
 
+# -o through a link to no file yet makes that file and keeps the link; links in a circle
+# are refused.
+ln -s "$work/made.txt" "$work/dangling.txt"
+echo "40539189 3677506" | "$cli" -o "$work/dangling.txt"; rc=$?
+check "-o through a dangling link: the target made, the link kept" "0 120.420391 33.221934 link" \
+    "$rc $(cat "$work/made.txt") $([ -L "$work/dangling.txt" ] && echo link)"
+ln -s "$work/loop-b" "$work/loop-a" && ln -s "$work/loop-a" "$work/loop-b"
+echo "40539189 3677506" | "$cli" -o "$work/loop-a" 2>"$work/err"; rc=$?
+check "-o through links in a circle is refused" 21 "$rc$(grep -c '成环' "$work/err")"
+
 # A full disk must fail the run and leave the earlier result file as it was.
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k none "$work/full" 2>/dev/null; then
     echo "earlier result" > "$work/full/result.txt"

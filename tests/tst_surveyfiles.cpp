@@ -309,6 +309,21 @@ void TestSurveyFiles::readOnlyAndLinkedTargets()
     QVERIFY(QFileInfo(link).isSymLink());
     QVERIFY(readBytes(real) != QByteArray("old"));
     QVERIFY(readBytes(real).size() > 100);
+
+    // A link to no file yet: the file it names is made, and the link stays.
+    const QString dangling = here.filePath("dangling-" + name), made = here.filePath("real/new-" + name);
+    QVERIFY(QFile::link(made, dangling));
+    const SurveyWrite through = writeSurveyFile(dangling, SurveyFormat(format), output, {});
+    QVERIFY2(through.ok, qPrintable(through.error));
+    QVERIFY(QFileInfo(dangling).isSymLink());
+    QVERIFY(readBytes(made).size() > 100);
+    // Links in a circle: refused, and left as they were.
+    const QString a = here.filePath("a-" + name), b = here.filePath("b-" + name);
+    QVERIFY(QFile::link(b, a) && QFile::link(a, b));
+    const SurveyWrite loop = writeSurveyFile(a, SurveyFormat(format), output, {});
+    QVERIFY(!loop.ok);
+    QVERIFY2(loop.error.contains("成环"), qPrintable(loop.error));
+    QVERIFY(QFileInfo(a).isSymLink() && QFileInfo(b).isSymLink());
 }
 
 // Heights as KML altitudes, and 20,000 rows written whole (libkml's writer took 656 s

@@ -40,6 +40,30 @@ QByteArray resolved(const QByteArray &path)
     return ::realpath(path.constData(), buffer) ? QByteArray(buffer) : path;
 }
 
+// Where a new file at path goes: path itself, or, when path is a link that leads to no
+// file yet, the name it leads to, so that the link keeps pointing at what is written
+// (a link replaced by a file would leave its target stale). *loop is set for links that
+// lead round in a circle, which no file can be written through.
+QByteArray newFileTarget(const QByteArray &path, bool *loop)
+{
+    *loop = false;
+    QByteArray at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(at.constData(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return at;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(at.constData(), buffer, sizeof buffer - 1);
+        if (n <= 0)
+            return at;
+        const QByteArray next(buffer, int(n));
+        const int slash = at.lastIndexOf('/');
+        at = next.startsWith('/') || slash < 0 ? next : at.left(slash + 1) + next;
+    }
+    *loop = true;
+    return path;
+}
+
 // A name beside target that no file has yet: ".name.random.part", or with keepSuffix
 // ".base-random.part.suffix", which libraries that choose a format by the suffix need
 // (and GDAL's /vsizip/, which cuts a path at the first ".xlsx" in it, needs the suffix
@@ -83,6 +107,8 @@ bool SafeFileWriter::open(const QString &name)
 
     struct stat info {};
     const bool exists = ::stat(path.constData(), &info) == 0;
+    if (!exists && errno == ELOOP)
+        return fail(TextioTexts::tr("符号链接成环，无法写入"), 0);
     if (exists && S_ISDIR(info.st_mode))
         return fail(TextioTexts::tr("该路径是文件夹"), 0);
     // Devices, FIFOs and the names of open descriptors (/dev/stdout is a link to one,
@@ -97,7 +123,10 @@ bool SafeFileWriter::open(const QString &name)
 
     if (exists && (!hasWriteBit(info) || ::access(path.constData(), W_OK) != 0))
         return fail(TextioTexts::tr("无法写入文件（%1）"), exists && !hasWriteBit(info) ? EACCES : errno);
-    targetPath = exists ? resolved(path) : path;
+    bool loop = false;
+    targetPath = exists ? resolved(path) : newFileTarget(path, &loop);
+    if (loop)
+        return fail(TextioTexts::tr("符号链接成环，无法写入"), 0);
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tempPath = temporaryName(targetPath, false);
         // Mode 0666 as for any new file; the umask applies.
@@ -203,13 +232,18 @@ bool ReplacementFile::prepare(const QString &target)
     const QByteArray path = QFile::encodeName(target);
     struct stat info {};
     hadTarget = ::stat(path.constData(), &info) == 0;
+    if (!hadTarget && errno == ELOOP)
+        return fail(TextioTexts::tr("符号链接成环，无法写入"), 0);
     if (hadTarget && S_ISDIR(info.st_mode))
         return fail(TextioTexts::tr("该路径是文件夹"), 0);
     if (isUnder(path, "/dev/") || isUnder(path, "/proc/") || (hadTarget && !S_ISREG(info.st_mode)))
         return fail(TextioTexts::tr("不能保存到设备或管道，请选一个普通文件"), 0);
     if (hadTarget && (!hasWriteBit(info) || ::access(path.constData(), W_OK) != 0))
         return fail(TextioTexts::tr("无法写入文件（%1）"), !hasWriteBit(info) ? EACCES : errno);
-    targetPath = hadTarget ? resolved(path) : path;
+    bool loop = false;
+    targetPath = hadTarget ? resolved(path) : newFileTarget(path, &loop);
+    if (loop)
+        return fail(TextioTexts::tr("符号链接成环，无法写入"), 0);
     targetMode = info.st_mode & 07777;
     targetUid = info.st_uid;
     targetGid = info.st_gid;
