@@ -639,6 +639,8 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     report.sigma0 = stats.redundancy > 0 ? std::sqrt(stats.vtv / stats.redundancy) : notANumber;
     if (stats.redundancy == 0)
         report.warnings.push_back({FitWarningKind::NoRedundancy, 0.0, -1});
+    else if (report.sigma0 > largeSigma0)
+        report.warnings.push_back({FitWarningKind::LargeSigma0, report.sigma0, -1});
     report.criticalValue = stats.redundancy - m >= 1 ? fQuantile(m, stats.redundancy - m, options.alpha) : notANumber;
 
     std::vector<bool> inFit(input.size(), false);

@@ -87,6 +87,7 @@ enum class FitWarningKind {
     NoRedundancy,   // as many observations as unknowns: no sigma0, no test
     NotSetAside,    // a point failing its test kept, because too few would remain: point, value its statistic
     Unusable,       // a point that is no point of its system: point
+    LargeSigma0,    // sigma0 beyond any survey's: value is sigma0, m (the points are not what the model reads)
 };
 
 struct FitWarning {
@@ -101,6 +102,10 @@ constexpr double smallAreaSpan = 20000.0;  // m
 // Below this ratio of the points' short spread to their long one, the rotation about
 // their line is poorly determined.
 constexpr double badSpreadRatio = 0.2;
+// Beyond this sigma0 no common points of a survey fit: the lines hold other numbers
+// than the model reads (a shape of line it took for another), or two systems no
+// transformation of the model joins.
+constexpr double largeSigma0 = 1.0;  // m
 
 struct FitReport {
     // None, TooFewPoints (needed and available below) or DegeneratePoints: points that

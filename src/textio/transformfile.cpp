@@ -509,6 +509,10 @@ QString fitWarningText(const FitWarning &warning, const FitReport &report, const
         return TextioTexts::tr("%1 未通过检验（统计量 %2），但剔除后公共点不足，仍参与计算").arg(point, formatted(warning.value, 2));
     case FitWarningKind::Unusable:
         return TextioTexts::tr("%1 无法使用：%2").arg(point, pointErrorText(report.points[std::size_t(warning.point)].error));
+    case FitWarningKind::LargeSigma0:
+        return TextioTexts::tr("单位权中误差 %1 m 超过 %2 m，不像测量成果：请检查每行的坐标个数与顺序是否符合所选模型")
+            .arg(formatted(warning.value, 3))
+            .arg(largeSigma0);
     }
     return QString();
 }
