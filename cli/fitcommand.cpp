@@ -203,7 +203,12 @@ int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
         messages.line(QStringLiteral("%1: 无法求定参数：%2").arg(shown, fitErrorText(report)));
         return 2;
     }
-    const QByteArray out = command.json ? transformationJson(report, common.points)
-                                        : fitReportText(report, common.points).toLocal8Bit();
+    // Parameters that their own file would refuse are no result.
+    const QByteArray json = transformationJson(report, common.points);
+    if (const ParameterFile back = parseTransformationJson(json); !back.ok) {
+        messages.line(QStringLiteral("%1: 无法求定参数：求得的参数不合理（%2）").arg(shown, back.error));
+        return 2;
+    }
+    const QByteArray out = command.json ? json : fitReportText(report, common.points).toLocal8Bit();
     return writeOut(command.outputName, out, messages) ? 0 : 2;
 }

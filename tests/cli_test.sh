@@ -316,6 +316,10 @@ check "fit: --check given the fit's own file is warned of" "0 1" "$rc $(grep -c 
 out=$(printf 'P1 0 0 3 -2\nP2 1000 0 998 4\nP3 0 1000 -3 1002\nP4 1000 1000 1004 995\nP5 500 500 497 506\nP6 200 800 204 797\n' \
       | "$cli" --fit similarity-4 -)
 check "fit: a sigma0 beyond any survey is warned of" 1 "$(grep -c '不像测量成果' <<< "$out")"
+for points in 'A 1000 1000 1000 1000\nB 1000.000000001 1000 1001 1000\n' 'A 0 0 0 0\nB 0.0005 0 0.0004 0\nC 0 0.0005 0 0.0006\n'; do
+    printf "$points" | "$cli" --fit similarity-4 - >/dev/null 2>"$work/err"; rc=$?
+    check "fit: points within a few metres are refused" 21 "$rc$(grep -c '无法求定参数' "$work/err")"
+done
 printf '40510368.281 3648349.900 40510434.460 3648301.411 1\n' | "$cli" --fit similarity-4 - >/dev/null 2>"$work/err"; rc=$?
 check "fit: a coordinate is no point name; the line's shape is named" 21 "$rc$(grep -c '4 个坐标之后还有别的内容' "$work/err")"
 printf '{"model": "similarity-4", "dx": 1, "dx": 2, "dy": 0, "scale_ppm": 0, "rotation": 0}' > "$work/twice.json"

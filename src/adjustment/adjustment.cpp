@@ -602,6 +602,17 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
                                : Eigen::Vector2d(frame[i].source.head<2>() - centre.head<2>());
         }
     }
+    {
+        Eigen::Vector2d low = plane[std::size_t(used.front())], high = low;
+        for (const int i : used) {
+            low = low.cwiseMin(plane[std::size_t(i)]);
+            high = high.cwiseMax(plane[std::size_t(i)]);
+        }
+        if (!((high - low).norm() >= minimumFitSpan)) {
+            report.error = PointError::DegeneratePoints;
+            return report;
+        }
+    }
     Statistics stats;
     for (;;) {
         // Points on a line in plan leave the rotation about it to the earth's curvature.

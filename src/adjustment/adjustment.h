@@ -106,6 +106,9 @@ constexpr double badSpreadRatio = 0.2;
 // than the model reads (a shape of line it took for another), or two systems no
 // transformation of the model joins.
 constexpr double largeSigma0 = 1.0;  // m
+// Points of a fit closer together than this in plan determine no transformation of any
+// model: their scale and rotation would come from their rounding.
+constexpr double minimumFitSpan = 10.0;  // m
 
 struct FitReport {
     // None, TooFewPoints (needed and available below) or DegeneratePoints: points that

@@ -295,6 +295,11 @@ void TransformPage::computeParams()
         warn(Texts::tr("无法求定参数：%1").arg(fitErrorText(report)));
         return;
     }
+    // Parameters that their own file would refuse are no result.
+    if (const ParameterFile back = parseTransformationJson(transformationJson(report, rows.points)); !back.ok) {
+        warn(Texts::tr("无法求定参数：求得的参数不合理（%1）").arg(back.error));
+        return;
+    }
     holds = true;
     held = report.transformation;
     fitted->setReport(report, rows.points, rows.rows);
