@@ -36,7 +36,7 @@ struct CliOptions {
     // The datum modes and the web maps; validate sets the grid.
     DatumLineOptions datum;
     int zone = 0;  // --zone
-    LocalGridSpec local;
+    LocalGridDefinition local;
 
     // Transformations.
     FitCommand fit;

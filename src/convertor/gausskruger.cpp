@@ -269,29 +269,29 @@ PointResult convertPoint(const CoordinateSystem &from, const CoordinateSystem &t
     return result;
 }
 
-LocalGridProblem localGridProblem(const LocalGridSpec &spec)
+LocalGridProblem localGridProblem(const LocalGridDefinition &definition)
 {
-    if (!(std::fabs(spec.centralMeridian) <= maxMeridian))
+    if (!(std::fabs(definition.centralMeridian) <= maxMeridian))
         return LocalGridProblem::CentralMeridian;
-    if (!spec.fromHeight && !(spec.scale > minLocalScale && spec.scale < maxLocalScale))
+    if (!definition.fromHeight && !(definition.scale > minLocalScale && definition.scale < maxLocalScale))
         return LocalGridProblem::Scale;
-    if (spec.fromHeight && !(std::fabs(spec.projectionHeight) <= maxProjectionHeight))
+    if (definition.fromHeight && !(std::fabs(definition.projectionHeight) <= maxProjectionHeight))
         return LocalGridProblem::ProjectionHeight;
-    if (spec.fromHeight && !std::isnan(spec.referenceLatitude) && !(std::fabs(spec.referenceLatitude) < maxReferenceLatitude))
+    if (definition.fromHeight && !std::isnan(definition.referenceLatitude) && !(std::fabs(definition.referenceLatitude) < maxReferenceLatitude))
         return LocalGridProblem::ReferenceLatitude;
-    if (!(std::fabs(spec.falseEasting) <= maxFalseOrigin) || !(std::fabs(spec.falseNorthing) <= maxFalseOrigin))
+    if (!(std::fabs(definition.falseEasting) <= maxFalseOrigin) || !(std::fabs(definition.falseNorthing) <= maxFalseOrigin))
         return LocalGridProblem::FalseOrigin;
     return LocalGridProblem::None;
 }
 
-LocalGrid resolveLocalGrid(Datum datum, const LocalGridSpec &spec)
+LocalGrid resolveLocalGrid(Datum datum, const LocalGridDefinition &definition)
 {
     LocalGrid grid;
-    grid.centralMeridian = spec.centralMeridian;
-    grid.scale = spec.fromHeight ? scaleForProjectionHeight(datum, spec.projectionHeight, spec.referenceLatitude)
-                                 : spec.scale;
-    grid.falseEasting = spec.falseEasting;
-    grid.falseNorthing = spec.falseNorthing;
+    grid.centralMeridian = definition.centralMeridian;
+    grid.scale = definition.fromHeight ? scaleForProjectionHeight(datum, definition.projectionHeight, definition.referenceLatitude)
+                                 : definition.scale;
+    grid.falseEasting = definition.falseEasting;
+    grid.falseNorthing = definition.falseNorthing;
     return grid;
 }
 

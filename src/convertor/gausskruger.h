@@ -33,7 +33,7 @@ struct LocalGrid {
 // projection surface at a reference latitude (k0 = 1 + H / R0 there, see
 // scaleForProjectionHeight). The reference latitude may be left open (NaN) until the
 // points it serves are known: their mean latitude then.
-struct LocalGridSpec {
+struct LocalGridDefinition {
     double centralMeridian = 0.0;  // degrees
     bool fromHeight = false;       // the scale from projectionHeight, not scale
     double scale = 1.0;
@@ -59,12 +59,12 @@ enum class LocalGridProblem {
     FalseOrigin,        // a false easting or northing beyond +-10,000 km
 };
 
-// The first value of spec beyond its bound; an open reference latitude is none.
-LocalGridProblem localGridProblem(const LocalGridSpec &spec);
+// The first value of a definition beyond its bound; an open reference latitude is none.
+LocalGridProblem localGridProblem(const LocalGridDefinition &definition);
 
-// The grid spec defines on datum; its reference latitude must be known when the scale
+// The grid a definition gives on datum; its reference latitude must be known when the scale
 // comes from the height.
-LocalGrid resolveLocalGrid(Datum datum, const LocalGridSpec &spec);
+LocalGrid resolveLocalGrid(Datum datum, const LocalGridDefinition &definition);
 
 // How the national grid picks its zone. Forward: the zone of the longitude in zones of
 // width, or, when fixedZone is not 0, that zone whatever the longitude (for work that

@@ -475,14 +475,14 @@ SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
         }
     }
     options.referenceLatitude = count > 0 ? sum / double(count) : 0.0;
-    LocalGridSpec spec;
-    spec.centralMeridian = options.local.centralMeridian;
-    spec.falseEasting = options.local.falseEasting;
-    spec.falseNorthing = options.local.falseNorthing;
-    spec.fromHeight = true;
-    spec.projectionHeight = options.projectionHeight;
-    spec.referenceLatitude = options.referenceLatitude;
-    options.local = resolveLocalGrid(options.datum, spec);
+    LocalGridDefinition definition;
+    definition.centralMeridian = options.local.centralMeridian;
+    definition.falseEasting = options.local.falseEasting;
+    definition.falseNorthing = options.local.falseNorthing;
+    definition.fromHeight = true;
+    definition.projectionHeight = options.projectionHeight;
+    definition.referenceLatitude = options.referenceLatitude;
+    options.local = resolveLocalGrid(options.datum, definition);
     return options;
 }
 

@@ -151,7 +151,7 @@ PointError parseLonLatFields(QStringView first, QStringView second, double *lon,
     return angles.error == PointError::LatitudeRange ? PointError::None : angles.error;
 }
 
-LocalGridProblem readLocalGridField(LocalGridField field, QStringView text, LocalGridSpec *spec)
+LocalGridProblem readLocalGridField(LocalGridField field, QStringView text, LocalGridDefinition *definition)
 {
     const QString typed = text.trimmed().toString();
     double value = 0;
@@ -161,40 +161,40 @@ LocalGridProblem readLocalGridField(LocalGridField field, QStringView text, Loca
     switch (field) {
     case LocalGridField::CentralMeridian:
         read = parseAngleText(typed, &value) == PointError::None;
-        spec->centralMeridian = value;
+        definition->centralMeridian = value;
         problem = LocalGridProblem::CentralMeridian;
         break;
     case LocalGridField::ReferenceLatitude:
         read = parseAngleText(typed, &value) == PointError::None;
-        spec->referenceLatitude = value;
+        definition->referenceLatitude = value;
         problem = LocalGridProblem::ReferenceLatitude;
         break;
     case LocalGridField::Scale:
         read = parseDecimal(typed, &value, &error);
-        spec->scale = value;
+        definition->scale = value;
         problem = LocalGridProblem::Scale;
         break;
     case LocalGridField::ProjectionHeight:
         read = parseDecimal(typed, &value, &error);
-        spec->projectionHeight = value;
-        spec->fromHeight = true;
+        definition->projectionHeight = value;
+        definition->fromHeight = true;
         problem = LocalGridProblem::ProjectionHeight;
         break;
     case LocalGridField::FalseEasting:
         read = parseDecimal(typed, &value, &error);
-        spec->falseEasting = value;
+        definition->falseEasting = value;
         problem = LocalGridProblem::FalseOrigin;
         break;
     case LocalGridField::FalseNorthing:
         read = parseDecimal(typed, &value, &error);
-        spec->falseNorthing = value;
+        definition->falseNorthing = value;
         problem = LocalGridProblem::FalseOrigin;
         break;
     }
     if (!read)
         return problem;
     // Only this field's bound: the others may not be set yet.
-    LocalGridSpec alone;
+    LocalGridDefinition alone;
     alone.fromHeight = field == LocalGridField::ProjectionHeight || field == LocalGridField::ReferenceLatitude;
     alone.centralMeridian = field == LocalGridField::CentralMeridian ? value : 0.0;
     alone.scale = field == LocalGridField::Scale ? value : 1.0;

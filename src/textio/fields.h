@@ -42,10 +42,10 @@ enum class LocalGridField {
     FalseEasting,
     FalseNorthing,
 };
-// Reads one field into spec (a projection height sets fromHeight) with the one decimal
+// Reads one field into definition (a projection height sets fromHeight) with the one decimal
 // reader, the same in every locale, and checks it against its bound: None, or what is
 // wrong with it (a text that is no number is the field's problem too).
-LocalGridProblem readLocalGridField(LocalGridField field, QStringView text, LocalGridSpec *spec);
+LocalGridProblem readLocalGridField(LocalGridField field, QStringView text, LocalGridDefinition *definition);
 
 // Reads a longitude and a latitude: plain decimals directly, any other form (度分秒,
 // hemisphere letters) through GeographicLib's DMS. Full-width forms count as ASCII.

@@ -357,12 +357,12 @@ ParameterFile parseTransformationJson(const QByteArray &json)
             r.fail(QStringLiteral("local_grid: ") + local.error);
             return failed();
         }
-        LocalGridSpec spec;
-        spec.centralMeridian = g.centralMeridian;
-        spec.scale = g.scale;
-        spec.falseEasting = g.falseEasting;
-        spec.falseNorthing = g.falseNorthing;
-        if (localGridProblem(spec) != LocalGridProblem::None) {
+        LocalGridDefinition definition;
+        definition.centralMeridian = g.centralMeridian;
+        definition.scale = g.scale;
+        definition.falseEasting = g.falseEasting;
+        definition.falseNorthing = g.falseNorthing;
+        if (localGridProblem(definition) != LocalGridProblem::None) {
             r.fail(TextioTexts::tr("“local_grid”的中央子午线或比例不合理"));
             return failed();
         }

@@ -200,16 +200,16 @@ SurveyOptions SurveyPage::currentOptions() const
     }
     if (zone == localGridEntry) {
         options.localGrid = true;
-        LocalGridSpec spec;
-        if (readLocalGridField(LocalGridField::CentralMeridian, ui->centralMeridianEdit->text(), &spec) == LocalGridProblem::None)
-            options.local.centralMeridian = spec.centralMeridian;
+        LocalGridDefinition definition;
+        if (readLocalGridField(LocalGridField::CentralMeridian, ui->centralMeridianEdit->text(), &definition) == LocalGridProblem::None)
+            options.local.centralMeridian = definition.centralMeridian;
         else
             options.local.centralMeridian = NAN;  // refused when converting
         const QString heightText = ui->projectionHeightEdit->text().trimmed();
         if (heightText.isEmpty())
             options.projectionHeight = 0;
-        else if (readLocalGridField(LocalGridField::ProjectionHeight, heightText, &spec) == LocalGridProblem::None)
-            options.projectionHeight = spec.projectionHeight;
+        else if (readLocalGridField(LocalGridField::ProjectionHeight, heightText, &definition) == LocalGridProblem::None)
+            options.projectionHeight = definition.projectionHeight;
         else
             options.projectionHeight = NAN;
     }

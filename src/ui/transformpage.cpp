@@ -127,11 +127,11 @@ Transformation TransformPage::chosenModel() const
     const int zone = ui->zoneComboBox->currentIndex();
     t.grid = nationalGrid(ZoneChoice{ZoneWidth::Three, zone == fixedZoneEntry ? ui->zoneSpinBox->value() : 0});
     if (zone == localGridEntry) {
-        LocalGridSpec spec;
-        if (readLocalGridField(LocalGridField::CentralMeridian, ui->centralMeridianEdit->text(), &spec) != LocalGridProblem::None)
-            spec.centralMeridian = NAN;  // refused when fitting
+        LocalGridDefinition definition;
+        if (readLocalGridField(LocalGridField::CentralMeridian, ui->centralMeridianEdit->text(), &definition) != LocalGridProblem::None)
+            definition.centralMeridian = NAN;  // refused when fitting
         LocalGrid local;
-        local.centralMeridian = spec.centralMeridian;
+        local.centralMeridian = definition.centralMeridian;
         t.grid = localGrid(local);
     }
     return t;
@@ -144,9 +144,9 @@ QString TransformPage::gridProblem() const
         return QString();
     if (std::isnan(t.grid.local.centralMeridian))
         return localGridProblemText(LocalGridProblem::CentralMeridian, ui->centralMeridianEdit->text());
-    LocalGridSpec spec;
+    LocalGridDefinition definition;
     const QString text = ui->projectionHeightEdit->text().trimmed();
-    if (!text.isEmpty() && readLocalGridField(LocalGridField::ProjectionHeight, text, &spec) != LocalGridProblem::None)
+    if (!text.isEmpty() && readLocalGridField(LocalGridField::ProjectionHeight, text, &definition) != LocalGridProblem::None)
         return localGridProblemText(LocalGridProblem::ProjectionHeight, text);
     return QString();
 }
@@ -268,14 +268,14 @@ void TransformPage::computeParams()
     Transformation &t = options.model;
     if (t.grid.isLocal && modelInfo(t.model).joinsDatums && inputForm(t) == PointInput::Grid) {
         // The projection surface at the points' mean latitude, as the survey page sets it.
-        LocalGridSpec spec;
-        spec.centralMeridian = t.grid.local.centralMeridian;
-        spec.falseEasting = t.grid.local.falseEasting;
-        spec.falseNorthing = t.grid.local.falseNorthing;
-        spec.fromHeight = true;
+        LocalGridDefinition definition;
+        definition.centralMeridian = t.grid.local.centralMeridian;
+        definition.falseEasting = t.grid.local.falseEasting;
+        definition.falseNorthing = t.grid.local.falseNorthing;
+        definition.fromHeight = true;
         const QString heightText = ui->projectionHeightEdit->text().trimmed();
         if (!heightText.isEmpty())
-            readLocalGridField(LocalGridField::ProjectionHeight, heightText, &spec);
+            readLocalGridField(LocalGridField::ProjectionHeight, heightText, &definition);
         double sum = 0;
         int count = 0;
         for (const CommonPoint &p : rows.points) {
@@ -286,8 +286,8 @@ void TransformPage::computeParams()
             }
         }
         if (count > 0) {
-            spec.referenceLatitude = sum / count;
-            t.grid.local = resolveLocalGrid(t.from, spec);
+            definition.referenceLatitude = sum / count;
+            t.grid.local = resolveLocalGrid(t.from, definition);
         }
     }
     const FitReport report = fitTransformation(rows.points, options);
