@@ -5,21 +5,13 @@
 
 namespace {
 
-// An easting with a zone of China in its millions: what tells a swapped pair of a
-// transformation's grid input.
-bool looksZoned(double v)
-{
-    Zone zone;
-    return v >= 1e7 && v < 1e8 && chineseZoneOfNumber(int(v / double(zoneFactor)), &zone);
-}
-
 PointResult transformed(const ConversionRequest &request, double first, double second, double third)
 {
     const PreparedTransformation &prepared = *request.transformation;
     const Transformation &t = prepared.transformation();
     const bool gridInput = t.model != TransformModel::Helmert7 || t.input == PointInput::Grid;
     unsigned notes = NoNote;
-    if (request.swapWhenSwapped && gridInput && looksZoned(second) && !looksZoned(first)) {
+    if (request.swapWhenSwapped && gridInput && readsAsZonedEasting(second) && !readsAsZonedEasting(first)) {
         std::swap(first, second);
         notes |= AxesSwapped;
     }
@@ -73,7 +65,7 @@ PointResult transformed(const ConversionRequest &request, double first, double s
         // A plane result, on a grid the parameters do not name: no place.
         result.easting = moved.first;
         result.northing = moved.second;
-        if (looksZoned(moved.first))
+        if (readsAsZonedEasting(moved.first))
             chineseZoneOfNumber(int(std::floor(moved.first / double(zoneFactor))), &result.zone);
         result.height = third;
         break;

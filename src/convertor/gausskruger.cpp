@@ -295,6 +295,12 @@ LocalGrid resolveLocalGrid(Datum datum, const LocalGridDefinition &definition)
     return grid;
 }
 
+bool readsAsZonedEasting(double value)
+{
+    Zone zone;
+    return value >= 1e7 && value < 1e8 && chineseZoneOfNumber(int(value / double(zoneFactor)), &zone);
+}
+
 double writtenEasting(const PointResult &point)
 {
     return point.zoned ? point.easting : point.easting - point.zone.number * double(zoneFactor);

@@ -138,6 +138,10 @@ struct PointResult {
 // The easting as the input wrote it: without its zone number when it came without.
 double writtenEasting(const PointResult &point);
 
+// Whether a value reads as a zoned easting of China's: eight digits, a zone of China's
+// in its millions. What tells a swapped pair, and a column of eastings.
+bool readsAsZonedEasting(double value);
+
 // Grid to geographic. On the national grid, an easting below 1000000 carries no zone
 // and takes choice.fixedZone (NoZone when that is 0; the result's easting is zoned and
 // zoned false); one that carries a zone other than a fixedZone given is noted

@@ -55,18 +55,6 @@ bool isNumber(QStringView field, bool angles)
     return angles && parseAngleText(field, &value) == PointError::None;
 }
 
-// Whether a field is written as a whole number ("101"), as point names that are numbers
-// are; a coordinate has its decimals.
-bool isWholeNumber(QStringView field)
-{
-    for (const QChar c : field) {
-        const QChar n = narrowFullWidth(c);
-        if (!(n >= QLatin1Char('0') && n <= QLatin1Char('9')))
-            return false;
-    }
-    return !field.isEmpty();
-}
-
 // Whether value k of a line is an angle: the longitudes and latitudes of geographic
 // lines, three numbers a side.
 inline bool isAngle(bool angles, int k)
@@ -105,7 +93,7 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
     const bool firstIsDecimal = parseDecimal(text(0), &firstValue, &firstError);
     int first = 0;
     if (!(firstIsDecimal || isNumber(text(0), isAngle(angles, 0)))
-        || (numericNames && found == count + 1 && next == line.size() && firstIsDecimal && isWholeNumber(text(0))))
+        || (numericNames && found == count + 1 && next == line.size() && firstIsDecimal && isWholeNumberText(text(0))))
         first = 1;
     if (found - first < count) {
         out.error = PointError::TooFewNumbers;

@@ -6,7 +6,6 @@
 #include "textio/pointtext.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -215,11 +214,9 @@ CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transf
             ++count;
         return count;
     };
-    // A number is a name only when written as a whole one (101): coordinates have decimals.
-    static const QRegularExpression whole(QStringLiteral("^\\s*\\d+\\s*$"));
     if (columns > 0 && table.rowCount() > 0
         && (!isNumberCell(table.columns[0][0], angles)
-            || (numbersInRow(0) == needed + 1 && whole.match(table.columns[0][0]).hasMatch()))) {
+            || (numbersInRow(0) == needed + 1 && isWholeNumberText(table.columns[0][0])))) {
         found.name = 0;
         column = 1;
     }

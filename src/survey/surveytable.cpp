@@ -55,12 +55,6 @@ struct ColumnLook {
     ValueKind kind = ValueKind::None;
 };
 
-bool isZonedEasting(double v)
-{
-    Zone zone;
-    return v >= 1e7 && v < 1e8 && chineseZoneOfNumber(std::int64_t(v / 1e6), &zone);
-}
-
 // The share of a column's first rows that are numbers, and the kind their range says.
 ColumnLook lookAt(const QVector<QString> &column)
 {
@@ -77,7 +71,7 @@ ColumnLook lookAt(const QVector<QString> &column)
             low = std::min(low, v);
             high = std::max(high, v);
             fractions = fractions || v != std::floor(v);
-            zoned = zoned && isZonedEasting(v);
+            zoned = zoned && readsAsZonedEasting(v);
         }
     }
     ColumnLook look;

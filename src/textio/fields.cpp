@@ -59,6 +59,17 @@ bool isPlainDecimal(const char *text, std::size_t length)
 
 }  // namespace
 
+bool isWholeNumberText(QStringView text)
+{
+    text = text.trimmed();
+    for (const QChar c : text) {
+        const QChar n = narrowFullWidth(c);
+        if (!(n >= QLatin1Char('0') && n <= QLatin1Char('9')))
+            return false;
+    }
+    return !text.isEmpty();
+}
+
 PointError parseAngleText(QStringView text, double *degrees)
 {
     return parseAngle(narrowedUtf8(text), degrees);

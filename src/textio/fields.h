@@ -29,6 +29,11 @@ constexpr unsigned cellForms = AroundSpaces | ThousandsGroups;
 // (beyond what a double holds, 1e400) is the reason it is not one.
 bool parseDecimal(QStringView text, double *value, PointError *error, unsigned forms = PlainDecimal);
 
+// Whether a field is written as a whole number ("101", white space around it allowed,
+// full-width digits counting), as point names that are numbers are; a coordinate has
+// its decimals. The rule by which a first number is a point's name.
+bool isWholeNumberText(QStringView text);
+
 // An angle as a user types it, decimal degrees or 度分秒 (convertor/angles.h), full-width
 // forms counting as ASCII.
 PointError parseAngleText(QStringView text, double *degrees);
