@@ -27,7 +27,7 @@ class QTextCodec;
 
 // Bytes read at a time, and the size of the blocks handed on. Small enough that the
 // buffers of a block on every core stay in the caches and are touched once: 1 MiB
-// blocks cost 1.5 times the CPU on eight cores, in page faults (bench/cli-vs-cs2cs.sh).
+// blocks cost 1.4 times the CPU on eight cores, in page faults (bench/cli-vs-cs2cs.sh).
 constexpr qsizetype listBlockBytes = qsizetype(1) << 17;
 // The most lines a block holds: about what a block of typical lines holds, so that a
 // block of empty lines costs no more memory than one of coordinates.
