@@ -163,8 +163,9 @@ int runConversion(const CliOptions &options, const Transformation &transformatio
     const int workers = int(std::max(1u, std::thread::hardware_concurrency()));
     BlockConverter convert = convertListBlock;
     if (options.mode == CliMode::Transform) {
-        convert = [transformation](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
-            transformBlock(block, transformation, decoded, collector);
+        const TransformDirection direction = options.reverse ? TransformDirection::Backward : TransformDirection::Forward;
+        convert = [transformation, direction](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
+            transformBlock(block, transformation, direction, decoded, collector);
         };
     } else if (options.mode != CliMode::Batch) {
         convert = [datum = options.datum](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {

@@ -40,6 +40,7 @@ const option longOptions[] = {
     {"json", no_argument, nullptr, JsonOption},
     {"include", required_argument, nullptr, IncludeOption},
     {"exclude", required_argument, nullptr, ExcludeOption},
+    {"reverse", no_argument, nullptr, ReverseOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -58,7 +59,7 @@ const std::set<int> localGridOptions = {CentralMeridianOption, ScaleOption, Proj
                                         ReferenceLatitudeOption, FalseEastingOption, FalseNorthingOption};
 const std::set<int> fitOnly = {ConventionOption, LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption};
 const std::set<int> transformationOptions = {InputOption, ToDatumOption, ConventionOption, LinearisedOption,
-                                             CheckOption, JsonOption, IncludeOption, ExcludeOption};
+                                             CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption};
 
 bool anyOf(const std::set<int> &given, const std::set<int> &options)
 {
@@ -161,6 +162,9 @@ QString readValue(int code, const char *value, CliOptions *options)
     case LinearisedOption:
         options->fit.options.model.helmert.exact = false;
         break;
+    case ReverseOption:
+        options->reverse = true;
+        break;
     case CheckOption:
         options->fit.checkFile = QFile::decodeName(value);
         break;
@@ -194,7 +198,7 @@ std::string usageText()
            "                     [--linearised] [--check FILE] [--include P,...] [--exclude P,...]\n"
            "                     [--json] FILE|-\n"
            "       gkconvert-cli [-o FILE] --transform PARAMS.json [--input ...] [--datum D\n"
-           "                     --to-datum D] [--zone N | LOCAL GRID] [--] [FILE...]\n"
+           "                     --to-datum D] [--zone N | LOCAL GRID] [--reverse] [--] [FILE...]\n"
            "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
            "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
            "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals: the lines\n"
@@ -255,6 +259,9 @@ std::string usageText()
            "  --transform PARAMS.json  moves lines of the fit's source form by a parameter file\n"
            "                    (grid stays in its zone, heights become levelled heights);\n"
            "                    the name and the rest of each line follow.\n"
+           "  --reverse         moves lines of the target side back to the source (a\n"
+           "                    Beijing 1954 stake-out from CGCS2000 points): the inverse of\n"
+           "                    the parameters, which undoes --transform to 1e-9 m.\n"
            "\n"
            "LOCAL GRID, an independent central meridian; eastings carry no zone number:\n"
            "  --central-meridian DEG    decimal degrees or 度分秒 (120°30′).\n"
@@ -346,6 +353,8 @@ QString validate(CliOptions *options)
             return QStringLiteral("--fit 和 --transform 不能与 --web、--forward、--dms、--epsg、--deformation 同用");
         if (transform && anyOf(given, fitOnly))
             return QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude 只用于 --fit");
+        if (fit && has(ReverseOption))
+            return QStringLiteral("--reverse 只用于 --transform");
         if (transform) {
             options->mode = CliMode::Transform;
             if (options->inputs.isEmpty())
@@ -391,7 +400,7 @@ QString validate(CliOptions *options)
         return QString();
     }
     if (anyOf(given, transformationOptions))
-        return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude 只用于 --fit 或 --transform");
+        return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude、--reverse 只用于 --fit 或 --transform");
     if (datum.web) {
         // Only the angles' form goes with web-map coordinates.
         if (has(DatumOption) || local || anyOf(given, {ForwardOption, ZoneWidthOption, ZoneOption, EpsgOption, DeformationOption}))

@@ -41,6 +41,7 @@ struct CliOptions {
     // Transformations.
     FitCommand fit;
     QString parameterFile;  // --transform
+    bool reverse = false;   // --reverse: the target side's points moved back to the source
     PointInput input = PointInput::Grid;
     Datum toDatum = Datum::Cgcs2000;
 };
@@ -51,7 +52,7 @@ enum CliOption {
     DatumOption = 256, ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption,
     CentralMeridianOption, ScaleOption, ProjectionHeightOption, ReferenceLatitudeOption, FalseEastingOption,
     FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
-    LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption,
+    LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption,
 };
 
 struct ParsedArguments {

@@ -37,13 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<ListLine> lines;
     for (const QString &text : texts)
         lines.push_back(ListLine{QStringView(text)});
-    ResultCollector collector(ResultCollector::Text);
-    transformLines(lines.data(), lines.size(), t, collector);
-    if (collector.lineCount != qint64(lines.size()))
-        __builtin_trap();
-    for (const Rejection &r : collector.rejections) {
-        if (pointErrorText(r.error).isEmpty())
+    // Both ways: the inverse takes the same lines.
+    for (const TransformDirection direction : {TransformDirection::Forward, TransformDirection::Backward}) {
+        ResultCollector collector(ResultCollector::Text);
+        transformLines(lines.data(), lines.size(), t, collector, direction);
+        if (collector.lineCount != qint64(lines.size()))
             __builtin_trap();
+        for (const Rejection &r : collector.rejections) {
+            if (pointErrorText(r.error).isEmpty())
+                __builtin_trap();
+        }
     }
 
     const CommonPointRead read = readCommonPoints(lines, t, (data[0] & 128) != 0);

@@ -322,6 +322,28 @@ for points in 'A 1000 1000 1000 1000\nB 1000.000000001 1000 1001 1000\n' 'A 0 0 
 done
 printf '40510368.281 3648349.900 40510434.460 3648301.411 1\n' | "$cli" --fit similarity-4 - >/dev/null 2>"$work/err"; rc=$?
 check "fit: a coordinate is no point name; the line's shape is named" 21 "$rc$(grep -c '4 个坐标之后还有别的内容' "$work/err")"
+# Parameters no transformation has are refused, named with their bound; results beyond
+# the earth are refused in place.
+for bad in '"similarity-4", "dx": 0, "dy": 0, "scale_ppm": 0, "rotation": 1e300|“rotation”超出 similarity-4 参数的合理范围（±1296000″）' \
+           '"similarity-4", "dx": 0, "dy": 0, "scale_ppm": 1e308, "rotation": 0|“scale_ppm”超出' \
+           '"height-plane", "origin": [0, 0], "coefficients": [0, 0, 1e308]|“coefficients[2]”超出 height-plane 参数的合理范围（±100 m/km）' \
+           '"helmert-7", "convention": "position-vector", "tx": 0, "ty": 0, "tz": 0, "rx": 0, "ry": 1e5, "rz": 0, "scale_ppm": 0|“ry”超出'; do
+    printf '{"model": %s}' "${bad%%|*}" > "$work/bounds.json"
+    input=(); [[ $bad == '"helmert-7"'* ]] && input=(--input xyz)
+    echo "1 2 3" | "$cli" --transform "$work/bounds.json" "${input[@]}" >/dev/null 2>"$work/err"; rc=$?
+    check "parameter file refused: ${bad%%,*}" 21 "$rc$(grep -cF "${bad#*|}" "$work/err")"
+done
+out=$(printf '99999999999999 3677506\n40539189 3677506\n' | "$cli" --transform "$work/9621.json" 2>"$work/err"); rc=$?
+check "transform: a result beyond the earth refused in place" $'1\n格式错误\n40539150.205 3676995.924\n1' \
+    "$rc"$'\n'"$out"$'\n'"$(grep -c '^<标准输入>:1: 转换结果超出地球范围' "$work/err")"
+# --reverse moves the target side back: it undoes --transform, for every model.
+for params in "$work/params.json" "$work/9621.json"; do
+    there=$(printf 'P1 40539189.0 3677506.0 12.5 kept\n' | "$cli" --transform "$params")
+    back=$(echo "$there" | "$cli" --transform "$params" --reverse); rc=$?
+    check "--reverse undoes --transform ($(basename "$params"))" "0 P1 40539189.000 3677506.000" "$rc $(cut -d' ' -f1-3 <<< "$back")"
+done
+"$cli" "${fit[@]}" --reverse "$tf/common.txt" >/dev/null 2>"$work/err"; rc=$?
+check "--reverse is for --transform" 21 "$rc$(grep -c -- '--reverse 只用于 --transform' "$work/err")"
 printf '{"model": "similarity-4", "dx": 1, "dx": 2, "dy": 0, "scale_ppm": 0, "rotation": 0}' > "$work/twice.json"
 echo "1 2" | "$cli" --transform "$work/twice.json" >/dev/null 2>"$work/err"; rc=$?
 check "parameter file: a key given twice is refused" 21 "$rc$(grep -c '“dx”出现了两次' "$work/err")"

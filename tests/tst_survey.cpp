@@ -37,6 +37,7 @@ private slots:
     void notesOfTheSamplePoints();
     void noteOfEachKindOfFailure_data();
     void noteOfEachKindOfFailure();
+    void transformedBeyondTheEarth();
     void valuesDecideWhenNoHeaderDoes();
     void badCellsNamed();
     void whereRowsLie();
@@ -251,6 +252,24 @@ void TestSurvey::noteOfEachKindOfFailure()
     const RowResult result = convertRow(read.table, 0, cgcs());
     QVERIFY(!result.ok);
     QCOMPARE(noteText(result.error, result.notes), note);
+}
+
+// A transformation's result beyond the earth is a failed row, counted and named, never
+// a number written: the height surface on a height of 1e300 gave -inf once.
+void TestSurvey::transformedBeyondTheEarth()
+{
+    const SurveyRead read = readSurveyText("点号,X,Y,H\nA,3677506,40539189,1e300\nB,3677506,40539189,12.5\n", {});
+    QVERIFY(read.ok);
+    Transformation t;
+    t.model = TransformModel::HeightPlane;
+    t.height.coefficients[0] = 10.0;
+    SurveyOptions options = cgcs();
+    options.transformation = std::make_shared<const PreparedTransformation>(t);
+    const std::vector<RowResult> results = convertAll(read.table, options);
+    QVERIFY(!results[0].ok);
+    QCOMPARE(noteText(results[0].error, results[0].notes), QStringLiteral("超出范围"));
+    QVERIFY(results[1].ok);
+    QCOMPARE(results[1].point.height, 2.5);
 }
 
 // Without a header, the values decide which column is X and which is Y.

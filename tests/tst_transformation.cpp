@@ -13,6 +13,7 @@
 #include <proj.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -22,17 +23,18 @@ struct Xyz {
 };
 
 // Runs a PROJ pipeline on points, angles in degrees where its ends take angles.
-std::vector<Xyz> runProj(PJ_CONTEXT *context, const std::string &pipeline, const std::vector<Xyz> &in)
+std::vector<Xyz> runProj(PJ_CONTEXT *context, const std::string &pipeline, const std::vector<Xyz> &in,
+                         PJ_DIRECTION direction = PJ_FWD)
 {
     PJ *p = proj_create(context, pipeline.c_str());
     if (!p)
         qFatal("PROJ refused %s: %s", pipeline.c_str(), proj_context_errno_string(context, proj_context_errno(context)));
-    const bool angularIn = proj_angular_input(p, PJ_FWD);
-    const bool angularOut = proj_angular_output(p, PJ_FWD);
+    const bool angularIn = proj_angular_input(p, direction);
+    const bool angularOut = proj_angular_output(p, direction);
     std::vector<Xyz> out;
     for (const Xyz &a : in) {
         PJ_COORD c = proj_coord(angularIn ? proj_torad(a.x) : a.x, angularIn ? proj_torad(a.y) : a.y, a.z, 0);
-        c = proj_trans(p, PJ_FWD, c);
+        c = proj_trans(p, direction, c);
         out.push_back({angularOut ? proj_todeg(c.xyz.x) : c.xyz.x, angularOut ? proj_todeg(c.xyz.y) : c.xyz.y, c.xyz.z});
     }
     proj_destroy(p);
@@ -97,6 +99,7 @@ class TestTransformation : public QObject
 
 private slots:
     void modelTableHoldsTogether();
+    void boundsOfParametersAndResults();
     void initTestCase() { context = proj_context_create(); }
     void cleanupTestCase() { proj_context_destroy(context); }
     void appliesPublishedExamples_data();
@@ -469,8 +472,10 @@ void TestTransformation::pipelineAgreesWithTheTransformation()
     std::vector<Xyz> in;
     for (int i = 0; i < 25; ++i) {
         const double e = (i % 5) * 11000.0 - 22000.0, n = (i / 5) * 13000.0 - 26000.0, h = 5.0 + 20.0 * i;
-        if (t.input == PointInput::Xyz)
-            in.push_back({-2603000.0 + e, 4465000.0 + n, 3475000.0 + h});
+        if (t.input == PointInput::Xyz) {
+            const Geocentric g = toGeocentric(t.from, 120.4 + e / 1e5, 33.2 + n / 1e5, h);
+            in.push_back({g.x, g.y, g.z});
+        }
         else if (t.input == PointInput::Geographic)
             in.push_back({120.4 + e / 1e5, 33.2 + n / 1e5, h});
         else if (local)
@@ -486,6 +491,21 @@ void TestTransformation::pipelineAgreesWithTheTransformation()
         const double apart = std::max({std::fabs(ours.first - proj[i].x) * angular,
                                        std::fabs(ours.second - proj[i].y) * angular, std::fabs(ours.third - proj[i].z)});
         QVERIFY2(apart < 1e-6, qPrintable(QStringLiteral("point %1: %2 m").arg(i).arg(apart)));
+    }
+    // Backward undoes forward; with the exact matrix it is PROJ's inverse too (PROJ
+    // inverts the small-angle matrix by its transpose, which is no inverse of it).
+    const std::vector<Xyz> projBack = runProj(context, projPipeline(t, Zone{ZoneWidth::Three, 40}, fixedZone == 0), proj, PJ_INV);
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const TransformedPoint back = applyTransformation(t, proj[i].x, proj[i].y, proj[i].z, TransformDirection::Backward);
+        QCOMPARE(back.error, PointError::None);
+        const double angular = t.input == PointInput::Geographic ? 111e3 : 1.0;
+        const auto apart = [&](const Xyz &a) {
+            return std::max({std::fabs(back.first - a.x) * angular, std::fabs(back.second - a.y) * angular,
+                             std::fabs(back.third - a.z)});
+        };
+        QVERIFY2(apart(in[i]) < 1e-6, qPrintable(QStringLiteral("point %1: %2 m from the input").arg(i).arg(apart(in[i]))));
+        if (exact || t.model == TransformModel::Similarity4)
+            QVERIFY2(apart(projBack[i]) < 1e-6, qPrintable(QStringLiteral("point %1: %2 m from PROJ").arg(i).arg(apart(projBack[i]))));
     }
 }
 
@@ -566,6 +586,10 @@ void TestTransformation::heightSurfaces()
     const CommonPoint &check = points.back();
     const TransformedPoint moved = applyTransformation(report.transformation, check.source[0], check.source[1], check.source[2]);
     QVERIFY2(std::fabs(moved.third - check.target[0]) < 1e-9, qPrintable(QString::number(moved.third - check.target[0])));
+    const TransformedPoint back = applyTransformation(report.transformation, check.source[0], check.source[1],
+                                                      check.target[0], TransformDirection::Backward);
+    QCOMPARE(back.first, check.source[0]);
+    QVERIFY(std::fabs(back.third - check.source[2]) < 1e-9);
     QVERIFY(report.externalPlane < 1e-9);
 }
 
@@ -663,6 +687,50 @@ void TestTransformation::modelTableHoldsTogether()
     }
     TransformModel unknown = TransformModel::Similarity4;
     QVERIFY(!modelFromKey("helmert-6", &unknown) && unknown == TransformModel::Similarity4);
+}
+
+// Each model's fields are its own numbers, one each, as many estimated as it has
+// parameters; every one is bounded, and a transformation beyond a bound, or a result
+// beyond the earth, is refused.
+void TestTransformation::boundsOfParametersAndResults()
+{
+    for (const ModelInfo &info : modelTable) {
+        Transformation t;
+        t.model = info.model;
+        int estimated = 0;
+        for (int k = 0; k < info.fieldCount; ++k) {
+            const ParameterField &field = info.fields[k];
+            estimated += field.estimated;
+            QVERIFY(field.bound > 0 && *field.key && *field.symbol && *field.label);
+            field.value(t) = 1000.0 + k;
+        }
+        QCOMPARE(estimated, info.parameters);
+        for (int k = 0; k < info.fieldCount; ++k) {
+            QCOMPARE(info.fields[k].value(t), 1000.0 + k);
+            info.fields[k].value(t) = 0.0;
+        }
+        QVERIFY(!fieldOutOfBounds(t));
+        for (const double beyond : {2.0, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+            Transformation bad = t;
+            const ParameterField &last = info.fields[info.fieldCount - 1];
+            last.value(bad) = std::isfinite(beyond) ? last.bound * beyond : beyond;
+            QCOMPARE(fieldOutOfBounds(bad), &last);
+        }
+    }
+
+    Transformation plane;
+    plane.model = TransformModel::Similarity4;
+    plane.similarity.scalePpm = 100;
+    QCOMPARE(applyTransformation(plane, 1e14, 3677506.0, 0.0).error, PointError::BeyondEarth);
+    QCOMPARE(applyTransformation(plane, 1e300, 1e300, 0.0).error, PointError::BeyondEarth);
+    QCOMPARE(applyTransformation(plane, 40539189.0, 3677506.0, 0.0).error, PointError::None);
+    Transformation surface;
+    surface.model = TransformModel::HeightPlane;
+    QCOMPARE(applyTransformation(surface, 40539189.0, 3677506.0, 1e300).error, PointError::BeyondEarth);
+    QCOMPARE(applyTransformation(surface, 40539189.0, 3677506.0, 8848.86).error, PointError::None);
+    Transformation helmert = gridModel();
+    helmert.input = PointInput::Xyz;
+    QCOMPARE(applyTransformation(helmert, 1e9, 1e9, 1e9).error, PointError::BeyondEarth);
 }
 
 QTEST_APPLESS_MAIN(TestTransformation)

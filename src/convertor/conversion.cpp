@@ -9,7 +9,7 @@ PointResult transformed(const ConversionRequest &request, double first, double s
 {
     const PreparedTransformation &prepared = *request.transformation;
     const Transformation &t = prepared.transformation();
-    const bool gridInput = t.model != TransformModel::Helmert7 || t.input == PointInput::Grid;
+    const bool gridInput = inputForm(t) == PointInput::Grid;
     unsigned notes = NoNote;
     if (request.swapWhenSwapped && gridInput && readsAsZonedEasting(second) && !readsAsZonedEasting(first)) {
         std::swap(first, second);
@@ -32,7 +32,7 @@ PointResult transformed(const ConversionRequest &request, double first, double s
         case PointInput::Geographic:
         case PointInput::Xyz: {
             // Where the point lies on the target's national grid, for the files that hold both.
-            const PointResult grid = geographicToGrid(t.to, nationalGrid(), moved.target.lon, moved.target.lat);
+            const PointResult grid = geographicToGrid(prepared.targetDatum(), nationalGrid(), moved.target.lon, moved.target.lat);
             if (grid.error == PointError::None)
                 result = grid;
             result.lon = moved.target.lon;

@@ -104,17 +104,254 @@ std::string helmertStep(const HelmertParameters &p)
            + (p.exact ? " +exact" : "");
 }
 
+// The models' fields, in the order of their files and reports.
+const ParameterField helmertFields[] = {
+    {"tx", -1, "tx", "ΔX (tx)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.tx; }},
+    {"ty", -1, "ty", "ΔY (ty)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.ty; }},
+    {"tz", -1, "tz", "ΔZ (tz)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.tz; }},
+    {"rx", -1, "rx", "εX (rx)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert.rx; }},
+    {"ry", -1, "ry", "εY (ry)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert.ry; }},
+    {"rz", -1, "rz", "εZ (rz)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert.rz; }},
+    {"scale_ppm", -1, "s", "尺度 m", "ppm", 6, maxScalePpm, true,
+     [](Transformation &t) -> double & { return t.helmert.scalePpm; }},
+};
+const ParameterField similarityFields[] = {
+    {"dx", -1, "dx", "ΔX (dx)", "m", 4, maxPlaneShift, true, [](Transformation &t) -> double & { return t.similarity.dx; }},
+    {"dy", -1, "dy", "ΔY (dy)", "m", 4, maxPlaneShift, true, [](Transformation &t) -> double & { return t.similarity.dy; }},
+    {"scale_ppm", -1, "s", "尺度 m", "ppm", 6, maxScalePpm, true,
+     [](Transformation &t) -> double & { return t.similarity.scalePpm; }},
+    {"rotation", -1, "θ", "旋转 θ", "″", 6, maxPlaneRotation, true,
+     [](Transformation &t) -> double & { return t.similarity.rotation; }},
+};
+#define ORIGIN_FIELDS                                                                                                  \
+    {"origin", 0, "E₀", "原点 Y（东）", "m", 3, maxSurfaceOrigin, false,                                               \
+     [](Transformation &t) -> double & { return t.height.originEasting; }},                                            \
+        {"origin", 1, "N₀", "原点 X（北）", "m", 3, maxSurfaceOrigin, false,                                           \
+         [](Transformation &t) -> double & { return t.height.originNorthing; }}
+#define COEFFICIENT(k, label, unit, bound)                                                                             \
+    {"coefficients", k, "a" #k, label, unit, 9, bound, true,                                                           \
+     [](Transformation &t) -> double & { return t.height.coefficients[k]; }}
+const ParameterField planeSurfaceFields[] = {
+    ORIGIN_FIELDS,
+    COEFFICIENT(0, "a0", "m", maxAnomaly),
+    COEFFICIENT(1, "a1 (x)", "m/km", maxAnomalySlope),
+    COEFFICIENT(2, "a2 (y)", "m/km", maxAnomalySlope),
+};
+const ParameterField quadraticSurfaceFields[] = {
+    ORIGIN_FIELDS,
+    COEFFICIENT(0, "a0", "m", maxAnomaly),
+    COEFFICIENT(1, "a1 (x)", "m/km", maxAnomalySlope),
+    COEFFICIENT(2, "a2 (y)", "m/km", maxAnomalySlope),
+    COEFFICIENT(3, "a3 (x²)", "m/km²", maxAnomalyCurvature),
+    COEFFICIENT(4, "a4 (x·y)", "m/km²", maxAnomalyCurvature),
+    COEFFICIENT(5, "a5 (y²)", "m/km²", maxAnomalyCurvature),
+};
+#undef COEFFICIENT
+#undef ORIGIN_FIELDS
+
+// X' = T + s R X on geocentric coordinates, the points given as X Y Z, longitude and
+// latitude, or grid coordinates on the datums' ellipsoids.
+class HelmertMath final : public ModelMath
+{
+public:
+    TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const override
+    {
+        return move(p, first, second, third);
+    }
+    TransformedPoint inverse(const PreparedTransformation &p, double first, double second, double third) const override
+    {
+        return move(p, first, second, third);
+    }
+    std::vector<std::string> residualNames(PointInput input) const override
+    {
+        if (input == PointInput::Xyz)
+            return {"ΔX", "ΔY", "ΔZ"};
+        return {"ΔE", "ΔN", "ΔU"};
+    }
+    std::string pipeline(const Transformation &t, Zone zone, bool zoned) const override
+    {
+        const std::string helmert = "+step " + helmertStep(t.helmert);
+        switch (t.input) {
+        case PointInput::Xyz:
+            return "+proj=pipeline " + helmert;
+        case PointInput::Geographic:
+            return "+proj=pipeline +step +proj=cart " + ellipsoidParameters(t.from) + " " + helmert
+                   + " +step +inv +proj=cart " + ellipsoidParameters(t.to);
+        case PointInput::Grid:
+            break;
+        }
+        return "+proj=pipeline +step +inv " + tmercStep(t.from, t.grid, zone, zoned) + " +step +proj=cart "
+               + ellipsoidParameters(t.from) + " " + helmert + " +step +inv +proj=cart " + ellipsoidParameters(t.to)
+               + " +step " + tmercStep(t.to, t.grid, zone, zoned);
+    }
+
+private:
+    // The direction is the prepared one's: it picks the datums and the formula.
+    static TransformedPoint move(const PreparedTransformation &p, double first, double second, double third)
+    {
+        const Transformation &t = p.transformation();
+        const bool forward = p.direction() == TransformDirection::Forward;
+        const Datum from = p.sourceDatum();
+        const Datum to = p.targetDatum();
+        Geocentric source;
+        PointResult grid;
+        switch (t.input) {
+        case PointInput::Xyz:
+            source = Geocentric{first, second, third};
+            break;
+        case PointInput::Geographic:
+            if (const PointError error = lonLatError(first, second); error != PointError::None)
+                return failed(error);
+            source = toGeocentric(from, first, second, third);
+            break;
+        case PointInput::Grid:
+            grid = gridToGeographic(from, t.grid, first, second);
+            if (grid.error != PointError::None)
+                return failed(grid.error, grid.notes);
+            source = toGeocentric(from, grid.lon, grid.lat, third);
+            break;
+        }
+        const HelmertParameters &h = t.helmert;
+        Geocentric moved;
+        if (forward) {
+            const auto &r = p.rotation;
+            moved = {h.tx + p.scale * (r[0][0] * source.x + r[0][1] * source.y + r[0][2] * source.z),
+                     h.ty + p.scale * (r[1][0] * source.x + r[1][1] * source.y + r[1][2] * source.z),
+                     h.tz + p.scale * (r[2][0] * source.x + r[2][1] * source.y + r[2][2] * source.z)};
+        } else {
+            const auto &q = p.inverse;
+            const double x = (source.x - h.tx) / p.scale, y = (source.y - h.ty) / p.scale, z = (source.z - h.tz) / p.scale;
+            moved = {q[0][0] * x + q[0][1] * y + q[0][2] * z, q[1][0] * x + q[1][1] * y + q[1][2] * z,
+                     q[2][0] * x + q[2][1] * y + q[2][2] * z};
+        }
+        double lon = 0, lat = 0, height = 0;
+        fromGeocentric(to, moved, &lon, &lat, &height);
+        if (!(std::fabs(height) <= maxResultHeight))
+            return failed(PointError::BeyondEarth);
+        TransformedPoint out;
+        out.target.lon = lon;
+        out.target.lat = lat;
+        switch (t.input) {
+        case PointInput::Xyz:
+            out.first = moved.x;
+            out.second = moved.y;
+            out.third = moved.z;
+            break;
+        case PointInput::Geographic:
+            out.first = lon;
+            out.second = lat;
+            out.third = height;
+            break;
+        case PointInput::Grid: {
+            // The point stays in its zone, whatever the shift does near a boundary.
+            GridSystem system = t.grid;
+            if (!system.isLocal)
+                system.zone.fixedZone = grid.zone.number;
+            out.target = geographicToGrid(to, system, lon, lat);
+            if (out.target.error != PointError::None)
+                return failed(out.target.error, out.target.notes);
+            out.notes = grid.notes;
+            out.first = out.target.easting;
+            out.second = out.target.northing;
+            if (!system.isLocal && first < double(zoneFactor))
+                out.first -= grid.zone.number * double(zoneFactor);
+            out.third = height;
+            break;
+        }
+        }
+        return out;
+    }
+};
+
+// EPSG 9621 on easting and northing: E' = dx + M (E cos t + N sin t), N' = dy + M (-E sin t + N cos t).
+class SimilarityMath final : public ModelMath
+{
+public:
+    TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const override
+    {
+        const SimilarityParameters &s = p.transformation().similarity;
+        TransformedPoint out;
+        out.first = s.dx + p.scale * (first * p.cosine + second * p.sine);
+        out.second = s.dy + p.scale * (-first * p.sine + second * p.cosine);
+        out.third = third;
+        return out;
+    }
+    TransformedPoint inverse(const PreparedTransformation &p, double first, double second, double third) const override
+    {
+        const SimilarityParameters &s = p.transformation().similarity;
+        const double a = (first - s.dx) / p.scale;
+        const double b = (second - s.dy) / p.scale;
+        TransformedPoint out;
+        out.first = a * p.cosine - b * p.sine;
+        out.second = a * p.sine + b * p.cosine;
+        out.third = third;
+        return out;
+    }
+    std::vector<std::string> residualNames(PointInput) const override { return {"ΔE", "ΔN"}; }
+    std::string pipeline(const Transformation &t, Zone, bool) const override
+    {
+        const SimilarityParameters &p = t.similarity;
+        // PROJ's plane Helmert is EPSG 9621 with the scale as a factor, not in ppm.
+        return "+proj=pipeline +step +proj=helmert +x=" + number(p.dx) + " +y=" + number(p.dy) + " +s="
+               + number(1 + p.scalePpm * 1e-6) + " +theta=" + number(p.rotation);
+    }
+};
+
+// H = h - zeta(E, N): the plane stays.
+class HeightSurfaceMath final : public ModelMath
+{
+public:
+    explicit HeightSurfaceMath(TransformModel model) : model(model) {}
+    TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const override
+    {
+        return moved(p, first, second, third - heightAnomaly(model, p.transformation().height, first, second));
+    }
+    TransformedPoint inverse(const PreparedTransformation &p, double first, double second, double third) const override
+    {
+        return moved(p, first, second, third + heightAnomaly(model, p.transformation().height, first, second));
+    }
+    std::vector<std::string> residualNames(PointInput) const override { return {"ΔH"}; }
+    std::string pipeline(const Transformation &, Zone, bool) const override { return std::string(); }
+
+private:
+    static TransformedPoint moved(const PreparedTransformation &, double first, double second, double third)
+    {
+        TransformedPoint out;
+        out.first = first;
+        out.second = second;
+        out.third = third;
+        return out;
+    }
+    TransformModel model;
+};
+
+const HelmertMath helmertMath;
+const SimilarityMath similarityMath;
+const HeightSurfaceMath planeSurfaceMath(TransformModel::HeightPlane);
+const HeightSurfaceMath quadraticSurfaceMath(TransformModel::HeightQuadratic);
+
+template <std::size_t n>
+constexpr int countOf(const ParameterField (&)[n])
+{
+    return int(n);
+}
+
+const char *const surfaceFormula = "高程异常 ζ = h − H，x、y 为距原点（E₀, N₀）的公里数";
+
 }  // namespace
 
 const ModelInfo modelTable[4] = {
     // model, key, parameters, minimum points, chooses input, joins datums, plane only,
-    // levelled height, target numbers
-    {TransformModel::Helmert7, "helmert-7", 7, 3, true, true, false, false, 3},
-    {TransformModel::Similarity4, "similarity-4", 4, 2, false, false, true, false, 2},
-    {TransformModel::HeightPlane, "height-plane", 3, 5, false, false, false, true, 1},
-    {TransformModel::HeightQuadratic, "height-quadratic", 6, 9, false, false, false, true, 1},
+    // levelled height, target numbers, frame rotations, formula, fields, maths
+    {TransformModel::Helmert7, "helmert-7", 7, 3, true, true, false, false, 3, true, "", helmertFields,
+     countOf(helmertFields), &helmertMath},
+    {TransformModel::Similarity4, "similarity-4", 4, 2, false, false, true, false, 2, false, "", similarityFields,
+     countOf(similarityFields), &similarityMath},
+    {TransformModel::HeightPlane, "height-plane", 3, 5, false, false, false, true, 1, false, surfaceFormula,
+     planeSurfaceFields, countOf(planeSurfaceFields), &planeSurfaceMath},
+    {TransformModel::HeightQuadratic, "height-quadratic", 6, 9, false, false, false, true, 1, false, surfaceFormula,
+     quadraticSurfaceFields, countOf(quadraticSurfaceFields), &quadraticSurfaceMath},
 };
-
 const ModelInfo &modelInfo(TransformModel model)
 {
     for (const ModelInfo &info : modelTable) {
@@ -235,127 +472,77 @@ double heightAnomaly(TransformModel model, const HeightSurface &surface, double 
     return zeta;
 }
 
-PreparedTransformation::PreparedTransformation(const Transformation &given) : t(given)
+const ParameterField *fieldOutOfBounds(const Transformation &t)
+{
+    const ModelInfo &info = modelInfo(t.model);
+    Transformation copy = t;
+    for (int k = 0; k < info.fieldCount; ++k) {
+        const ParameterField &field = info.fields[k];
+        if (!(std::fabs(field.value(copy)) <= field.bound))
+            return &field;
+    }
+    return nullptr;
+}
+
+bool needsConvention(const Transformation &t)
+{
+    return modelInfo(t.model).frameRotations && (t.helmert.rx != 0 || t.helmert.ry != 0 || t.helmert.rz != 0);
+}
+
+std::vector<std::string> residualNames(const Transformation &t)
+{
+    return modelInfo(t.model).math->residualNames(inputForm(t));
+}
+
+PreparedTransformation::PreparedTransformation(const Transformation &given, TransformDirection direction)
+    : t(given), way(direction)
 {
     helmertMatrix(t.helmert, rotation);
-    const double ppm = t.model == TransformModel::Similarity4 ? t.similarity.scalePpm : t.helmert.scalePpm;
+    // The exact matrix is orthogonal; the small-angle one is not, and is inverted as it is.
+    const auto &r = rotation;
+    const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0])
+                       + r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            // The cofactor of r[j][i], over the determinant.
+            const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+            inverse[i][j] = (r[a][c] * r[b][d] - r[a][d] * r[b][c]) / det;
+        }
+    }
+    const double ppm = modelInfo(t.model).planeOnly ? t.similarity.scalePpm : t.helmert.scalePpm;
     scale = 1 + ppm * 1e-6;
     const double theta = t.similarity.rotation / arcSecondsPerRadian;
     cosine = std::cos(theta);
     sine = std::sin(theta);
 }
 
-TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third)
+TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third,
+                                     TransformDirection direction)
 {
-    return PreparedTransformation(t).apply(first, second, third);
+    return PreparedTransformation(t, direction).apply(first, second, third);
 }
 
 TransformedPoint PreparedTransformation::apply(double first, double second, double third) const
 {
     if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
         return failed(PointError::NotFinite);
-    TransformedPoint out;
-    switch (t.model) {
-    case TransformModel::Similarity4:
-        out.first = t.similarity.dx + scale * (first * cosine + second * sine);
-        out.second = t.similarity.dy + scale * (-first * sine + second * cosine);
-        out.third = third;
+    const ModelInfo &info = modelInfo(t.model);
+    const TransformedPoint out = way == TransformDirection::Forward ? info.math->apply(*this, first, second, third)
+                                                           : info.math->inverse(*this, first, second, third);
+    if (out.error != PointError::None)
         return out;
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic:
-        out.first = first;
-        out.second = second;
-        out.third = third - heightAnomaly(t.model, t.height, first, second);
-        return out;
-    case TransformModel::Helmert7:
-        break;
-    }
-
-    Geocentric source;
-    PointResult grid;
-    switch (t.input) {
-    case PointInput::Xyz:
-        source = Geocentric{first, second, third};
-        break;
-    case PointInput::Geographic:
-        if (const PointError error = lonLatError(first, second); error != PointError::None)
-            return failed(error);
-        source = toGeocentric(t.from, first, second, third);
-        break;
-    case PointInput::Grid:
-        grid = gridToGeographic(t.from, t.grid, first, second);
-        if (grid.error != PointError::None)
-            return failed(grid.error, grid.notes);
-        source = toGeocentric(t.from, grid.lon, grid.lat, third);
-        break;
-    }
-    const Geocentric moved{
-        t.helmert.tx + scale * (rotation[0][0] * source.x + rotation[0][1] * source.y + rotation[0][2] * source.z),
-        t.helmert.ty + scale * (rotation[1][0] * source.x + rotation[1][1] * source.y + rotation[1][2] * source.z),
-        t.helmert.tz + scale * (rotation[2][0] * source.x + rotation[2][1] * source.y + rotation[2][2] * source.z)};
-    double lon = 0, lat = 0, h = 0;
-    fromGeocentric(t.to, moved, &lon, &lat, &h);
-    out.target.lon = lon;
-    out.target.lat = lat;
-    switch (t.input) {
-    case PointInput::Xyz:
-        out.first = moved.x;
-        out.second = moved.y;
-        out.third = moved.z;
-        break;
-    case PointInput::Geographic:
-        out.first = lon;
-        out.second = lat;
-        out.third = h;
-        break;
-    case PointInput::Grid: {
-        // The point stays in its zone, whatever the shift does near a boundary.
-        GridSystem system = t.grid;
-        if (!system.isLocal)
-            system.zone.fixedZone = grid.zone.number;
-        out.target = geographicToGrid(t.to, system, lon, lat);
-        if (out.target.error != PointError::None)
-            return failed(out.target.error, out.target.notes);
-        out.notes = grid.notes;
-        out.first = out.target.easting;
-        out.second = out.target.northing;
-        if (!system.isLocal && first < double(zoneFactor))
-            out.first -= grid.zone.number * double(zoneFactor);
-        out.third = h;
-        break;
-    }
-    }
     if (!std::isfinite(out.first) || !std::isfinite(out.second) || !std::isfinite(out.third))
-        return failed(PointError::BeyondEllipsoid);
+        return failed(PointError::BeyondEarth);
+    // Plane results: every model's but the geocentric and geographic Helmert7's, whose
+    // heights its maths has checked.
+    if (inputForm(t) == PointInput::Grid
+        && !(std::fabs(out.first) <= maxPlaneCoordinate && std::fabs(out.second) <= maxPlaneCoordinate
+             && std::fabs(out.third) <= maxResultHeight))
+        return failed(PointError::BeyondEarth);
     return out;
 }
 
 std::string projPipeline(const Transformation &t, Zone zone, bool zoned)
 {
-    switch (t.model) {
-    case TransformModel::Similarity4: {
-        const SimilarityParameters &p = t.similarity;
-        // PROJ's plane Helmert is EPSG 9621 with the scale as a factor, not in ppm.
-        return "+proj=pipeline +step +proj=helmert +x=" + number(p.dx) + " +y=" + number(p.dy) + " +s="
-               + number(1 + p.scalePpm * 1e-6) + " +theta=" + number(p.rotation);
-    }
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic:
-        return std::string();
-    case TransformModel::Helmert7:
-        break;
-    }
-    const std::string helmert = "+step " + helmertStep(t.helmert);
-    switch (t.input) {
-    case PointInput::Xyz:
-        return "+proj=pipeline " + helmert;
-    case PointInput::Geographic:
-        return "+proj=pipeline +step +proj=cart " + ellipsoidParameters(t.from) + " " + helmert + " +step +inv +proj=cart "
-               + ellipsoidParameters(t.to);
-    case PointInput::Grid:
-        break;
-    }
-    return "+proj=pipeline +step +inv " + tmercStep(t.from, t.grid, zone, zoned) + " +step +proj=cart "
-           + ellipsoidParameters(t.from) + " " + helmert + " +step +inv +proj=cart " + ellipsoidParameters(t.to)
-           + " +step " + tmercStep(t.to, t.grid, zone, zoned);
+    return modelInfo(t.model).math->pipeline(t, zone, zoned);
 }

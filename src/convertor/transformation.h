@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Transformations between datums, and from ellipsoidal to levelled heights, with
 // parameters the user holds (fitted on common points by adjustment.h, or written by
@@ -34,34 +35,6 @@ enum class TransformModel {
     HeightPlane,
     HeightQuadratic,
 };
-
-// The model table: what the readers, the writers and the pages need to know of a model
-// beside its maths, one row each, so that they ask its traits and never which model it
-// is. A new model is a row here and its maths (apply, fit, its parameters in the file).
-struct ModelInfo {
-    TransformModel model;
-    const char *key;     // "helmert-7", "similarity-4", "height-plane", "height-quadratic"
-    int parameters;      // the number it estimates: 7, 4, 3, 6
-    // The fewest common points it is fitted on: those that determine it (3, 2), or for
-    // the height surfaces 1.5 times their unknowns, as GB 50026 asks (5, 9).
-    int minimumPoints;
-    bool choosesInput;   // its points may be grid, geographic or X Y Z; the others take grid
-    bool joinsDatums;    // its results lie on another datum, whose ellipsoid it goes through
-    // Easting and northing only, onto a grid the parameters do not name: its results
-    // have no place on the earth and no height.
-    bool planeOnly;
-    bool levelledHeight;  // its result is the levelled height H of a grid point, the plane kept
-    int targetNumbers;    // the numbers of a common point's target side: 3, 2, 1
-};
-extern const ModelInfo modelTable[4];
-const ModelInfo &modelInfo(TransformModel model);
-
-// "helmert-7", "similarity-4", "height-plane", "height-quadratic".
-const char *modelKey(TransformModel model);
-bool modelFromKey(std::string_view key, TransformModel *model);
-// The number of parameters the model estimates.
-int parameterCount(TransformModel model);
-bool isHeightModel(TransformModel model);
 
 enum class RotationConvention {
     CoordinateFrame,  // EPSG 1032 (geocentric), 9607 (geographic 3D)
@@ -117,6 +90,87 @@ struct Transformation {
     HeightSurface height;
 };
 
+// Bounds of what a transformation of each model can be: a parameter beyond its bound is
+// refused by the parameter file and by the fit, whatever the points gave. They are wide
+// (a datum shift between any two geodetic datums is some hundreds of metres and a few
+// arc-seconds, a height anomaly some tens of metres) and only keep out numbers that no
+// transformation has, such as 1e300 or a scale of +inf.
+constexpr double maxTranslation = 1e5;     // m, helmert-7's tx ty tz
+constexpr double maxFrameRotation = 3600;  // arc-seconds, helmert-7's rx ry rz: a degree
+constexpr double maxScalePpm = 1e5;        // ppm, both similarities: 10 %, the local grids' 0.9-1.1
+// similarity-4 joins any two grids: its shifts reach across zoned eastings (4.5e7 m) with
+// the whole grid turned, and its rotation any angle.
+constexpr double maxPlaneShift = 1e8;         // m, dx dy
+constexpr double maxPlaneRotation = 1296000;  // arc-seconds, a full turn
+constexpr double maxAnomaly = 1000;           // m, a0
+constexpr double maxAnomalySlope = 100;       // m/km, a1 a2
+constexpr double maxAnomalyCurvature = 100;   // m/km^2, a3 a4 a5
+constexpr double maxSurfaceOrigin = 1e8;      // m, the surface's origin
+// A result beyond these is no point of the earth, whatever the parameters did: plane
+// coordinates beyond any grid's, heights above or below any survey's.
+constexpr double maxPlaneCoordinate = 1e8;  // m
+constexpr double maxResultHeight = 1e5;     // m
+
+// A number of a model's parameter file: a parameter, or a field that places them (the
+// height surfaces' origin). The readers, the writers, the report and the pages go
+// through these and never ask which model it is.
+struct ParameterField {
+    const char *key;     // the file's: "tx", or the list's that holds it ("origin", "coefficients")
+    int element;         // its place in that list, or -1 for a number of its own
+    const char *symbol;  // in the report: "tx", "s", "θ", "a1"
+    const char *label;   // on the transformation page: "ΔX (tx)", "尺度 m", "a1 (x)"
+    const char *unit;    // "m", "″", "ppm", "m/km", "m/km²"
+    int decimals;        // as the report and the page show it
+    double bound;        // the largest |value| a transformation of the model has
+    bool estimated;      // a parameter the fit estimates
+    double &(*value)(Transformation &t);
+};
+
+class ModelMath;
+
+// The model table, like the datum table: one row per model, with what the readers, the
+// writers and the pages need beside its maths. A new model is a row here, its fields,
+// its ModelMath (transformation.cpp) and its fit (adjustment.cpp).
+struct ModelInfo {
+    TransformModel model;
+    const char *key;     // "helmert-7", "similarity-4", "height-plane", "height-quadratic"
+    int parameters;      // the number it estimates: 7, 4, 3, 6
+    // The fewest common points it is fitted on: those that determine it (3, 2), or for
+    // the height surfaces 1.5 times their unknowns, as GB 50026 asks (5, 9).
+    int minimumPoints;
+    bool choosesInput;   // its points may be grid, geographic or X Y Z; the others take grid
+    bool joinsDatums;    // its results lie on another datum, whose ellipsoid it goes through
+    // Easting and northing only, onto a grid the parameters do not name: its results
+    // have no place on the earth and no height.
+    bool planeOnly;
+    bool levelledHeight;  // its result is the levelled height H of a grid point, the plane kept
+    int targetNumbers;    // the numbers of a common point's target side: 3, 2, 1
+    // Its rotations are a geocentric frame's: they have a convention and a matrix form.
+    bool frameRotations;
+    const char *formula;  // the report's line on what its parameters mean, or ""
+    const ParameterField *fields;
+    int fieldCount;
+    const ModelMath *math;
+};
+extern const ModelInfo modelTable[4];
+const ModelInfo &modelInfo(TransformModel model);
+
+// "helmert-7", "similarity-4", "height-plane", "height-quadratic".
+const char *modelKey(TransformModel model);
+bool modelFromKey(std::string_view key, TransformModel *model);
+// The number of parameters the model estimates.
+int parameterCount(TransformModel model);
+bool isHeightModel(TransformModel model);
+
+// The first of t's fields beyond its bound or not finite, or null: the file and the fit
+// refuse such parameters.
+const ParameterField *fieldOutOfBounds(const Transformation &t);
+// Whether t's rotations are given, so that their convention must be (never guessed).
+bool needsConvention(const Transformation &t);
+// The names of the residuals of t's points, target minus transformed: "ΔE ΔN ΔU",
+// "ΔX ΔY ΔZ", "ΔE ΔN" or "ΔH".
+std::vector<std::string> residualNames(const Transformation &t);
+
 // The form of t's points: its input where the model chooses one, else grid.
 PointInput inputForm(const Transformation &t);
 // How many numbers a point of t's source side holds: 2 for a plane model, else 3.
@@ -149,24 +203,59 @@ struct TransformedPoint {
     PointResult target;
 };
 
+// Which way a transformation moves points: from its source side to its target (the way
+// it was fitted), or back, from the target to the source (a stake-out on the old datum).
+enum class TransformDirection {
+    Forward,
+    Backward,
+};
+
 // Moves a point (first, second, third as TransformedPoint's, on the source side: the
-// height models take easting, northing and the ellipsoidal height h). Similarity4 takes
-// easting and northing and keeps third as it is.
-TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third);
+// height models take easting, northing and the ellipsoidal height h; Backward takes the
+// target side's and gives the source's). Similarity4 takes easting and northing and
+// keeps third as it is. A result that is not finite, or lies beyond the earth (plane
+// coordinates beyond maxPlaneCoordinate, heights beyond maxResultHeight), is refused
+// as BeyondEarth.
+TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third,
+                                     TransformDirection direction = TransformDirection::Forward);
 
 // The same for many points: the rotation matrix and the scale worked out once.
 class PreparedTransformation
 {
 public:
-    explicit PreparedTransformation(const Transformation &t);
+    explicit PreparedTransformation(const Transformation &t, TransformDirection direction = TransformDirection::Forward);
     TransformedPoint apply(double first, double second, double third) const;
     const Transformation &transformation() const { return t; }
+    TransformDirection direction() const { return way; }
+    // The datums of the input and of the results, in this direction.
+    Datum sourceDatum() const { return way == TransformDirection::Forward ? t.from : t.to; }
+    Datum targetDatum() const { return way == TransformDirection::Forward ? t.to : t.from; }
+
+    // What the models' maths reads, worked out once.
+    double rotation[3][3];  // Helmert7's matrix, as helmertMatrix gives it
+    double inverse[3][3];   // and its inverse (the transpose only when it is exact)
+    double scale;           // 1 + s 1e-6, of Helmert7 or Similarity4
+    double cosine, sine;    // Similarity4's rotation
 
 private:
     Transformation t;
-    double rotation[3][3];
-    double scale;
-    double cosine, sine;  // Similarity4's rotation
+    TransformDirection way;
+};
+
+// The maths of one model: a point moved forward and back, and the same as PROJ writes it.
+class ModelMath
+{
+public:
+    virtual ~ModelMath() = default;
+    // A point of the source side on the target, and back: inverse(apply(p)) is p to
+    // rounding (1e-9 m for the Helmert7, whose grid and geographic points go through
+    // the ellipsoids). Their results are checked by PreparedTransformation::apply.
+    virtual TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const = 0;
+    virtual TransformedPoint inverse(const PreparedTransformation &p, double first, double second,
+                                     double third) const = 0;
+    virtual std::vector<std::string> residualNames(PointInput input) const = 0;
+    // Empty when PROJ has no step for it.
+    virtual std::string pipeline(const Transformation &t, Zone zone, bool zoned) const = 0;
 };
 
 // The same transformation as a PROJ pipeline that cct runs on the same input ("easting

@@ -215,14 +215,15 @@ CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Trans
     return read;
 }
 
-void transformLines(const ListLine *lines, std::size_t count, const Transformation &t, ResultSink &sink)
+void transformLines(const ListLine *lines, std::size_t count, const Transformation &t, ResultSink &sink,
+                    TransformDirection direction)
 {
     const bool angles = takesAngles(t);
     const bool heights = modelInfo(t.model).levelledHeight;
     const bool plane = modelInfo(t.model).planeOnly;
     ConversionRequest request;
-    request.from = CoordinateSystem{t.from, false, t.grid};
-    request.transformation = std::make_shared<const PreparedTransformation>(t);
+    request.transformation = std::make_shared<const PreparedTransformation>(t, direction);
+    request.from = CoordinateSystem{request.transformation->sourceDatum(), false, t.grid};
     std::string out;
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
@@ -282,9 +283,10 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
     }
 }
 
-void transformBlock(const ListBlock &block, const Transformation &t, DecodedBlock *decoded, ResultCollector *collector)
+void transformBlock(const ListBlock &block, const Transformation &t, TransformDirection direction, DecodedBlock *decoded,
+                    ResultCollector *collector)
 {
     decodeListBlock(block, decoded);
     collector->bytes.reserve(collector->bytes.size() + int(decoded->lines.size()) * 40);
-    transformLines(decoded->lines.data(), decoded->lines.size(), t, *collector);
+    transformLines(decoded->lines.data(), decoded->lines.size(), t, *collector, direction);
 }

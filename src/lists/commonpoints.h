@@ -54,9 +54,12 @@ CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Trans
 // skip) come out as they were. Results: metres to 3 decimals, or longitude and latitude
 // to 9 decimals; for the height surfaces the easting and northing as they were and the
 // levelled height; for Similarity4 a third number is kept as it is, in the rest.
-void transformLines(const ListLine *lines, std::size_t count, const Transformation &t, ResultSink &sink);
+// Backward: the lines hold the target side's points, and the results are the source's.
+void transformLines(const ListLine *lines, std::size_t count, const Transformation &t, ResultSink &sink,
+                    TransformDirection direction = TransformDirection::Forward);
 
 // The same for one block of an input, decoded into decoded.
-void transformBlock(const ListBlock &block, const Transformation &t, DecodedBlock *decoded, ResultCollector *collector);
+void transformBlock(const ListBlock &block, const Transformation &t, TransformDirection direction, DecodedBlock *decoded,
+                    ResultCollector *collector);
 
 #endif

@@ -4,6 +4,7 @@
 
 #include "convertor/datum.h"
 #include "convertor/gausskruger.h"
+#include "convertor/transformation.h"
 #include "convertor/zone.h"
 
 #include <QTextCodec>
@@ -38,6 +39,10 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("纵坐标超出子午线象限（约 10002 km），椭球面上没有这样的点");
     case PointError::BeyondEllipsoid:
         return TextioTexts::tr("换算结果超出经纬度范围，不是椭球面上的点");
+    case PointError::BeyondEarth:
+        return TextioTexts::tr("转换结果超出地球范围（平面坐标超过 %1 km 或高程超过 %2 km）：参数与这个点不相配")
+            .arg(maxPlaneCoordinate / 1000)
+            .arg(maxResultHeight / 1000);
     case PointError::NoSecondField:
         return TextioTexts::tr("缺少第二个坐标");
     case PointError::DecimalComma:

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -143,6 +144,13 @@ bool datumFromKeyOf(std::string_view key, Datum *datum)
     return datumFromKey(key, datum);
 }
 
+// A number with its field's unit: arc-seconds close up to it, as the other units do not.
+QString withUnit(const QString &number, const ParameterField &field)
+{
+    const QString unit = QString::fromUtf8(field.unit);
+    return unit == QStringLiteral("″") ? number + unit : number + QLatin1Char(' ') + unit;
+}
+
 QString formatted(double value, int decimals)
 {
     return std::isfinite(value) ? QString::fromStdString(decimalsText(value, decimals)) : QStringLiteral("—");
@@ -153,7 +161,7 @@ QString formatted(double value, int decimals)
 std::vector<Zone> pipelineZones(const Transformation &t, const std::vector<CommonPoint> &points, bool *zoned)
 {
     *zoned = true;
-    if (t.input != PointInput::Grid || t.grid.isLocal || isHeightModel(t.model) || t.model == TransformModel::Similarity4)
+    if (!modelInfo(t.model).joinsDatums || t.input != PointInput::Grid || t.grid.isLocal)
         return {};
     std::map<int, int> counts;
     for (const CommonPoint &p : points) {
@@ -179,15 +187,15 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
     const Transformation &t = report.transformation;
     QJsonObject o;
     o.insert(QStringLiteral("model"), utf8(modelKey(t.model)));
-    const bool helmert = t.model == TransformModel::Helmert7;
-    o.insert(QStringLiteral("input"), utf8(inputKey(helmert ? t.input : PointInput::Grid)));
+    const bool datums = modelInfo(t.model).joinsDatums;
+    o.insert(QStringLiteral("input"), utf8(inputKey(inputForm(t))));
     // Only the seven parameters on longitudes or grid coordinates go through the
     // datums' ellipsoids; the plane and height models work on the numbers as they are.
-    if (helmert && t.input != PointInput::Xyz) {
+    if (datums && t.input != PointInput::Xyz) {
         o.insert(QStringLiteral("from"), utf8(datumKey(t.from)));
         o.insert(QStringLiteral("to"), utf8(datumKey(t.to)));
     }
-    if (helmert && t.input == PointInput::Grid) {
+    if (datums && t.input == PointInput::Grid) {
         if (t.grid.isLocal) {
             QJsonObject local;
             local.insert(QStringLiteral("central_meridian"), t.grid.local.centralMeridian);
@@ -199,35 +207,22 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
             o.insert(QStringLiteral("zone"), t.grid.zone.fixedZone);
         }
     }
-    switch (t.model) {
-    case TransformModel::Helmert7: {
-        const HelmertParameters &p = t.helmert;
-        o.insert(QStringLiteral("convention"), utf8(conventionKey(p.convention)));
-        o.insert(QStringLiteral("rotation_matrix"), p.exact ? QStringLiteral("exact") : QStringLiteral("small-angle"));
-        o.insert(QStringLiteral("tx"), p.tx);
-        o.insert(QStringLiteral("ty"), p.ty);
-        o.insert(QStringLiteral("tz"), p.tz);
-        o.insert(QStringLiteral("rx"), p.rx);
-        o.insert(QStringLiteral("ry"), p.ry);
-        o.insert(QStringLiteral("rz"), p.rz);
-        o.insert(QStringLiteral("scale_ppm"), p.scalePpm);
-        break;
+    const ModelInfo &info = modelInfo(t.model);
+    if (info.frameRotations) {
+        o.insert(QStringLiteral("convention"), utf8(conventionKey(t.helmert.convention)));
+        o.insert(QStringLiteral("rotation_matrix"), t.helmert.exact ? QStringLiteral("exact") : QStringLiteral("small-angle"));
     }
-    case TransformModel::Similarity4:
-        o.insert(QStringLiteral("dx"), t.similarity.dx);
-        o.insert(QStringLiteral("dy"), t.similarity.dy);
-        o.insert(QStringLiteral("scale_ppm"), t.similarity.scalePpm);
-        o.insert(QStringLiteral("rotation"), t.similarity.rotation);
-        break;
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic: {
-        o.insert(QStringLiteral("origin"), QJsonArray{t.height.originEasting, t.height.originNorthing});
-        QJsonArray coefficients;
-        for (int k = 0; k < parameterCount(t.model); ++k)
-            coefficients.append(t.height.coefficients[k]);
-        o.insert(QStringLiteral("coefficients"), coefficients);
-        break;
-    }
+    Transformation values = t;
+    for (int k = 0; k < info.fieldCount; ++k) {
+        const ParameterField &field = info.fields[k];
+        const QString key = utf8(field.key);
+        if (field.element < 0) {
+            o.insert(key, field.value(values));
+        } else {
+            QJsonArray list = o.value(key).toArray();
+            list.append(field.value(values));
+            o.insert(key, list);
+        }
     }
     o.insert(QStringLiteral("sigma0"), number(report.sigma0));
     o.insert(QStringLiteral("redundancy"), report.redundancy);
@@ -305,12 +300,12 @@ ParameterFile parseTransformationJson(const QByteArray &json)
     };
     if (!r.key("model", &modelFromKey, &t.model, QStringLiteral("helmert-7、similarity-4、height-plane、height-quadratic")))
         return failed();
-    const bool helmert = t.model == TransformModel::Helmert7;
+    const bool choosesInput = modelInfo(t.model).choosesInput;
     t.input = PointInput::Grid;
     if (r.has("input")) {
         if (!r.key("input", &inputFromKey, &t.input, QStringLiteral("xyz、geographic、grid")))
             return failed();
-        if (!helmert && t.input != PointInput::Grid) {
+        if (!choosesInput && t.input != PointInput::Grid) {
             r.fail(TextioTexts::tr("%1 只用于平面坐标（input 应为 grid）").arg(utf8(modelKey(t.model))));
             return failed();
         }
@@ -369,14 +364,34 @@ ParameterFile parseTransformationJson(const QByteArray &json)
         t.grid = localGrid(g);
         file.hasGrid = true;
     }
-    switch (t.model) {
-    case TransformModel::Helmert7: {
-        HelmertParameters &p = t.helmert;
-        if (!r.number("tx", &p.tx) || !r.number("ty", &p.ty) || !r.number("tz", &p.tz) || !r.number("rx", &p.rx)
-            || !r.number("ry", &p.ry) || !r.number("rz", &p.rz) || !r.number("scale_ppm", &p.scalePpm))
+    const ModelInfo &info = modelInfo(t.model);
+    for (int k = 0; k < info.fieldCount; ++k) {
+        const ParameterField &field = info.fields[k];
+        if (field.element < 0) {
+            if (!r.number(field.key, &field.value(t)))
+                return failed();
+            continue;
+        }
+        // A list: its numbers, as many as the model has fields in it.
+        int size = 0;
+        for (int j = 0; j < info.fieldCount; ++j)
+            size += std::strcmp(info.fields[j].key, field.key) == 0;
+        const QJsonValue list = o.value(QLatin1String(field.key));
+        if (!list.isArray() || list.toArray().size() != size) {
+            r.fail(TextioTexts::tr("“%1”应为 %2 个数值").arg(QLatin1String(field.key)).arg(size));
             return failed();
+        }
+        const QJsonValue v = list.toArray().at(field.element);
+        if (!v.isDouble() || !std::isfinite(v.toDouble())) {
+            r.fail(TextioTexts::tr("“%1”应为 %2 个数值").arg(QLatin1String(field.key)).arg(size));
+            return failed();
+        }
+        field.value(t) = v.toDouble();
+    }
+    if (info.frameRotations) {
+        HelmertParameters &p = t.helmert;
         // The sign of every rotation hangs on the convention: it is never guessed.
-        if ((p.rx != 0 || p.ry != 0 || p.rz != 0)
+        if (needsConvention(t)
             && !r.key("convention", &conventionFromKey, &p.convention, QStringLiteral("coordinate-frame、position-vector")))
             return failed();
         if (r.has("rotation_matrix")) {
@@ -389,51 +404,11 @@ ParameterFile parseTransformationJson(const QByteArray &json)
             }
             p.exact = matrix == QLatin1String("exact");
         }
-        if (!(p.scalePpm > -1e5 && p.scalePpm < 1e5)) {
-            r.fail(TextioTexts::tr("“scale_ppm”不合理"));
-            return failed();
-        }
-        break;
     }
-    case TransformModel::Similarity4: {
-        SimilarityParameters &p = t.similarity;
-        if (!r.number("dx", &p.dx) || !r.number("dy", &p.dy) || !r.number("scale_ppm", &p.scalePpm)
-            || !r.number("rotation", &p.rotation))
-            return failed();
-        if (!(p.scalePpm > -1e6)) {
-            r.fail(TextioTexts::tr("“scale_ppm”不合理"));
-            return failed();
-        }
-        break;
-    }
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic: {
-        const QJsonValue origin = o.value(QStringLiteral("origin"));
-        const QJsonValue coefficients = o.value(QStringLiteral("coefficients"));
-        const int count = parameterCount(t.model);
-        const auto numbers = [](const QJsonValue &v, int n) {
-            if (!v.isArray() || v.toArray().size() != n)
-                return false;
-            for (const QJsonValue &x : v.toArray()) {
-                if (!x.isDouble() || !std::isfinite(x.toDouble()))
-                    return false;
-            }
-            return true;
-        };
-        if (!numbers(origin, 2)) {
-            r.fail(TextioTexts::tr("“origin”应为两个数值 [横坐标, 纵坐标]"));
-            return failed();
-        }
-        if (!numbers(coefficients, count)) {
-            r.fail(TextioTexts::tr("“coefficients”应为 %1 个数值").arg(count));
-            return failed();
-        }
-        t.height.originEasting = origin.toArray().at(0).toDouble();
-        t.height.originNorthing = origin.toArray().at(1).toDouble();
-        for (int k = 0; k < count; ++k)
-            t.height.coefficients[k] = coefficients.toArray().at(k).toDouble();
-        break;
-    }
+    if (const ParameterField *beyond = fieldOutOfBounds(t)) {
+        r.fail(TextioTexts::tr("“%1”超出 %2 参数的合理范围（±%3）")
+                   .arg(parameterName(*beyond), utf8(info.key), withUnit(QString::number(beyond->bound, 'g', 10), *beyond)));
+        return failed();
     }
     file.ok = true;
     return file;
@@ -517,20 +492,23 @@ QString fitWarningText(const FitWarning &warning, const FitReport &report, const
     return QString();
 }
 
-QStringList residualNames(const Transformation &t)
+QStringList residualHeaders(const Transformation &t)
 {
-    switch (t.model) {
-    case TransformModel::Similarity4:
-        return {QStringLiteral("ΔE"), QStringLiteral("ΔN")};
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic:
-        return {QStringLiteral("ΔH")};
-    case TransformModel::Helmert7:
-        break;
-    }
-    if (t.input == PointInput::Xyz)
-        return {QStringLiteral("ΔX"), QStringLiteral("ΔY"), QStringLiteral("ΔZ")};
-    return {QStringLiteral("ΔE"), QStringLiteral("ΔN"), QStringLiteral("ΔU")};
+    QStringList names;
+    for (const std::string &name : residualNames(t))
+        names << QString::fromStdString(name);
+    return names;
+}
+
+QString parameterName(const ParameterField &field)
+{
+    return field.element < 0 ? utf8(field.key) : QStringLiteral("%1[%2]").arg(utf8(field.key)).arg(field.element);
+}
+
+QString parameterLine(const Transformation &t, const ParameterField &field)
+{
+    Transformation values = t;
+    return QStringLiteral("%1 = %2").arg(utf8(field.symbol), -2).arg(withUnit(formatted(field.value(values), field.decimals), field));
 }
 
 QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points)
@@ -539,32 +517,17 @@ QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &p
     QString out;
     const auto line = [&](const QString &s) { out += s + QLatin1Char('\n'); };
     line(TextioTexts::tr("模型：%1").arg(utf8(modelKey(t.model))));
-    if (t.model == TransformModel::Helmert7) {
-        const HelmertParameters &p = t.helmert;
+    const ModelInfo &info = modelInfo(t.model);
+    if (info.frameRotations)
         line(TextioTexts::tr("旋转约定：%1，%2旋转矩阵")
-                 .arg(utf8(conventionKey(p.convention)), p.exact ? TextioTexts::tr("严密") : TextioTexts::tr("小角度")));
-        if (t.input != PointInput::Xyz)
-            line(TextioTexts::tr("%1 → %2").arg(utf8(datumName(t.from)), utf8(datumName(t.to))));
-        line(QStringLiteral("tx = %1 m").arg(formatted(p.tx, 4)));
-        line(QStringLiteral("ty = %1 m").arg(formatted(p.ty, 4)));
-        line(QStringLiteral("tz = %1 m").arg(formatted(p.tz, 4)));
-        line(QStringLiteral("rx = %1″").arg(formatted(p.rx, 6)));
-        line(QStringLiteral("ry = %1″").arg(formatted(p.ry, 6)));
-        line(QStringLiteral("rz = %1″").arg(formatted(p.rz, 6)));
-        line(QStringLiteral("s  = %1 ppm").arg(formatted(p.scalePpm, 6)));
-    } else if (t.model == TransformModel::Similarity4) {
-        const SimilarityParameters &p = t.similarity;
-        line(QStringLiteral("dx = %1 m").arg(formatted(p.dx, 4)));
-        line(QStringLiteral("dy = %1 m").arg(formatted(p.dy, 4)));
-        line(QStringLiteral("s  = %1 ppm").arg(formatted(p.scalePpm, 6)));
-        line(QStringLiteral("θ  = %1″").arg(formatted(p.rotation, 6)));
-    } else {
-        line(TextioTexts::tr("高程异常 ζ = h − H，x、y 为距原点（%1, %2）的公里数")
-                 .arg(formatted(t.height.originEasting, 3), formatted(t.height.originNorthing, 3)));
-        static const char *terms[] = {"a0", "a1·x", "a2·y", "a3·x²", "a4·x·y", "a5·y²"};
-        for (int k = 0; k < parameterCount(t.model); ++k)
-            line(QStringLiteral("%1 = %2").arg(QLatin1String(terms[k]).left(2), formatted(t.height.coefficients[k], 9)));
-    }
+                 .arg(utf8(conventionKey(t.helmert.convention)),
+                      t.helmert.exact ? TextioTexts::tr("严密") : TextioTexts::tr("小角度")));
+    if (info.joinsDatums && t.input != PointInput::Xyz)
+        line(TextioTexts::tr("%1 → %2").arg(utf8(datumName(t.from)), utf8(datumName(t.to))));
+    if (*info.formula)
+        line(utf8(info.formula));
+    for (int k = 0; k < info.fieldCount; ++k)
+        line(parameterLine(t, info.fields[k]));
     line(TextioTexts::tr("单位权中误差 σ₀ = %1 m（多余观测 %2）").arg(formatted(report.sigma0, 4)).arg(report.redundancy));
     const bool heights = std::isfinite(report.internalHeight);
     line(TextioTexts::tr("内符合精度：点位 %1 m%2")
@@ -578,7 +541,7 @@ QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &p
     line(TextioTexts::tr("粗差检验：α = %1，临界值 F = %2").arg(report.alpha).arg(formatted(report.criticalValue, 2)));
     line(QString());
     QStringList header{TextioTexts::tr("点名")};
-    header << residualNames(t) << TextioTexts::tr("点位误差") << TextioTexts::tr("统计量") << TextioTexts::tr("状态");
+    header << residualHeaders(t) << TextioTexts::tr("点位误差") << TextioTexts::tr("统计量") << TextioTexts::tr("状态");
     line(header.join(QLatin1Char('\t')));
     for (std::size_t i = 0; i < report.points.size() && i < points.size(); ++i) {
         const FitPoint &f = report.points[i];

@@ -67,7 +67,11 @@ QString fitErrorText(const FitReport &report);
 // A warning of a fit, in Chinese.
 QString fitWarningText(const FitWarning &warning, const FitReport &report, const std::vector<CommonPoint> &points);
 // The names of the residual components: "ΔE", "ΔN", "ΔU"; "ΔX"...; "ΔH".
-QStringList residualNames(const Transformation &t);
+QStringList residualHeaders(const Transformation &t);
+// A parameter as the file names it: "tx", "coefficients[2]".
+QString parameterName(const ParameterField &field);
+// A parameter as the report gives it: "tx = 31.4345 m", "rx = 0.123456″".
+QString parameterLine(const Transformation &t, const ParameterField &field);
 // The fit as a surveyor reads it: the parameters with units, sigma0, the accuracies,
 // each point's residuals and test, and the warnings.
 QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points);

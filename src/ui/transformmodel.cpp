@@ -225,7 +225,7 @@ QVariant ResidualsModel::headerData(int section, Qt::Orientation orientation, in
     if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
         return QVariant();
     QStringList headers{Texts::tr("点名")};
-    headers << residualNames(fit.transformation);
+    headers << residualHeaders(fit.transformation);
     headers << Texts::tr("点位误差") << Texts::tr("统计量") << Texts::tr("参与计算") << Texts::tr("状态");
     return headers.value(section);
 }

@@ -322,38 +322,19 @@ void TransformPage::showParameters(const Transformation &t)
         QString unit;
     };
     std::vector<Row> rows;
-    switch (t.model) {
-    case TransformModel::Helmert7: {
-        const HelmertParameters &p = t.helmert;
-        rows = {{QStringLiteral("ΔX (tx)"), fixed(p.tx, 4), QStringLiteral("m")},
-                {QStringLiteral("ΔY (ty)"), fixed(p.ty, 4), QStringLiteral("m")},
-                {QStringLiteral("ΔZ (tz)"), fixed(p.tz, 4), QStringLiteral("m")},
-                {QStringLiteral("εX (rx)"), fixed(p.rx, 6), QStringLiteral("″")},
-                {QStringLiteral("εY (ry)"), fixed(p.ry, 6), QStringLiteral("″")},
-                {QStringLiteral("εZ (rz)"), fixed(p.rz, 6), QStringLiteral("″")},
-                {Texts::tr("尺度 m"), fixed(p.scalePpm, 6), QStringLiteral("ppm")},
-                {Texts::tr("旋转约定"),
-                 p.convention == RotationConvention::CoordinateFrame ? Texts::tr("坐标框架") : Texts::tr("位置矢量"),
-                 QString()},
-                {Texts::tr("旋转矩阵"), p.exact ? Texts::tr("严密") : Texts::tr("小角度"), QString()}};
-        break;
+    const ModelInfo &info = modelInfo(t.model);
+    Transformation values = t;
+    for (int k = 0; k < info.fieldCount; ++k) {
+        const ParameterField &field = info.fields[k];
+        rows.push_back({QString::fromUtf8(field.label), fixed(field.value(values), field.decimals),
+                        QString::fromUtf8(field.unit)});
     }
-    case TransformModel::Similarity4:
-        rows = {{QStringLiteral("ΔX (dx)"), fixed(t.similarity.dx, 4), QStringLiteral("m")},
-                {QStringLiteral("ΔY (dy)"), fixed(t.similarity.dy, 4), QStringLiteral("m")},
-                {Texts::tr("尺度 m"), fixed(t.similarity.scalePpm, 6), QStringLiteral("ppm")},
-                {Texts::tr("旋转 θ"), fixed(t.similarity.rotation, 6), QStringLiteral("″")}};
-        break;
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic: {
-        rows = {{Texts::tr("原点 Y（东）"), fixed(t.height.originEasting, 3), QStringLiteral("m")},
-                {Texts::tr("原点 X（北）"), fixed(t.height.originNorthing, 3), QStringLiteral("m")}};
-        static const char *names[] = {"a0", "a1 (x)", "a2 (y)", "a3 (x²)", "a4 (x·y)", "a5 (y²)"};
-        static const char *units[] = {"m", "m/km", "m/km", "m/km²", "m/km²", "m/km²"};
-        for (int k = 0; k < parameterCount(t.model); ++k)
-            rows.push_back({QString::fromUtf8(names[k]), fixed(t.height.coefficients[k], 9), QString::fromUtf8(units[k])});
-        break;
-    }
+    if (info.frameRotations) {
+        rows.push_back({Texts::tr("旋转约定"),
+                        t.helmert.convention == RotationConvention::CoordinateFrame ? Texts::tr("坐标框架")
+                                                                                    : Texts::tr("位置矢量"),
+                        QString()});
+        rows.push_back({Texts::tr("旋转矩阵"), t.helmert.exact ? Texts::tr("严密") : Texts::tr("小角度"), QString()});
     }
     ui->paramsTable->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
