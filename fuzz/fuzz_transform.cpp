@@ -7,6 +7,7 @@
 #include "textio/transformfile.h"
 
 #include <cstdint>
+#include <iterator>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -19,9 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     Transformation t = file.ok ? file.transformation : Transformation();
     if (!file.ok) {
-        static const TransformModel models[] = {TransformModel::Helmert7, TransformModel::Similarity4,
-                                                TransformModel::HeightPlane, TransformModel::HeightQuadratic};
-        t.model = models[data[0] % 4];
+        t.model = modelTable[data[0] % std::size(modelTable)].model;
         t.input = PointInput((data[0] >> 2) % 3);
         t.helmert = HelmertParameters{15.8, -154.4, -82.3, 0.3, -0.2, 0.8, -0.38, RotationConvention::PositionVector,
                                       (data[0] & 16) != 0};

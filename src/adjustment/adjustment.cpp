@@ -475,46 +475,7 @@ void presentResidual(const Transformation &t, const CommonPoint &point, FitPoint
         out->error = moved.error;
         return;
     }
-    double *r = out->residual;
-    switch (t.model) {
-    case TransformModel::Similarity4:
-        out->components = 2;
-        r[0] = point.target[0] - moved.first;
-        r[1] = point.target[1] - moved.second;
-        out->pointError = std::hypot(r[0], r[1]);
-        return;
-    case TransformModel::HeightPlane:
-    case TransformModel::HeightQuadratic:
-        out->components = 1;
-        r[0] = point.target[0] - moved.third;
-        out->pointError = std::fabs(r[0]);
-        return;
-    case TransformModel::Helmert7:
-        break;
-    }
-    out->components = 3;
-    switch (t.input) {
-    case PointInput::Xyz:
-        for (int k = 0; k < 3; ++k)
-            r[k] = point.target[k] - (k == 0 ? moved.first : k == 1 ? moved.second : moved.third);
-        out->pointError = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
-        return;
-    case PointInput::Geographic: {
-        const Geocentric observed = toGeocentric(t.to, point.target[0], point.target[1], point.target[2]);
-        const Geocentric computed = toGeocentric(t.to, moved.first, moved.second, moved.third);
-        const Vector3d enu = localFrame(point.target[0], point.target[1])
-                             * Vector3d(observed.x - computed.x, observed.y - computed.y, observed.z - computed.z);
-        for (int k = 0; k < 3; ++k)
-            r[k] = enu(k);
-        break;
-    }
-    case PointInput::Grid:
-        r[0] = point.target[0] - moved.first;
-        r[1] = point.target[1] - moved.second;
-        r[2] = point.target[2] - moved.third;
-        break;
-    }
-    out->pointError = std::hypot(r[0], r[1]);
+    out->components = modelInfo(t.model).math->residuals(t, point.target, moved, out->residual, &out->pointError);
 }
 
 }  // namespace

@@ -61,6 +61,8 @@ const GeographicLib::Geocentric &geocentricOf(Datum datum)
     return frames[static_cast<std::size_t>(datum)];
 }
 
+constexpr double degree = 3.141592653589793238462643383279502884 / 180;
+
 TransformedPoint failed(PointError error, unsigned notes = NoNote)
 {
     TransformedPoint point;
@@ -167,6 +169,29 @@ public:
         if (input == PointInput::Xyz)
             return {"ΔX", "ΔY", "ΔZ"};
         return {"ΔE", "ΔN", "ΔU"};
+    }
+    int residuals(const Transformation &t, const double target[3], const TransformedPoint &moved, double r[3],
+                  double *pointError) const override
+    {
+        const double computed[3] = {moved.first, moved.second, moved.third};
+        for (int k = 0; k < 3; ++k)
+            r[k] = target[k] - computed[k];
+        if (t.input == PointInput::Xyz) {
+            *pointError = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+            return 3;
+        }
+        if (t.input == PointInput::Geographic) {
+            // The difference in metres, along east, north and up at the observed point.
+            const Geocentric observed = toGeocentric(t.to, target[0], target[1], target[2]);
+            const Geocentric at = toGeocentric(t.to, moved.first, moved.second, moved.third);
+            const double d[3] = {observed.x - at.x, observed.y - at.y, observed.z - at.z};
+            const double l = target[0] * degree, p = target[1] * degree;
+            r[0] = -std::sin(l) * d[0] + std::cos(l) * d[1];
+            r[1] = -std::sin(p) * std::cos(l) * d[0] - std::sin(p) * std::sin(l) * d[1] + std::cos(p) * d[2];
+            r[2] = std::cos(p) * std::cos(l) * d[0] + std::cos(p) * std::sin(l) * d[1] + std::sin(p) * d[2];
+        }
+        *pointError = std::hypot(r[0], r[1]);
+        return 3;
     }
     std::string pipeline(const Transformation &t, Zone zone, bool zoned) const override
     {
@@ -288,6 +313,14 @@ public:
         return out;
     }
     std::vector<std::string> residualNames(PointInput) const override { return {"ΔE", "ΔN"}; }
+    int residuals(const Transformation &, const double target[3], const TransformedPoint &moved, double r[3],
+                  double *pointError) const override
+    {
+        r[0] = target[0] - moved.first;
+        r[1] = target[1] - moved.second;
+        *pointError = std::hypot(r[0], r[1]);
+        return 2;
+    }
     std::string pipeline(const Transformation &t, Zone, bool) const override
     {
         const SimilarityParameters &p = t.similarity;
@@ -311,6 +344,13 @@ public:
         return moved(p, first, second, third + heightAnomaly(model, p.transformation().height, first, second));
     }
     std::vector<std::string> residualNames(PointInput) const override { return {"ΔH"}; }
+    int residuals(const Transformation &, const double target[3], const TransformedPoint &moved, double r[3],
+                  double *pointError) const override
+    {
+        r[0] = target[0] - moved.third;
+        *pointError = std::fabs(r[0]);
+        return 1;
+    }
     std::string pipeline(const Transformation &, Zone, bool) const override { return std::string(); }
 
 private:

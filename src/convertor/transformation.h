@@ -254,6 +254,12 @@ public:
     virtual TransformedPoint inverse(const PreparedTransformation &p, double first, double second,
                                      double third) const = 0;
     virtual std::vector<std::string> residualNames(PointInput input) const = 0;
+    // The residuals of a common point, observed target minus moved source (as apply gave
+    // it), as many as residualNames: on the grid, in X Y Z, east north up at the
+    // observed point, or in the levelled height; and the point's position error (their
+    // plane length, the length of X Y Z, or |dH|).
+    virtual int residuals(const Transformation &t, const double target[3], const TransformedPoint &moved,
+                          double residual[3], double *pointError) const = 0;
     // Empty when PROJ has no step for it.
     virtual std::string pipeline(const Transformation &t, Zone zone, bool zoned) const = 0;
 };

@@ -298,7 +298,10 @@ ParameterFile parseTransformationJson(const QByteArray &json)
         file.error = r.error;
         return file;
     };
-    if (!r.key("model", &modelFromKey, &t.model, QStringLiteral("helmert-7、similarity-4、height-plane、height-quadratic")))
+    QStringList models;
+    for (const ModelInfo &info : modelTable)
+        models << utf8(info.key);
+    if (!r.key("model", &modelFromKey, &t.model, models.join(QStringLiteral("、"))))
         return failed();
     const bool choosesInput = modelInfo(t.model).choosesInput;
     t.input = PointInput::Grid;
@@ -456,7 +459,7 @@ QString fitErrorText(const FitReport &report)
                            .arg(utf8(modelKey(model)))
                            .arg(report.needed)
                            .arg(report.available);
-        if (isHeightModel(model))
+        if (modelInfo(model).levelledHeight)
             text += TextioTexts::tr("（GB 50026：公共点数至少为未知数个数 %1 的 1.5 倍）").arg(parameterCount(model));
         return text;
     }
