@@ -209,6 +209,12 @@ void TestNumberText::writeFixedMatchesTheLibrary()
         if (a != b)
             QFAIL(qPrintable(QStringLiteral("%1 to %2 decimals: %3 != %4").arg(::shortestDecimal(value).c_str()).arg(d)
                                  .arg(a.c_str(), b.c_str())));
+        // The number a typed cell holds shows as the text cell does, near ties too.
+        const double rounded = roundedDecimal(value, d);
+        if (decimalsText(rounded, d) != decimalsText(value, d) || (value != 0 && rounded != std::strtod(b.c_str(), nullptr)
+                                                                    && decimalsText(value, d) == b))
+            QFAIL(qPrintable(QStringLiteral("%1 to %2 decimals rounds to %3").arg(::shortestDecimal(value).c_str()).arg(d)
+                                 .arg(::shortestDecimal(rounded).c_str())));
     }
 }
 

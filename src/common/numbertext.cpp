@@ -230,6 +230,17 @@ char *writeDecimals(char *first, double value, int decimals)
     return end;
 }
 
+double roundedDecimal(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    char text[fixedMaxLength];
+    const char *end = writeDecimals(text, value, decimals);
+    double rounded = 0;
+    std::from_chars(text, end, rounded);
+    return rounded;
+}
+
 std::string decimalsText(double value, int decimals)
 {
     char buffer[fixedMaxLength];

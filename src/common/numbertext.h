@@ -49,6 +49,10 @@ char *writeFixed(char *first, double value, int decimals);
 // zero to tell.
 char *writeDecimals(char *first, double value, int decimals);
 std::string decimalsText(double value, int decimals);
+// The number writeDecimals shows: the double nearest the decimal it writes, so that a
+// typed cell holds what a text cell shows (zero without a sign). NaN and infinities are
+// returned unchanged.
+double roundedDecimal(double value, int decimals);
 
 // The angle in degrees, minutes and seconds, for example 120°25′13.40615″ (U+00B0,
 // U+2032, U+2033, in UTF-8), with secondDecimals decimals of a second (0 to 9; 5 is

@@ -101,6 +101,45 @@ QStringList resultHeaders(const SurveyOptions &options)
     return headers;
 }
 
+namespace {
+
+// A result column's number and the decimals it is shown with; false for the columns
+// that are no number of the result (the note, a height the point has not).
+bool resultNumber(const RowResult &result, ResultColumn column, const SurveyOptions &options, double *value,
+                  int *decimals)
+{
+    const SurveyOptions::Decimals &shown = options.decimals;
+    switch (column) {
+    case ResultColumn::Note:
+        return false;
+    case ResultColumn::Height:
+        *value = result.point.height;
+        *decimals = shown.metres;
+        return result.point.hasHeight;
+    case ResultColumn::Zone:
+        *value = result.point.zone.number;
+        *decimals = 0;
+        return true;
+    case ResultColumn::Deformation:
+        *value = result.point.deformation;
+        *decimals = deformationDecimals;
+        return true;
+    case ResultColumn::WebLon:
+    case ResultColumn::WebLat:
+        *value = column == ResultColumn::WebLon ? result.point.webLon : result.point.webLat;
+        *decimals = shown.degrees;
+        return true;
+    case ResultColumn::First:
+    case ResultColumn::Second:
+        *value = column == ResultColumn::First ? result.first : result.second;
+        *decimals = resultsAreAngles(options) ? shown.degrees : shown.metres;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms)
 {
     if (column == ResultColumn::Note) {
@@ -112,31 +151,23 @@ QString resultCell(const RowResult &result, ResultColumn column, const SurveyOpt
         }
         return note;
     }
-    if (!result.ok)
+    double value = 0;
+    int decimals = 0;
+    if (!result.ok || !resultNumber(result, column, options, &value, &decimals))
         return QString();
-    const SurveyOptions::Decimals &decimals = options.decimals;
-    if (column == ResultColumn::Height)
-        return result.point.hasHeight ? QString::fromStdString(decimalsText(result.point.height, decimals.metres)) : QString();
-    if (column == ResultColumn::Zone)
-        return QString::number(result.point.zone.number);
-    if (column == ResultColumn::Deformation)
-        return QString::fromStdString(decimalsText(result.point.deformation, deformationDecimals));
-    if (column == ResultColumn::WebLon || column == ResultColumn::WebLat)
-        return QString::fromStdString(
-            decimalsText(column == ResultColumn::WebLon ? result.point.webLon : result.point.webLat, decimals.degrees));
-    const double value = column == ResultColumn::First ? result.first : result.second;
-    const bool angles = resultsAreAngles(options);
-    if (angles && dms)
-        return QString::fromStdString(dmsText(value, decimals.seconds));
-    return QString::fromStdString(decimalsText(value, angles ? decimals.degrees : decimals.metres));
+    const bool angles = column == ResultColumn::First || column == ResultColumn::Second;
+    if (angles && dms && resultsAreAngles(options))
+        return QString::fromStdString(dmsText(value, options.decimals.seconds));
+    return QString::fromStdString(decimalsText(value, decimals));
 }
 
 double resultValue(const RowResult &result, ResultColumn column, const SurveyOptions &options)
 {
-    if (column == ResultColumn::Zone)
-        return result.point.zone.number;
-    // The cell's own digits, read back: the nearest double to what the cell shows.
-    return resultCell(result, column, options, false).toDouble();
+    double value = 0;
+    int decimals = 0;
+    if (!resultNumber(result, column, options, &value, &decimals))
+        return 0.0;
+    return roundedDecimal(value, decimals);
 }
 
 QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
