@@ -109,6 +109,8 @@ private slots:
     void fitReproducesPublishedParameters_data();
     void fitReproducesPublishedParameters();
     void blunderIsSetAside();
+    void manyBlundersAsIfRefittedEachTime_data();
+    void manyBlundersAsIfRefittedEachTime();
     void forcedPointsStayWhereTheUserPutThem();
     void pipelineAgreesWithTheTransformation_data();
     void pipelineAgreesWithTheTransformation();
@@ -361,6 +363,80 @@ std::vector<CommonPoint> TestTransformation::gridPoints(double side, int across,
             from.push_back({40539189.0 + side * (i - (across - 1) / 2.0) / (across - 1) + 97.0 * (j % 3),
                             3677506.0 + side * (j - (across - 1) / 2.0) / (across - 1), 10.0 + 13.0 * ((i + 2 * j) % 5)});
     return commonPoints(from, runProj(context, truthPipeline(p), from));
+}
+
+void TestTransformation::manyBlundersAsIfRefittedEachTime_data()
+{
+    QTest::addColumn<int>("model");
+    QTest::newRow("helmert-7") << int(TransformModel::Helmert7);
+    QTest::newRow("similarity-4") << int(TransformModel::Similarity4);
+    QTest::newRow("height-quadratic") << int(TransformModel::HeightQuadratic);
+}
+
+// Data snooping moves the fit by each point it sets aside without refitting; it must
+// set aside what refitting after each point would, and end on the exact fit of the
+// rest. 64 points with centimetre noise, four of them 0.6-1.5 m off: twenty draws of the
+// noise, each point tested at 1e-6 (the blunders are 60-150 sigma, so that none hides
+// another and every draw must find all four; a sound point fails once in some 1,000
+// such runs).
+void TestTransformation::manyBlundersAsIfRefittedEachTime()
+{
+    QFETCH(int, model);
+    const TransformModel kind = TransformModel(model);
+    std::vector<CommonPoint> truth;
+    if (kind == TransformModel::Helmert7) {
+        truth = gridPoints(60000, 8, epsg15920());
+    } else {
+        for (int i = 0; i < 64; ++i) {
+            CommonPoint p;
+            p.source[0] = 40530000.0 + 2500.0 * (i % 8) + 7.0 * i;
+            p.source[1] = 3670000.0 + 2500.0 * (i / 8);
+            p.source[2] = 40.0 + i;
+            const double x = (p.source[0] - 40540000.0) / 1000, y = (p.source[1] - 3680000.0) / 1000;
+            if (kind == TransformModel::Similarity4) {
+                p.target[0] = -812345.678 + (1 + 12e-6) * (p.source[0] * std::cos(2e-5) + p.source[1] * std::sin(2e-5));
+                p.target[1] = 2345.678 + (1 + 12e-6) * (-p.source[0] * std::sin(2e-5) + p.source[1] * std::cos(2e-5));
+            } else {
+                p.target[0] = p.source[2] - (10.25 + 0.031 * x - 0.017 * y + 0.0004 * x * x - 0.0002 * x * y + 0.0003 * y * y);
+            }
+            truth.push_back(p);
+        }
+    }
+    const std::size_t blunders[] = {3, 22, 40, 63};
+    for (int seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::normal_distribution<double> noise(0, 0.01);
+        std::vector<CommonPoint> points = truth;
+        for (CommonPoint &p : points) {
+            for (double &v : p.target)
+                v += noise(random);
+        }
+        for (std::size_t k = 0; k < std::size(blunders); ++k)
+            points[blunders[k]].target[k % (kind == TransformModel::HeightQuadratic ? 1 : 2)] += 0.6 + 0.3 * k;
+        FitOptions options;
+        options.model = kind == TransformModel::Helmert7 ? gridModel() : Transformation();
+        options.model.model = kind;
+        options.alpha = 1e-6;
+        const FitReport report = fitTransformation(points, options);
+        QCOMPARE(report.error, PointError::None);
+        std::vector<CommonPoint> without = points;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const bool blunder = std::find(std::begin(blunders), std::end(blunders), i) != std::end(blunders);
+            QVERIFY2(report.points[i].setAside == blunder, qPrintable(QStringLiteral("seed %1, point %2").arg(seed).arg(i)));
+            if (blunder)
+                without[i].use = CommonPoint::Use::ForcedOut;
+        }
+        const FitReport refit = fitTransformation(without, options);
+        QCOMPARE(refit.error, PointError::None);
+        // The same fit, to Gauss-Newton's convergence (1e-7 m) for the seven parameters.
+        QVERIFY(std::fabs(report.sigma0 - refit.sigma0) < 1e-9);
+        for (const CommonPoint &p : truth) {
+            const TransformedPoint a = applyTransformation(report.transformation, p.source[0], p.source[1], p.source[2]);
+            const TransformedPoint b = applyTransformation(refit.transformation, p.source[0], p.source[1], p.source[2]);
+            const double apart = std::max({std::fabs(a.first - b.first), std::fabs(a.second - b.second), std::fabs(a.third - b.third)});
+            QVERIFY2(apart < 1e-6, qPrintable(QStringLiteral("seed %1: %2 m").arg(seed).arg(apart)));
+        }
+    }
 }
 
 void TestTransformation::blunderIsSetAside()

@@ -25,6 +25,8 @@ using Eigen::VectorXd;
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+
+
 // Residuals below this are the rounding of coordinates, not evidence of a blunder, m.
 constexpr double roundingFloor = 1e-6;
 // A point whose residuals' cofactor falls below this determines parameters on its own:
@@ -55,6 +57,143 @@ struct FramePoint {
     Vector3d target = Vector3d::Zero();
 };
 
+struct Statistics {
+    bool ok = false;
+    double vtv = 0;
+    int redundancy = 0;
+    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, 0, 7, 7> inverse;  // of the normal equations
+};
+
+// The normal equations of the used points, for a model of M components and U unknowns
+// whose residual(i) and jacobian(i) are of those sizes.
+template <int M, int U, typename Fixed>
+Statistics statisticsOf(const Fixed &model, const std::vector<int> &used)
+{
+    Statistics s;
+    const int u = U;
+    Eigen::Matrix<double, U, U> normal = Eigen::Matrix<double, U, U>::Zero();
+    for (const int i : used) {
+        const Eigen::Matrix<double, M, U> j = model.jacobian(i);
+        normal.noalias() += j.transpose() * j;
+        s.vtv += model.residual(i).squaredNorm();
+    }
+    const MatrixXd n = normal;
+    s.redundancy = M * int(used.size()) - u;
+    const VectorXd d = n.diagonal().cwiseSqrt().cwiseMax(1e-300).cwiseInverse();
+    const MatrixXd scaled = d.asDiagonal() * n * d.asDiagonal();
+    const Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(scaled);
+    const VectorXd values = eigen.eigenvalues();
+    if (!(values.minCoeff() > singularRatio * values.maxCoeff()))
+        return s;
+    s.inverse = d.asDiagonal() * scaled.inverse() * d.asDiagonal();
+    s.ok = true;
+    return s;
+}
+
+double fQuantile(int m, int r, double alpha)
+{
+    return boost::math::quantile(boost::math::fisher_f(m, r), 1 - alpha);
+}
+
+// The critical values of a fit's tests at level alpha, worked out once per fit: F's
+// quantile costs as much as a thousand points' tests.
+struct Criticals {
+    Criticals(int m, const Statistics &s, double alpha)
+    {
+        inFit = s.redundancy - m >= 1 ? fQuantile(m, s.redundancy - m, alpha) : notANumber;
+        outside = s.redundancy >= 1 ? fQuantile(m, s.redundancy, alpha) : notANumber;
+    }
+    double inFit, outside;
+};
+
+// Whether a symmetric matrix of 1 to 3 rows, less shift on its diagonal, is positive
+// definite (Sylvester's criterion: its leading minors are positive): whether its
+// smallest eigenvalue exceeds shift. In closed form, since every point is tested after
+// every point set aside.
+template <int M>
+bool definiteBeyond(const Eigen::Matrix<double, M, M> &q, double shift)
+{
+    const Eigen::Matrix<double, M, M> a = q - shift * Eigen::Matrix<double, M, M>::Identity();
+    if (!(a(0, 0) > 0))
+        return false;
+    if constexpr (M >= 2) {
+        if (!(a(0, 0) * a(1, 1) - a(0, 1) * a(1, 0) > 0))
+            return false;
+    }
+    if constexpr (M == 3) {
+        if (!(a.determinant() > 0))
+            return false;
+    }
+    return true;
+}
+
+// T and its critical value for point i against the fit (see adjustment.h).
+template <int M, int U, typename Fixed>
+void testPoint(const Fixed &model, const Statistics &s, const Criticals &criticals, int i, bool inFit, FitPoint *out)
+{
+    using Square = Eigen::Matrix<double, M, M>;
+    const int m = M;
+    out->statistic = out->critical = notANumber;
+    const Eigen::Matrix<double, M, 1> v = model.residual(i);
+    const Eigen::Matrix<double, M, U> j = model.jacobian(i);
+    const Square p = j * s.inverse.template topLeftCorner<U, U>() * j.transpose();
+    const Square identity = Square::Identity();
+    if (inFit) {
+        const int left = s.redundancy - m;
+        const Square q = identity - p;
+        if (left < 1 || !definiteBeyond<M>(q, untestableCofactor))
+            return;
+        // Fixed sizes up to 4 are inverted by Eigen in closed form, by cofactors.
+        const double omega = v.dot(q.inverse() * v);
+        const double s2 = std::max((s.vtv - omega) / left, roundingFloor * roundingFloor);
+        out->statistic = omega / (m * s2);
+        out->critical = criticals.inFit;
+    } else {
+        if (s.redundancy < 1)
+            return;
+        const Square outside = identity + p;
+        const double omega = v.dot(outside.inverse() * v);
+        const double s2 = std::max(s.vtv / s.redundancy, roundingFloor * roundingFloor);
+        out->statistic = omega / (m * s2);
+        out->critical = criticals.outside;
+    }
+}
+
+// Point k taken out of a fit without refitting it: the least-squares solution, the
+// inverse of the normal equations and v'v of the other points, exact for a linear model
+// (Sherman-Morrison-Woodbury) and, for Helmert7, to the square of the parameters'
+// change. The model's shift(delta) moves its unknowns; false when k cannot be taken out
+// (it alone determines some of them).
+template <int M, int U, typename Fixed>
+bool downdateOf(Fixed &model, Statistics &s, int k)
+{
+    using Square = Eigen::Matrix<double, M, M>;
+    const Eigen::Matrix<double, M, 1> v = model.residual(k);
+    const Eigen::Matrix<double, M, U> j = model.jacobian(k);
+    const Eigen::Matrix<double, U, U> inverse = s.inverse.template topLeftCorner<U, U>();
+    const Eigen::Matrix<double, U, M> sj = inverse * j.transpose();
+    const Square q = Square::Identity() - j * sj;
+    if (!definiteBeyond<M>(q, untestableCofactor) || s.redundancy - M < 1)
+        return false;
+    const Eigen::LDLT<Square> solver(q);
+    const Eigen::Matrix<double, M, 1> qv = solver.solve(v);
+    // With one component the update is an outer product by a number (and GCC 12 sees
+    // Eigen's vectorised outer product of a 1 x U matrix as reading beyond it).
+    Eigen::Matrix<double, U, U> updated = inverse;
+    if constexpr (M == 1) {
+        updated += (sj.col(0) / q(0, 0)) * sj.col(0).transpose();
+    } else {
+        const Eigen::Matrix<double, M, U> qsj = solver.solve(sj.transpose());
+        updated.noalias() += sj * qsj;
+    }
+    s.inverse = updated;
+    s.vtv -= v.dot(qv);
+    s.redundancy -= M;
+    const Eigen::Matrix<double, U, 1> delta = -sj * qv;
+    model.shift(delta);
+    return true;
+}
+
 class Model
 {
 public:
@@ -64,10 +203,14 @@ public:
     virtual int unknowns() const = 0;
     // Solves on the used points; false when they cannot determine the model.
     virtual bool solve(const std::vector<int> &used) = 0;
-    // Observed minus computed, and the derivatives of the computed value by the
-    // unknowns, for any point.
-    virtual VectorXd residual(int i) const = 0;
-    virtual MatrixXd jacobian(int i) const = 0;
+    // The normal equations on the used points, and the test of any point against them
+    // (each model's residual(i), observed minus computed, and jacobian(i), the
+    // derivatives of the computed value by the unknowns, are of its own fixed sizes).
+    virtual Statistics statistics(const std::vector<int> &used) const = 0;
+    virtual void test(const Statistics &s, const Criticals &criticals, int i, bool inFit, FitPoint *out) const = 0;
+    // Takes point i out of the solution and s without a refit (downdateOf); false when
+    // it cannot, and a refit is due.
+    virtual bool remove(Statistics &s, int i) = 0;
     virtual void store(Transformation *t) const = 0;
     int iterations = 0;
 
@@ -95,49 +238,44 @@ public:
 
     bool solve(const std::vector<int> &used) override
     {
+        const Vector3d oldCs = cs, oldCt = ct;
         cs = centroid<3>(points, used, false);
         ct = centroid<3>(points, used, true);
-        MatrixXd from(3, used.size()), to(3, used.size());
         double reach = 0;
-        for (std::size_t k = 0; k < used.size(); ++k) {
-            from.col(k) = points[used[k]].source - cs;
-            to.col(k) = points[used[k]].target - ct;
-            reach = std::max(reach, from.col(k).norm());
-        }
+        for (const int i : used)
+            reach = std::max(reach, (points[i].source - cs).norm());
         if (!(reach > 0))
             return false;
-        const Eigen::Matrix4d similarity = Eigen::umeyama(from, to, true);
-        const Matrix3d cr = similarity.topLeftCorner<3, 3>();
-        const double c = std::cbrt(cr.determinant());
-        if (!(c > 0))
+        if (solved) {
+            // A refit after a point was set aside starts from the last parameters, moved
+            // to the new centroids: the same transformation, a step or two from the new one.
+            t = oldCt + t + (1 + mu) * r * (cs - oldCs) - ct;
+        } else if (!start(used)) {
             return false;
-        Matrix3d frame = cr / c;
-        if (form.convention == RotationConvention::PositionVector)
-            frame.transposeInPlace();
-        // The angles of PROJ's coordinate-frame matrix R3(k) R2(t) R1(f).
-        angles[0] = std::atan2(-frame(2, 1), frame(2, 2));
-        angles[1] = std::asin(std::clamp(frame(2, 0), -1.0, 1.0));
-        angles[2] = std::atan2(-frame(1, 0), frame(0, 0));
-        mu = c - 1;
-        t = similarity.topRightCorner<3, 1>();
+        }
 
+        // Gauss-Newton on the normal equations, their columns scaled to unit length.
         iterations = 0;
         for (; iterations < maxIterations; ++iterations) {
-            MatrixXd a(3 * used.size(), 7);
-            VectorXd v(3 * used.size());
-            for (std::size_t k = 0; k < used.size(); ++k) {
-                a.middleRows<3>(3 * k) = jacobian(used[k]);
-                v.segment<3>(3 * k) = residual(used[k]);
+            Eigen::Matrix<double, 7, 7> n = Eigen::Matrix<double, 7, 7>::Zero();
+            Eigen::Matrix<double, 7, 1> b = Eigen::Matrix<double, 7, 1>::Zero();
+            for (const int i : used) {
+                const Eigen::Matrix<double, 3, 7> j = jacobian(i);
+                n.noalias() += j.transpose() * j;
+                b.noalias() += j.transpose() * residual(i);
             }
-            const VectorXd scale = a.colwise().norm().transpose().cwiseMax(1e-300);
-            const Eigen::ColPivHouseholderQR<MatrixXd> qr(a * scale.cwiseInverse().asDiagonal());
-            if (qr.rank() < 7)
+            const Eigen::Matrix<double, 7, 1> scale = n.diagonal().cwiseSqrt().cwiseMax(1e-300);
+            const Eigen::Matrix<double, 7, 7> scaled = scale.cwiseInverse().asDiagonal() * n * scale.cwiseInverse().asDiagonal();
+            const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<double, 7, 7>> eigen(scaled, Eigen::EigenvaluesOnly);
+            if (!(eigen.eigenvalues().minCoeff() > singularRatio * eigen.eigenvalues().maxCoeff()))
                 return false;
-            const VectorXd step = scale.cwiseInverse().asDiagonal() * qr.solve(v);
+            const Eigen::Matrix<double, 7, 1> step =
+                scale.cwiseInverse().asDiagonal() * scaled.ldlt().solve(scale.cwiseInverse().asDiagonal() * b);
             t += step.head<3>();
             for (int j = 0; j < 3; ++j)
                 angles[j] += step(3 + j);
             mu += step(6);
+            rotate();
             const double moved = std::max({step.head<3>().cwiseAbs().maxCoeff(),
                                            step.segment<3>(3).cwiseAbs().maxCoeff() * reach, std::fabs(step(6)) * reach});
             if (!std::isfinite(moved))
@@ -147,22 +285,38 @@ public:
                 break;
             }
         }
+        solved = true;
         return true;
     }
 
-    VectorXd residual(int i) const override
+    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<3, 7>(*this, used); }
+    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
     {
-        return (points[i].target - ct) - (t + (1 + mu) * rotation(angles) * (points[i].source - cs));
+        testPoint<3, 7>(*this, s, c, i, inFit, out);
+    }
+    bool remove(Statistics &s, int i) override { return downdateOf<3, 7>(*this, s, i); }
+    void shift(const Eigen::Matrix<double, 7, 1> &delta)
+    {
+        t += delta.head<3>();
+        for (int j = 0; j < 3; ++j)
+            angles[j] += delta(3 + j);
+        mu += delta(6);
+        rotate();
     }
 
-    MatrixXd jacobian(int i) const override
+    Vector3d residual(int i) const
     {
-        MatrixXd j(3, 7);
+        return (points[i].target - ct) - (t + (1 + mu) * r * (points[i].source - cs));
+    }
+
+    Eigen::Matrix<double, 3, 7> jacobian(int i) const
+    {
+        Eigen::Matrix<double, 3, 7> j;
         const Vector3d d = points[i].source - cs;
         j.leftCols<3>() = Matrix3d::Identity();
         for (int k = 0; k < 3; ++k)
-            j.col(3 + k) = (1 + mu) * rotationDerivative(k) * d;
-        j.col(6) = rotation(angles) * d;
+            j.col(3 + k) = (1 + mu) * dr[k] * d;
+        j.col(6) = r * d;
         return j;
     }
 
@@ -183,8 +337,8 @@ public:
         MatrixXd g(3, 7);
         g.leftCols<3>() = Matrix3d::Identity();
         for (int k = 0; k < 3; ++k)
-            g.col(3 + k) = -(1 + mu) * rotationDerivative(k) * cs;
-        g.col(6) = -rotation(angles) * cs;
+            g.col(3 + k) = -(1 + mu) * dr[k] * cs;
+        g.col(6) = -r * cs;
         return g;
     }
 
@@ -211,6 +365,46 @@ private:
         return m;
     }
 
+    // The closed-form least-squares similarity of the centred points (Umeyama 1991), as
+    // Eigen's umeyama computes it, from their 3x3 moments: the start of Gauss-Newton.
+    bool start(const std::vector<int> &used)
+    {
+        Matrix3d moments = Matrix3d::Zero();
+        double variance = 0;
+        for (const int i : used) {
+            const Vector3d d = points[i].source - cs;
+            moments.noalias() += (points[i].target - ct) * d.transpose();
+            variance += d.squaredNorm();
+        }
+        const Eigen::JacobiSVD<Matrix3d> svd(moments, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        Vector3d sign = Vector3d::Ones();
+        if (svd.matrixU().determinant() * svd.matrixV().determinant() < 0)
+            sign(2) = -1;
+        const Matrix3d rotationOnly = svd.matrixU() * sign.asDiagonal() * svd.matrixV().transpose();
+        const double c = svd.singularValues().dot(sign) / variance;
+        if (!(c > 0))
+            return false;
+        Matrix3d frame = rotationOnly;
+        if (form.convention == RotationConvention::PositionVector)
+            frame.transposeInPlace();
+        // The angles of PROJ's coordinate-frame matrix R3(k) R2(t) R1(f).
+        angles[0] = std::atan2(-frame(2, 1), frame(2, 2));
+        angles[1] = std::asin(std::clamp(frame(2, 0), -1.0, 1.0));
+        angles[2] = std::atan2(-frame(1, 0), frame(0, 0));
+        mu = c - 1;
+        t = Vector3d::Zero();
+        rotate();
+        return true;
+    }
+
+    // The matrix and its derivatives at the current angles, for every point alike.
+    void rotate()
+    {
+        r = rotation(angles);
+        for (int k = 0; k < 3; ++k)
+            dr[k] = rotationDerivative(k);
+    }
+
     Matrix3d rotationDerivative(int k) const
     {
         double up[3] = {angles[0], angles[1], angles[2]};
@@ -224,6 +418,9 @@ private:
     Vector3d cs = Vector3d::Zero(), ct = Vector3d::Zero(), t = Vector3d::Zero();
     double angles[3] = {};
     double mu = 0;
+    bool solved = false;
+    Matrix3d r = Matrix3d::Identity();
+    Matrix3d dr[3] = {Matrix3d::Zero(), Matrix3d::Zero(), Matrix3d::Zero()};
 };
 
 // EPSG 9621 as E' - ctE = t1 + a (E - csE) + b (N - csN), N' - ctN = t2 - b (E - csE) +
@@ -251,21 +448,35 @@ public:
             return false;
         a = along / sum;
         b = across / sum;
+        t = Eigen::Vector2d::Zero();
         iterations = 1;
         return true;
     }
 
-    VectorXd residual(int i) const override
+    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<2, 4>(*this, used); }
+    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
+    {
+        testPoint<2, 4>(*this, s, c, i, inFit, out);
+    }
+    bool remove(Statistics &s, int i) override { return downdateOf<2, 4>(*this, s, i); }
+    void shift(const Eigen::Vector4d &delta)
+    {
+        t += delta.head<2>();
+        a += delta(2);
+        b += delta(3);
+    }
+
+    Eigen::Vector2d residual(int i) const
     {
         const Eigen::Vector2d d = points[i].source.head<2>() - cs;
         const Eigen::Vector2d e = points[i].target.head<2>() - ct;
-        return Eigen::Vector2d(e.x() - (a * d.x() + b * d.y()), e.y() - (-b * d.x() + a * d.y()));
+        return Eigen::Vector2d(e.x() - (t.x() + a * d.x() + b * d.y()), e.y() - (t.y() - b * d.x() + a * d.y()));
     }
 
-    MatrixXd jacobian(int i) const override
+    Eigen::Matrix<double, 2, 4> jacobian(int i) const
     {
         const Eigen::Vector2d d = points[i].source.head<2>() - cs;
-        MatrixXd j(2, 4);
+        Eigen::Matrix<double, 2, 4> j;
         j << 1, 0, d.x(), d.y(), 0, 1, d.y(), -d.x();
         return j;
     }
@@ -276,22 +487,32 @@ public:
         const double m = std::hypot(a, b);
         p.scalePpm = (m - 1) * 1e6;
         p.rotation = std::atan2(b, a) * arcSecondsPerRadian;
-        p.dx = ct.x() - a * cs.x() - b * cs.y();
-        p.dy = ct.y() + b * cs.x() - a * cs.y();
+        p.dx = ct.x() + t.x() - a * cs.x() - b * cs.y();
+        p.dy = ct.y() + t.y() + b * cs.x() - a * cs.y();
     }
 
 private:
     Eigen::Vector2d cs = Eigen::Vector2d::Zero(), ct = Eigen::Vector2d::Zero();
+    Eigen::Vector2d t = Eigen::Vector2d::Zero();  // at the centroids: zero but after a point is taken out
     double a = 1, b = 0;
 };
 
-// zeta = h - H over the plane, in km from the used points' centroid.
+// zeta = h - H over the plane, in km from the used points' centroid: the plane (3
+// unknowns) or the quadratic surface (6).
+template <int U>
 class HeightModel : public Model
 {
 public:
-    HeightModel(const std::vector<FramePoint> &points, TransformModel model) : Model(points), model(model) {}
+    using Model::Model;
     int components() const override { return 1; }
-    int unknowns() const override { return parameterCount(model); }
+    int unknowns() const override { return U; }
+    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<1, U>(*this, used); }
+    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
+    {
+        testPoint<1, U>(*this, s, c, i, inFit, out);
+    }
+    bool remove(Statistics &s, int i) override { return downdateOf<1, U>(*this, s, i); }
+    void shift(const Eigen::Matrix<double, U, 1> &delta) { coefficients += delta; }
 
     bool solve(const std::vector<int> &used) override
     {
@@ -310,17 +531,17 @@ public:
         return true;
     }
 
-    VectorXd residual(int i) const override
+    Eigen::Matrix<double, 1, 1> residual(int i) const
     {
-        return VectorXd::Constant(1, points[i].source.z() - (jacobian(i) * coefficients)(0));
+        return Eigen::Matrix<double, 1, 1>(points[i].source.z() - (jacobian(i) * coefficients)(0));
     }
 
-    MatrixXd jacobian(int i) const override
+    Eigen::Matrix<double, 1, U> jacobian(int i) const
     {
         const double x = (points[i].source.x() - origin.x()) / 1000.0;
         const double y = (points[i].source.y() - origin.y()) / 1000.0;
-        MatrixXd j(1, unknowns());
-        if (model == TransformModel::HeightQuadratic)
+        Eigen::Matrix<double, 1, U> j;
+        if constexpr (U == 6)
             j << 1, x, y, x * x, x * y, y * y;
         else
             j << 1, x, y;
@@ -338,9 +559,8 @@ public:
     }
 
 private:
-    TransformModel model;
     Eigen::Vector2d origin = Eigen::Vector2d::Zero();
-    VectorXd coefficients;
+    Eigen::Matrix<double, U, 1> coefficients = Eigen::Matrix<double, U, 1>::Zero();
 };
 
 // One side of a common point in geocentric coordinates; false when it is no point.
@@ -386,68 +606,6 @@ Matrix3d localFrame(double lon, double lat)
         -std::sin(p) * std::cos(l), -std::sin(p) * std::sin(l), std::cos(p),      //
         std::cos(p) * std::cos(l), std::cos(p) * std::sin(l), std::sin(p);
     return m;
-}
-
-struct Statistics {
-    bool ok = false;
-    double vtv = 0;
-    int redundancy = 0;
-    MatrixXd inverse;  // of the normal equations
-};
-
-Statistics statisticsOf(const Model &model, const std::vector<int> &used)
-{
-    Statistics s;
-    const int u = model.unknowns();
-    MatrixXd n = MatrixXd::Zero(u, u);
-    for (const int i : used) {
-        const MatrixXd j = model.jacobian(i);
-        n += j.transpose() * j;
-        s.vtv += model.residual(i).squaredNorm();
-    }
-    s.redundancy = model.components() * int(used.size()) - u;
-    const VectorXd d = n.diagonal().cwiseSqrt().cwiseMax(1e-300).cwiseInverse();
-    const MatrixXd scaled = d.asDiagonal() * n * d.asDiagonal();
-    const Eigen::SelfAdjointEigenSolver<MatrixXd> eigen(scaled);
-    const VectorXd values = eigen.eigenvalues();
-    if (!(values.minCoeff() > singularRatio * values.maxCoeff()))
-        return s;
-    s.inverse = d.asDiagonal() * scaled.inverse() * d.asDiagonal();
-    s.ok = true;
-    return s;
-}
-
-double fQuantile(int m, int r, double alpha)
-{
-    return boost::math::quantile(boost::math::fisher_f(m, r), 1 - alpha);
-}
-
-// T and its critical value for point i against the fit (see adjustment.h).
-void testPoint(const Model &model, const Statistics &s, int i, bool inFit, double alpha, FitPoint *out)
-{
-    const int m = model.components();
-    out->statistic = out->critical = notANumber;
-    const VectorXd v = model.residual(i);
-    const MatrixXd j = model.jacobian(i);
-    const MatrixXd p = j * s.inverse * j.transpose();
-    const MatrixXd identity = MatrixXd::Identity(m, m);
-    if (inFit) {
-        const int left = s.redundancy - m;
-        const MatrixXd q = identity - p;
-        if (left < 1 || Eigen::SelfAdjointEigenSolver<MatrixXd>(q).eigenvalues().minCoeff() < untestableCofactor)
-            return;
-        const double omega = v.dot(q.ldlt().solve(v));
-        const double s2 = std::max((s.vtv - omega) / left, roundingFloor * roundingFloor);
-        out->statistic = omega / (m * s2);
-        out->critical = fQuantile(m, left, alpha);
-    } else {
-        if (s.redundancy < 1)
-            return;
-        const double omega = v.dot((identity + p).ldlt().solve(v));
-        const double s2 = std::max(s.vtv / s.redundancy, roundingFloor * roundingFloor);
-        out->statistic = omega / (m * s2);
-        out->critical = fQuantile(m, s.redundancy, alpha);
-    }
 }
 
 // The ratio of the short to the long spread of the used points on the plane.
@@ -539,7 +697,8 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     else if (t.model == TransformModel::Similarity4)
         model.reset(new SimilarityModel(frame));
     else
-        model.reset(new HeightModel(frame, t.model));
+        model.reset(t.model == TransformModel::HeightQuadratic ? static_cast<Model *>(new HeightModel<6>(frame))
+                                                                : new HeightModel<3>(frame));
     const int m = model->components();
 
     // The points on a plane, east and north of the candidates' centroid (for Helmert7
@@ -574,35 +733,53 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
             return report;
         }
     }
+    // Data snooping: after each point set aside, the fit is moved by the downdate
+    // (O(n) for the tests alone); when no point fails, it is refitted exactly and tested
+    // again, so the result is that of refitting after every point.
     Statistics stats;
+    bool fresh = false;       // the model and stats are a fit on `used`
+    bool downdated = false;   // points were taken out since
     for (;;) {
-        // Points on a line in plan leave the rotation about it to the earth's curvature.
-        if ((helmert && spreadOf(plane, used) < degenerateSpread) || !model->solve(used)
-            || !(stats = statisticsOf(*model, used)).ok) {
-            report.error = PointError::DegeneratePoints;
-            return report;
+        if (!fresh) {
+            // Points on a line in plan leave the rotation about it to the earth's curvature.
+            if ((helmert && spreadOf(plane, used) < degenerateSpread) || !model->solve(used)
+                || !(stats = model->statistics(used)).ok) {
+                report.error = PointError::DegeneratePoints;
+                return report;
+            }
+            fresh = true;
+            downdated = false;
         }
         int worst = -1;
         double worstRatio = 1;
+        const Criticals criticals(m, stats, options.alpha);
         for (const int i : used) {
             FitPoint tested;
-            testPoint(*model, stats, i, true, options.alpha, &tested);
+            model->test(stats, criticals, i, true, &tested);
             const double ratio = tested.statistic / tested.critical;
             if (input[i].use == CommonPoint::Use::Auto && ratio > worstRatio) {
                 worst = i;
                 worstRatio = ratio;
             }
         }
+        if (downdated && (worst < 0 || int(used.size()) - 1 < report.needed)) {
+            fresh = false;  // decide on the exact fit
+            continue;
+        }
         if (worst < 0)
             break;
         if (int(used.size()) - 1 < report.needed) {
             FitPoint tested;
-            testPoint(*model, stats, worst, true, options.alpha, &tested);
+            model->test(stats, criticals, worst, true, &tested);
             report.warnings.push_back({FitWarningKind::NotSetAside, tested.statistic, worst});
             break;
         }
         used.erase(std::find(used.begin(), used.end(), worst));
         report.points[worst].setAside = true;
+        if (model->remove(stats, worst))
+            downdated = true;
+        else
+            fresh = false;
     }
     model->store(&t);
     report.iterations = model->iterations;
@@ -615,6 +792,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
         report.warnings.push_back({FitWarningKind::LargeSigma0, report.sigma0, -1});
     report.criticalValue = stats.redundancy - m >= 1 ? fQuantile(m, stats.redundancy - m, options.alpha) : notANumber;
 
+    const Criticals criticals(m, stats, options.alpha);
     std::vector<bool> inFit(input.size(), false);
     for (const int i : used)
         inFit[i] = true;
@@ -627,7 +805,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
         presentResidual(t, input[i], &p);
         if (p.error != PointError::None)
             continue;
-        testPoint(*model, stats, i, p.used, options.alpha, &p);
+        model->test(stats, criticals, i, p.used, &p);
         if (input[i].check) {
             ++report.checkPoints;
             checkPlane += p.pointError * p.pointError;
