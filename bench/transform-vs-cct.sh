@@ -39,17 +39,21 @@ paste -d ' ' "$work/ours.txt" "$work/cct.txt" | awk '
     { for (k = 1; k <= 3; k++) { d = abs($k - $(k + 3)); m = d > m ? d : m } }
     END { printf "largest difference from cct: %.4f m (both written to the millimetre)\n", m }'
 
-# The fit on 1,000 common points over 300 km, centimetre noise and a few blunders.
+# The fit on common points over 300 km, centimetre noise and 0.5 m blunders: 1,000 with
+# 10, 20,000 with 200 and 100,000 with 300 (data snooping, one thread).
 krass="+a=6378245 +rf=298.3"; cgcs="+a=6378137 +rf=298.257222101"
 truth="+proj=pipeline +step +inv +proj=tmerc +lon_0=120 +x_0=40500000 $krass +step +proj=cart $krass
  +step +proj=helmert +x=31.4 +y=-144.3 +z=-74.8 +rx=0 +ry=0 +rz=0.814 +s=-0.38 +convention=position_vector
  +step +inv +proj=cart $cgcs +step +proj=tmerc +lon_0=120 +x_0=40500000 $cgcs"
-awk 'BEGIN { srand(7); for (i = 0; i < 1000; i++)
-    printf "%.3f %.3f %.3f\n", 40350000 + rand() * 300000, 3500000 + rand() * 300000, rand() * 200 }' > "$work/sources.txt"
-# shellcheck disable=SC2086
-cct -d 4 $truth "$work/sources.txt" | paste -d ' ' "$work/sources.txt" - | awk 'BEGIN { srand(8) }
-    function noise() { return (rand() + rand() + rand() - 1.5) * 0.02 }
-    { printf "P%d %s %s %s %.3f %.3f %.3f\n", NR, $1, $2, $3, $4 + noise(), $5 + noise() + (NR % 97 == 0 ? 0.5 : 0), $6 + noise() }' > "$work/common.txt"
-read -r fit_wall fit_cpu < <(best sh -c "$cli ${fit[*]} '$work/common.txt' > '$work/report.txt'")
-printf 'fit        1000 common points: %.2f s wall %.2f s CPU, %s set aside\n' "$fit_wall" "$fit_cpu" \
-    "$(grep -c '剔除' "$work/report.txt")"
+for size in "1000 97" "20000 100" "100000 333"; do
+    read -r points every <<< "$size"
+    awk -v n="$points" 'BEGIN { srand(7); for (i = 0; i < n; i++)
+        printf "%.3f %.3f %.3f\n", 40350000 + rand() * 300000, 3500000 + rand() * 300000, rand() * 200 }' > "$work/sources.txt"
+    # shellcheck disable=SC2086
+    cct -d 4 $truth "$work/sources.txt" | paste -d ' ' "$work/sources.txt" - | awk -v every="$every" 'BEGIN { srand(8) }
+        function noise() { return (rand() + rand() + rand() - 1.5) * 0.02 }
+        { printf "P%d %s %s %s %.3f %.3f %.3f\n", NR, $1, $2, $3, $4 + noise(), $5 + noise() + (NR % every == 0 ? 0.5 : 0), $6 + noise() }' > "$work/common.txt"
+    read -r fit_wall fit_cpu < <(best sh -c "$cli ${fit[*]} '$work/common.txt' > '$work/report.txt'")
+    printf 'fit        %d common points, %d blunders: %.2f s wall %.2f s CPU, %s set aside\n' "$points" \
+        "$((points / every))" "$fit_wall" "$fit_cpu" "$(grep -c '剔除' "$work/report.txt")"
+done
