@@ -19,6 +19,8 @@ namespace {
 
 // More common points than any survey holds; a file beyond it is no list of them.
 constexpr std::size_t maxCommonPoints = 100000;
+// More lines, comments and empty ones included, than any list of common points has.
+constexpr std::size_t maxCommonPointLines = 1000000;
 
 struct ReadLines {
     bool ok = false;
@@ -40,6 +42,7 @@ ReadLines readLines(const QString &path, bool stdinClosed)
     ListBlock block;
     DecodedBlock decoded;
     std::vector<PointError> faults;
+    std::size_t content = 0;
     while (reader.next(&block)) {
         decodeListBlock(block, &decoded);
         for (const ListLine &line : decoded.lines) {
@@ -49,11 +52,20 @@ ReadLines readLines(const QString &path, bool stdinClosed)
                 read.error = QStringLiteral("第 %1 行超过 %2 字节，不是公共点文件").arg(read.texts.size() + 1).arg(maxListLineBytes);
                 return read;
             }
-            read.texts.push_back(line.text.toString());
+            // Comments and empty lines, which the reader skips, are kept as empty lines:
+            // their numbers count, their text does not.
+            const QStringView trimmed = line.text.trimmed();
+            const bool skipped = line.fault == PointError::None && (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')));
+            read.texts.push_back(skipped ? QString() : line.text.toString());
             faults.push_back(line.fault);
+            content += !skipped;
         }
-        if (read.texts.size() > maxCommonPoints + 1000) {
+        if (content > maxCommonPoints + 1000) {
             read.error = QStringLiteral("超过 %1 行，不是公共点文件").arg(maxCommonPoints);
+            return read;
+        }
+        if (read.texts.size() > maxCommonPointLines) {
+            read.error = QStringLiteral("超过 %1 行（含注释与空行），不是公共点文件").arg(maxCommonPointLines);
             return read;
         }
     }

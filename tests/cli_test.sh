@@ -356,6 +356,16 @@ check "fit: a device refused" 21 "$rc$(grep -c '设备' "$work/err")"
 timeout 60 sh -c "cat /dev/zero | '$cli' --fit similarity-4 -" >/dev/null 2>"$work/err"; rc=$?
 check "fit: an endless line refused" 21 "$rc$(grep -c '超过 4096 字节' "$work/err")"
 
+# 100,000 comment lines of 4,000 bytes among a dozen points: kept as line numbers, not
+# text (they took 800 MB); the fit runs within 400 MB of address space. Not under
+# AddressSanitizer, whose shadow memory alone reserves terabytes of it.
+if [ -z "${ASAN_OPTIONS:-}" ]; then
+    pad=$(printf '%4000s' | tr ' ' 'x')
+    (ulimit -v 400000; { head -6 "$tf/common.txt"; yes "# $pad" | head -100000; tail -6 "$tf/common.txt"; } \
+        | "$cli" "${fit[@]}" - > "$work/out" 2>"$work/err"); rc=$?
+    check "fit: comment lines cost no memory" "0 1" "$rc $(grep -c '^tx = ' "$work/out")"
+fi
+
 # -o through a link to no file yet makes that file and keeps the link; links in a circle
 # are refused.
 ln -s "$work/made.txt" "$work/dangling.txt"

@@ -80,6 +80,7 @@ class TestSurveyFiles : public QObject
     Q_OBJECT
 
 private slots:
+    void smallFileUnderAMemoryLimit_data();
     void smallFileUnderAMemoryLimit();
     void notRegularFilesRefusedUnopened();
     void workbooksThatWouldReadInPart_data();
@@ -354,24 +355,50 @@ void TestSurveyFiles::kmlCarriesHeightsInLinearTime()
 }
 
 
-// A two-line table takes what it holds, not what the largest file could: read by a
-// process bounded to 256 MiB of address space more than it has at start.
+// A two-line table takes what it holds, not what the largest file could, and a table of
+// more cells than the budget is refused before its rows are parsed (it took 1.87 GB
+// first): read by a process bounded to 256 MiB of address space more than it has at
+// start.
+void TestSurveyFiles::smallFileUnderAMemoryLimit_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<QByteArray>("row");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("two lines") << QByteArray("点号,X,Y\n") << QByteArray("A,3677506,40539189\n") << 1 << 0 << QString();
+    // 64 cells a row, 500,000 rows: 32,000,000 cells in 64 MB.
+    QByteArray wide;
+    for (int k = 0; k < 63; ++k)
+        wide += "1,";
+    wide += "1\n";
+    QTest::newRow("32,000,000 cells") << QByteArray() << wide << 500000 << 1 << QStringLiteral("表格过大");
+}
+
 void TestSurveyFiles::smallFileUnderAMemoryLimit()
 {
+    QFETCH(QByteArray, head);
+    QFETCH(QByteArray, row);
+    QFETCH(int, rows);
+    QFETCH(int, exitCode);
+    QFETCH(QString, reason);
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("AddressSanitizer reserves far more address space than any bound here");
 #endif
     QTemporaryDir dir;
-    const QString path = dir.filePath("two.csv");
+    const QString path = dir.filePath("table.csv");
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("点号,X,Y\nA,3677506,40539189\n");
+    file.write(head);
+    for (int i = 0; i < rows; ++i)
+        file.write(row);
     file.close();
     QProcess probe;
     probe.start(QStringLiteral(SURVEY_PROBE), {path});
     QVERIFY(probe.waitForFinished(60000));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(probe.exitCode(), 0);
+    QCOMPARE(probe.exitCode(), exitCode);
+    QVERIFY(QString::fromLocal8Bit(probe.readAllStandardError()).contains(reason));
 }
 
 QTEST_GUILESS_MAIN(TestSurveyFiles)

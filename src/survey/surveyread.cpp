@@ -128,24 +128,36 @@ struct RecordScan {
     qint64 unclosedQuoteLine = 0;  // 1-based line of a quote left open, or 0
     qint64 longestRecord = 0;      // bytes
     qint64 longestRecordLine = 0;  // 1-based line where it starts
+    // At least as many cells as the parser will find: one per record with any text,
+    // and one more per separator outside quotes (runs of spaces not counted).
+    qint64 fewestCells = 0;
 };
 
-RecordScan scanRecords(const QByteArray &utf8)
+RecordScan scanRecords(const QByteArray &utf8, char separator)
 {
     RecordScan scan;
     bool quoted = false;
     qint64 line = 1, openedOn = 0, recordStart = 0, recordLine = 1;
     const char *data = utf8.constData();
     const qsizetype size = utf8.size();
+    const bool counted = separator != ' ';
     const auto endRecord = [&](qsizetype end) {
         if (end - recordStart > scan.longestRecord) {
             scan.longestRecord = end - recordStart;
             scan.longestRecordLine = recordLine;
         }
+        for (qsizetype k = recordStart; k < end; ++k) {
+            if (data[k] != '\r' && data[k] != ' ') {
+                ++scan.fewestCells;
+                break;
+            }
+        }
     };
     for (qsizetype i = 0; i < size; ++i) {
         const char c = data[i];
-        if (c == '\n') {
+        if (c == separator && counted && !quoted) {
+            ++scan.fewestCells;
+        } else if (c == '\n') {
             ++line;
             if (!quoted) {
                 endRecord(i);
@@ -208,7 +220,19 @@ SurveyRead readDelimited(const QByteArray &utf8, const SurveyProgress &progress)
         done();
         return read;
     }
-    const RecordScan scan = scanRecords(utf8);
+    // The separator of the first line: comma, tab, semicolon or spaces.
+    const qsizetype firstEnd = utf8.indexOf('\n');
+    const QByteArray firstLine = utf8.left(firstEnd < 0 ? utf8.size() : firstEnd);
+    const char separator[2] = {CSVDetectSeperator(firstLine.constData()), 0};
+    const bool spaces = separator[0] == ' ';
+    const RecordScan scan = scanRecords(utf8, separator[0]);
+    // Refused before a row is parsed: a table beyond the budget would take its whole
+    // memory first.
+    if (scan.fewestCells > maxCells) {
+        read.error = cellBudgetText();
+        done();
+        return read;
+    }
     if (scan.unclosedQuoteLine > 0) {
         read.error = SurveyTexts::tr("第 %1 行的引号没有闭合：其后的各行会并入一个单元格，未载入").arg(scan.unclosedQuoteLine);
         done();
@@ -219,11 +243,6 @@ SurveyRead readDelimited(const QByteArray &utf8, const SurveyProgress &progress)
         done();
         return read;
     }
-    // The separator of the first line: comma, tab, semicolon or spaces.
-    const qsizetype firstEnd = utf8.indexOf('\n');
-    const QByteArray firstLine = utf8.left(firstEnd < 0 ? utf8.size() : firstEnd);
-    const char separator[2] = {CSVDetectSeperator(firstLine.constData()), 0};
-    const bool spaces = separator[0] == ' ';
     int rows = 0;
     for (;;) {
         CPLErrorReset();
