@@ -89,6 +89,7 @@ private slots:
     void tooLargeRefusedUnread();
     void fullDiskKeepsTheEarlierFile_data();
     void fullDiskKeepsTheEarlierFile();
+    void dxfRoomAskedHoldsTheDrawing();
     void readOnlyAndLinkedTargets_data();
     void readOnlyAndLinkedTargets();
     void kmlCarriesHeightsInLinearTime();
@@ -269,6 +270,28 @@ void TestSurveyFiles::fullDiskKeepsTheEarlierFile()
     QVERIFY2(written.error.contains("磁盘空间不足"), qPrintable(written.error));
     QCOMPARE(left, QByteArray("earlier"));
     QCOMPARE(leftovers, QStringList{name});
+}
+
+// A DXF save asks the disk for room first, since GDAL's DXF writer does not survive a
+// full disk: the room it asks for holds the drawing, labels of long Chinese names and
+// codes escaped, and is no absurd multiple of it.
+void TestSurveyFiles::dxfRoomAskedHoldsTheDrawing()
+{
+    SurveyTable table = bigTable(readOk(dataDir + "points.csv"));
+    const int name = table.columnOf(ColumnRole::Name);
+    const int code = table.columnOf(ColumnRole::Code);
+    QVERIFY(name >= 0 && code >= 0);
+    for (int i = 0; i < table.rowCount(); ++i) {
+        table.columns[name][i] = QStringLiteral("控制点北京市海淀区第%1号").arg(i).repeated(i % 7 + 1);
+        table.columns[code][i] = QStringLiteral("图根导线点甲级%1").arg(i % 50);
+    }
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const SurveyOutput output{&table, &results, cgcs()};
+    const QString path = dir.filePath("room.dxf");
+    QVERIFY(writeSurveyFile(path, SurveyFormat::Dxf, output, {}).ok);
+    const qint64 written = QFileInfo(path).size();
+    const qint64 asked = dxfBytesAtMost(output);
+    QVERIFY2(written <= asked && asked < 20 * written, qPrintable(QStringLiteral("%1 written, %2 asked").arg(written).arg(asked)));
 }
 
 void TestSurveyFiles::readOnlyAndLinkedTargets_data()

@@ -101,6 +101,11 @@ struct SurveyWrite {
     QString error;
 };
 
+// The most bytes a DXF drawing of the output takes, labels and layers escaped: a DXF
+// save first makes sure the disk has that much room, since GDAL's DXF writer does not
+// survive a full disk.
+qint64 dxfBytesAtMost(const SurveyOutput &output);
+
 // Writes the table with every input column and the result and note columns (or, for
 // CASS, DXF and the GIS formats, the points themselves) to path, through a temporary
 // file beside it that is renamed over path only when complete: a failed or cancelled

@@ -690,6 +690,27 @@ SurveyWrite writeCass(const QString &path, const SurveyOutput &output, const Sur
 
 }  // namespace
 
+qint64 dxfBytesAtMost(const SurveyOutput &output)
+{
+    // GDAL's header and trailer, with the tables of layers and styles; then per row a
+    // point and a label of some 600 bytes each, and their text: the name once and the
+    // layer's twice in the entities and once in the layer table, at most 7 bytes a
+    // character once escaped.
+    constexpr qint64 frame = 256 * 1024, perRow = 2048, perCharacter = 8;
+    const char *header = CPLFindFile("GDAL", "header.dxf");
+    qint64 bytes = frame + (header ? QFileInfo(QString::fromUtf8(header)).size() : 0);
+    const SurveyTable &table = *output.table;
+    const int nameColumn = table.columnOf(ColumnRole::Name);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const qint64 name = nameColumn >= 0 ? table.columns[nameColumn][row].size() : 0;
+        const qint64 layer = row < int(output.results->size())
+                                 ? QString::fromUtf8(dxfLayerName(table, (*output.results)[std::size_t(row)], row)).size()
+                                 : 0;
+        bytes += perRow + perCharacter * (name + 3 * layer);
+    }
+    return bytes;
+}
+
 SurveyWrite writeSurveyFile(const QString &path, SurveyFormat format, const SurveyOutput &output,
                             const SurveyProgress &progress)
 {
@@ -702,6 +723,9 @@ SurveyWrite writeSurveyFile(const QString &path, SurveyFormat format, const Surv
     ReplacementFile target;
     if (!target.prepare(path))
         return failed(target.error());
+    // GDAL's DXF writer crashes on a full disk: it never meets one.
+    if (format == SurveyFormat::Dxf && folderIsFull(target.path(), dxfBytesAtMost(output)))
+        return failed(SurveyTexts::tr("磁盘空间不足"));
     int features = 0;
     SurveyWrite written = writeWithGdal(target.path(), format, output, progress, &features);
     if (written.ok) {
