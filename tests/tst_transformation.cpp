@@ -109,6 +109,7 @@ private slots:
     void fitReproducesPublishedParameters_data();
     void fitReproducesPublishedParameters();
     void blunderIsSetAside();
+    void fitStopsWhenAsked();
     void manyBlundersAsIfRefittedEachTime_data();
     void manyBlundersAsIfRefittedEachTime();
     void forcedPointsStayWhereTheUserPutThem();
@@ -417,8 +418,13 @@ void TestTransformation::manyBlundersAsIfRefittedEachTime()
         options.model = kind == TransformModel::Helmert7 ? gridModel() : Transformation();
         options.model.model = kind;
         options.alpha = 1e-6;
+        int steps = 0;
+        options.progress = [&](int setAside) { return ++steps == setAside; };
         const FitReport report = fitTransformation(points, options);
         QCOMPARE(report.error, PointError::None);
+        QVERIFY(!report.cancelled);
+        QCOMPARE(steps, 4);
+        options.progress = nullptr;
         std::vector<CommonPoint> without = points;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const bool blunder = std::find(std::begin(blunders), std::end(blunders), i) != std::end(blunders);
@@ -437,6 +443,22 @@ void TestTransformation::manyBlundersAsIfRefittedEachTime()
             QVERIFY2(apart < 1e-6, qPrintable(QStringLiteral("seed %1: %2 m").arg(seed).arg(apart)));
         }
     }
+}
+
+// The window's progress dialog can stop a fit between its steps: it then has no result.
+void TestTransformation::fitStopsWhenAsked()
+{
+    std::vector<CommonPoint> points = gridPoints(60000, 5, epsg15920());
+    points[7].target[0] += 0.8;
+    points[12].target[1] += 0.6;
+    FitOptions options;
+    options.model = gridModel();
+    options.progress = [](int) { return false; };
+    const FitReport stopped = fitTransformation(points, options);
+    QVERIFY(stopped.cancelled);
+    options.progress = nullptr;
+    const FitReport whole = fitTransformation(points, options);
+    QVERIFY(!whole.cancelled && whole.error == PointError::None && whole.points[7].setAside && whole.points[12].setAside);
 }
 
 void TestTransformation::blunderIsSetAside()

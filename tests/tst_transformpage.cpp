@@ -22,10 +22,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +82,7 @@ private slots:
     void refusesWhatCannotBeFitted();
     void fittedParametersServeTheSurveyPage();
     void numberedPointsAsTheCommandLineReadsThem();
+    void largeFitCanBeStopped();
 
 private:
     TransformPage *page() const { return widget<TransformPage>("transformTab"); }
@@ -354,6 +357,45 @@ void TestTransformPage::numberedPointsAsTheCommandLineReadsThem()
     QCOMPARE(page()->transformation().helmert.tx, cli.transformation.helmert.tx);
     QCOMPARE(page()->transformation().helmert.rz, cli.transformation.helmert.rz);
     QCOMPARE(page()->transformation().helmert.scalePpm, cli.transformation.helmert.scalePpm);
+}
+
+// A fit of thousands of points runs behind a progress dialog whose 取消 stops it, with
+// no parameters; asked again, it fits.
+void TestTransformPage::largeFitCanBeStopped()
+{
+    QByteArray lines;
+    for (int i = 0; i < 3000; ++i) {
+        const double e = 40530000.0 + 37.0 * (i % 60) * 11, n = 3670000.0 + 53.0 * (i / 60) * 7;
+        const double blunder = i % 500 == 7 ? 0.7 : 0.0;
+        lines += QStringLiteral("P%1 %2 %3 %4 %5\n")
+                     .arg(i)
+                     .arg(e, 0, 'f', 3)
+                     .arg(n, 0, 'f', 3)
+                     .arg(e + 12.5 + blunder + 0.001 * (i % 7), 0, 'f', 3)
+                     .arg(n - 30.25 + 0.001 * (i % 5), 0, 'f', 3)
+                     .toUtf8();
+    }
+    const QString path = work->filePath("large.txt");
+    QFile out(path);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(lines);
+    out.close();
+    widget<QComboBox>("modelComboBox")->setCurrentIndex(1);
+    page()->openFile(path);
+    QCOMPARE(page()->commonPoints()->table().rowCount(), 3000);
+    bool shown = false;
+    QTimer::singleShot(0, page(), [&] {
+        for (QProgressDialog *dialog : page()->findChildren<QProgressDialog *>()) {
+            shown = true;
+            dialog->cancel();
+        }
+    });
+    click("computeParamsBtn");
+    QVERIFY(shown);
+    QVERIFY(!page()->hasTransformation());
+    click("computeParamsBtn");
+    QVERIFY(page()->hasTransformation());
+    QCOMPARE(page()->residuals()->report().used, 3000 - 6);
 }
 
 QTEST_MAIN(TestTransformPage)

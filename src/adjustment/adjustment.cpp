@@ -737,6 +737,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     // (O(n) for the tests alone); when no point fails, it is refitted exactly and tested
     // again, so the result is that of refitting after every point.
     Statistics stats;
+    int setAside = 0;
     bool fresh = false;       // the model and stats are a fit on `used`
     bool downdated = false;   // points were taken out since
     for (;;) {
@@ -776,6 +777,10 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
         }
         used.erase(std::find(used.begin(), used.end(), worst));
         report.points[worst].setAside = true;
+        if (options.progress && !options.progress(++setAside)) {
+            report.cancelled = true;
+            return report;
+        }
         if (model->remove(stats, worst))
             downdated = true;
         else

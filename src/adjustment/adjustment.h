@@ -3,6 +3,7 @@
 
 #include "convertor/transformation.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ struct FitOptions {
     // and whether the rotation matrix is exact; the parameters are the fit's to set.
     Transformation model;
     double alpha = 0.001;  // the level of each point's test
+    // Asked between the steps of data snooping with the points set aside so far; false
+    // stops the fit, which is then cancelled and has no parameters. For the window,
+    // which fits on its own thread behind a progress dialog.
+    std::function<bool(int setAside)> progress;
 };
 
 // The smallest number of common points the model is fitted on: 3 for Helmert7, 2 for
@@ -111,6 +116,7 @@ constexpr double largeSigma0 = 1.0;  // m
 constexpr double minimumFitSpan = 10.0;  // m
 
 struct FitReport {
+    bool cancelled = false;  // stopped by FitOptions::progress
     // None, TooFewPoints (needed and available below) or DegeneratePoints: points that
     // cannot determine the model, among them, for Helmert7, points on a line in plan
     // (their short spread under a thousandth of the long one).

@@ -35,7 +35,11 @@ bool StepProgress::step(qint64 done, qint64 total)
 {
     if (!dialog)
         return true;
-    dialog->setValue(total > 0 ? int(std::clamp<qint64>(done * resolution / total, 0, resolution)) : 0);
+    // Work whose end is not known (a fit setting blunders aside) shows a busy bar.
+    if (total <= 0)
+        dialog->setRange(0, 0);
+    else
+        dialog->setValue(int(std::clamp<qint64>(done * resolution / total, 0, resolution)));
     QCoreApplication::processEvents();
     return !dialog->wasCanceled();
 }

@@ -14,6 +14,7 @@ class QWidget;
 // cancel button, for the pages' loads, conversions and saves. step() shows how far the
 // work has come, lets the window paint and the button work, and says whether to go on.
 // Not shown (and never cancelled) when shown is false, so that short work costs nothing.
+// A total of 0 or less: work whose end is not known, shown as a busy bar.
 class StepProgress
 {
 public:

@@ -1,6 +1,7 @@
 #include "transformpage.h"
 
 #include "residualplot.h"
+#include "stepprogress.h"
 #include "tablefile.h"
 #include "transformmodel.h"
 #include "ui_transformpage.h"
@@ -52,6 +53,8 @@ constexpr int zoneFromEasting = 0, fixedZoneEntry = 1, localGridEntry = 2;
 // More common points than a fit on the window's thread should take; the command line
 // takes more.
 constexpr int maxPagePoints = 20000;
+// Fits of more points than this show their progress: some 0.1 s of data snooping.
+constexpr std::size_t progressFitPoints = 2000;
 
 template <typename T, std::size_t n>
 int indexOf(const T (&values)[n], T value)
@@ -290,7 +293,13 @@ void TransformPage::computeParams()
             t.grid.local = resolveLocalGrid(t.from, definition);
         }
     }
+    // Tens of thousands of points with blunders among them take seconds: behind a
+    // progress dialog that can stop the fit.
+    StepProgress progress(this, Texts::tr("正在求定参数（剔除粗差）…"), rows.points.size() > progressFitPoints);
+    options.progress = [&](int setAside) { return progress.step(setAside, 0); };
     const FitReport report = fitTransformation(rows.points, options);
+    if (report.cancelled)
+        return;
     if (report.error != PointError::None) {
         warn(Texts::tr("无法求定参数：%1").arg(fitErrorText(report)));
         return;
