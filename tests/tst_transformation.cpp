@@ -110,6 +110,8 @@ private slots:
     void fitReproducesPublishedParameters();
     void blunderIsSetAside();
     void fitStopsWhenAsked();
+    void standardErrorsAsTheScatterOfRepeatedFits_data();
+    void standardErrorsAsTheScatterOfRepeatedFits();
     void manyBlundersAsIfRefittedEachTime_data();
     void manyBlundersAsIfRefittedEachTime();
     void forcedPointsStayWhereTheUserPutThem();
@@ -442,6 +444,75 @@ void TestTransformation::manyBlundersAsIfRefittedEachTime()
             const double apart = std::max({std::fabs(a.first - b.first), std::fabs(a.second - b.second), std::fabs(a.third - b.third)});
             QVERIFY2(apart < 1e-6, qPrintable(QStringLiteral("seed %1: %2 m").arg(seed).arg(apart)));
         }
+    }
+}
+
+// Each parameter's standard error is what its scatter over repeated surveys is: 500
+// draws of 1 cm noise on the targets, every point kept in, and the parameters' standard
+// deviation over the draws against the mean of the errors the fits report, within 10 %
+// (an estimate of a standard deviation from 500 draws scatters by 3.2 %, so 10 % is
+// three times that; the draws are seeded so the run is the same every time).
+void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits_data()
+{
+    manyBlundersAsIfRefittedEachTime_data();
+}
+
+void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits()
+{
+    QFETCH(int, model);
+    const TransformModel kind = TransformModel(model);
+    std::vector<CommonPoint> truth;
+    if (kind == TransformModel::Helmert7) {
+        truth = gridPoints(60000, 5, epsg15920());
+    } else {
+        for (int i = 0; i < 25; ++i) {
+            CommonPoint p;
+            p.source[0] = 40530000.0 + 4000.0 * (i % 5) + 9.0 * i;
+            p.source[1] = 3670000.0 + 4000.0 * (i / 5);
+            p.source[2] = 40.0 + i;
+            p.target[0] = kind == TransformModel::Similarity4 ? p.source[0] - 812345.678 : p.source[2] - 10.25;
+            p.target[1] = p.source[1] + 2345.678;
+            truth.push_back(p);
+        }
+    }
+    FitOptions options;
+    options.model = kind == TransformModel::Helmert7 ? gridModel() : Transformation();
+    options.model.model = kind;
+    const ModelInfo &info = modelInfo(kind);
+    std::vector<std::vector<double>> values(std::size_t(info.parameters));
+    std::vector<double> reported(std::size_t(info.parameters), 0.0);
+    std::mt19937 random(2024);
+    std::normal_distribution<double> noise(0, 0.01);
+    const int draws = 500;
+    for (int draw = 0; draw < draws; ++draw) {
+        std::vector<CommonPoint> points = truth;
+        for (CommonPoint &p : points) {
+            p.use = CommonPoint::Use::ForcedIn;
+            for (int k = 0; k < info.targetNumbers; ++k)
+                p.target[k] += noise(random);
+        }
+        FitReport report = fitTransformation(points, options);
+        QCOMPARE(report.error, PointError::None);
+        QCOMPARE(int(report.standardErrors.size()), info.parameters);
+        int k = 0;
+        for (int f = 0; f < info.fieldCount; ++f) {
+            if (!info.fields[f].estimated)
+                continue;
+            values[std::size_t(k)].push_back(info.fields[f].value(report.transformation));
+            reported[std::size_t(k)] += report.standardErrors[std::size_t(k)] / draws;
+            ++k;
+        }
+    }
+    for (int k = 0; k < info.parameters; ++k) {
+        const std::vector<double> &v = values[std::size_t(k)];
+        double mean = 0, square = 0;
+        for (const double x : v)
+            mean += x / draws;
+        for (const double x : v)
+            square += (x - mean) * (x - mean) / (draws - 1);
+        const double scatter = std::sqrt(square);
+        QVERIFY2(std::fabs(reported[std::size_t(k)] / scatter - 1) < 0.1,
+                 qPrintable(QStringLiteral("parameter %1: reported %2, scatter %3").arg(k).arg(reported[std::size_t(k)]).arg(scatter)));
     }
 }
 

@@ -212,6 +212,10 @@ public:
     // it cannot, and a refit is due.
     virtual bool remove(Statistics &s, int i) = 0;
     virtual void store(Transformation *t) const = 0;
+    // The derivatives of the parameters as store() reports them (the estimated fields of
+    // the model's row, in their units) by the unknowns: the covariance of the reported
+    // parameters is G Q G^T sigma0^2.
+    virtual MatrixXd reportedDerivatives() const = 0;
     int iterations = 0;
 
 protected:
@@ -329,6 +333,16 @@ public:
         p.tx = shift.x();
         p.ty = shift.y();
         p.tz = shift.z();
+    }
+
+    MatrixXd reportedDerivatives() const override
+    {
+        MatrixXd g = MatrixXd::Zero(7, 7);
+        g.topRows<3>() = translationDerivatives();
+        for (int k = 3; k < 6; ++k)
+            g(k, k) = arcSecondsPerRadian;
+        g(6, 6) = 1e6;
+        return g;
     }
 
     // The derivatives of the reported translation by the unknowns: rows tx, ty, tz.
@@ -491,6 +505,18 @@ public:
         p.dy = ct.y() + t.y() + b * cs.x() - a * cs.y();
     }
 
+    // dx dy scale_ppm rotation by t1 t2 a b.
+    MatrixXd reportedDerivatives() const override
+    {
+        const double m2 = a * a + b * b, m = std::sqrt(m2);
+        MatrixXd g(4, 4);
+        g << 1, 0, -cs.x(), -cs.y(),                                        //
+            0, 1, -cs.y(), cs.x(),                                          //
+            0, 0, a / m * 1e6, b / m * 1e6,                                 //
+            0, 0, -b / m2 * arcSecondsPerRadian, a / m2 * arcSecondsPerRadian;
+        return g;
+    }
+
 private:
     Eigen::Vector2d cs = Eigen::Vector2d::Zero(), ct = Eigen::Vector2d::Zero();
     Eigen::Vector2d t = Eigen::Vector2d::Zero();  // at the centroids: zero but after a point is taken out
@@ -557,6 +583,9 @@ public:
         for (int k = 0; k < unknowns(); ++k)
             s.coefficients[k] = coefficients(k);
     }
+
+    // The coefficients are the unknowns, about the same origin.
+    MatrixXd reportedDerivatives() const override { return MatrixXd::Identity(U, U); }
 
 private:
     Eigen::Vector2d origin = Eigen::Vector2d::Zero();
@@ -787,6 +816,20 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
             fresh = false;
     }
     model->store(&t);
+    if (stats.redundancy > 0) {
+        const MatrixXd g = model->reportedDerivatives();
+        const MatrixXd q = stats.inverse;
+        const MatrixXd covariance = g * q * g.transpose() * (stats.vtv / stats.redundancy);
+        const int u = int(covariance.rows());
+        report.standardErrors.resize(std::size_t(u));
+        report.parameterCorrelations.assign(std::size_t(u * u), 0.0);
+        for (int a = 0; a < u; ++a) {
+            report.standardErrors[std::size_t(a)] = std::sqrt(std::max(0.0, covariance(a, a)));
+            for (int b = 0; b < u; ++b)
+                report.parameterCorrelations[std::size_t(a * u + b)] =
+                    covariance(a, b) / std::sqrt(covariance(a, a) * covariance(b, b));
+        }
+    }
     report.iterations = model->iterations;
     report.used = int(used.size());
     report.redundancy = stats.redundancy;

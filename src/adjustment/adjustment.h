@@ -145,6 +145,12 @@ struct FitReport {
     double criticalValue = 0.0;  // F at alpha for the points in the fit
     double span = 0.0;           // the fit points' horizontal span, m
     double spread = 0.0;         // short over long spread of the fit points
+    // Each estimated parameter's standard error, sigma0 sqrt(Q_ii) of the adjustment
+    // carried to the parameter as reported, in the order and the units of the model's
+    // estimated fields (tx ... scale_ppm; dx dy scale_ppm rotation; a0 ...); and their
+    // correlations, row by row. Empty without redundancy.
+    std::vector<double> standardErrors;
+    std::vector<double> parameterCorrelations;
     // Helmert7: the largest multiple correlation of a rotation with the translation, as
     // the parameters are reported (about the geocentre): near 1 when the translation
     // can stand in for a rotation, as it can on a small area.

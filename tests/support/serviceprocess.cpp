@@ -36,7 +36,10 @@ bool ServiceProcess::start(const QStringList &arguments)
             boundPort = quint16(match.captured(1).toUInt());
             return boundPort != 0;
         }
-        if (!service.waitForReadyRead(10000))
+        // Until it says where it listens, or ends: a sanitized service beside a loaded
+        // machine can take more than any fixed time to read its outlines (ctest's
+        // time-out guards against a hang).
+        if (!service.waitForReadyRead(-1) && service.state() != QProcess::Running)
             return false;
     }
     return false;
