@@ -263,6 +263,9 @@ check "fit a workbook: the lines' report" "$out" "$book"
 "$cli" "${fit[@]}" --json -o "$work/params.json" "$tf/blunder.txt"; rc=$?
 check "fit --json -o: exit status" 0 "$rc"
 check "fit --json: the model and the blunder" 2 "$(grep -cE '"model": "helmert-7"|"set_aside": true' "$work/params.json")"
+check "fit --json: a standard error for every parameter" "rx ry rz scale_ppm tx ty tz" \
+    "$(sed -n '/"standard_errors": {/,/}/p' "$work/params.json" | sed -n 's/^ *"\([a-z_]*\)": [0-9.e-]*[1-9][0-9.e-]*,\{0,1\}$/\1/p' | sort | tr '\n' ' ' | sed 's/ $//')"
+check "fit: the report gives them as ±" 7 "$(grep -cE '^(t[xyz]|r[xyz]|s ) = -?[0-9.]+ ± [0-9.]+' <<< "$out")"
 cut -d' ' -f1-3 "$tf/moved.txt" > "$work/check-sources.txt"
 "$cli" --transform "$work/params.json" "$work/check-sources.txt" > "$work/moved.txt"; rc=$?
 check "transform: exit status" 0 "$rc"

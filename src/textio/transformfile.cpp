@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace {
@@ -223,6 +224,15 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
             list.append(field.value(values));
             o.insert(key, list);
         }
+    }
+    if (!report.standardErrors.empty()) {
+        QJsonObject errors;
+        int k = 0;
+        for (int f = 0; f < info.fieldCount && k < int(report.standardErrors.size()); ++f) {
+            if (info.fields[f].estimated)
+                errors.insert(standardErrorKey(info.fields[f]), number(report.standardErrors[std::size_t(k++)]));
+        }
+        o.insert(QStringLiteral("standard_errors"), errors);
     }
     o.insert(QStringLiteral("sigma0"), number(report.sigma0));
     o.insert(QStringLiteral("redundancy"), report.redundancy);
@@ -508,10 +518,40 @@ QString parameterName(const ParameterField &field)
     return field.element < 0 ? utf8(field.key) : QStringLiteral("%1[%2]").arg(utf8(field.key)).arg(field.element);
 }
 
-QString parameterLine(const Transformation &t, const ParameterField &field)
+QString standardErrorKey(const ParameterField &field)
+{
+    return utf8(field.element < 0 ? field.key : field.symbol);
+}
+
+QString parameterLine(const Transformation &t, const ParameterField &field, double standardError)
 {
     Transformation values = t;
-    return QStringLiteral("%1 = %2").arg(utf8(field.symbol), -2).arg(withUnit(formatted(field.value(values), field.decimals), field));
+    QString value = formatted(field.value(values), field.decimals);
+    if (std::isfinite(standardError))
+        value += QStringLiteral(" ± ") + formatted(standardError, field.decimals);
+    return QStringLiteral("%1 = %2").arg(utf8(field.symbol), -2).arg(withUnit(value, field));
+}
+
+QStringList strongCorrelations(const FitReport &report)
+{
+    const ModelInfo &info = modelInfo(report.transformation.model);
+    QStringList names;
+    for (int f = 0; f < info.fieldCount; ++f) {
+        if (info.fields[f].estimated)
+            names << utf8(info.fields[f].symbol);
+    }
+    const int u = int(names.size());
+    QStringList pairs;
+    if (report.parameterCorrelations.size() != std::size_t(u * u))
+        return pairs;
+    for (int a = 0; a < u; ++a) {
+        for (int b = a + 1; b < u; ++b) {
+            const double r = report.parameterCorrelations[std::size_t(a * u + b)];
+            if (std::fabs(r) > strongCorrelation)
+                pairs << QStringLiteral("%1–%2 %3").arg(names[a], names[b], formatted(r, 3));
+        }
+    }
+    return pairs;
 }
 
 QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points)
@@ -521,6 +561,15 @@ QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &p
     const auto line = [&](const QString &s) { out += s + QLatin1Char('\n'); };
     line(TextioTexts::tr("模型：%1").arg(utf8(modelKey(t.model))));
     const ModelInfo &info = modelInfo(t.model);
+    // A field's standard error, when the fit has one.
+    const auto errorOf = [&](int field) {
+        int k = 0;
+        for (int f = 0; f < field; ++f)
+            k += info.fields[f].estimated;
+        return info.fields[field].estimated && std::size_t(k) < report.standardErrors.size()
+                   ? report.standardErrors[std::size_t(k)]
+                   : std::numeric_limits<double>::quiet_NaN();
+    };
     if (info.frameRotations)
         line(TextioTexts::tr("旋转约定：%1，%2旋转矩阵")
                  .arg(utf8(conventionKey(t.helmert.convention)),
@@ -530,7 +579,9 @@ QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &p
     if (*info.formula)
         line(utf8(info.formula));
     for (int k = 0; k < info.fieldCount; ++k)
-        line(parameterLine(t, info.fields[k]));
+        line(parameterLine(t, info.fields[k], errorOf(k)));
+    if (const QStringList pairs = strongCorrelations(report); !pairs.isEmpty())
+        line(TextioTexts::tr("强相关的参数（|r| > %1）：%2").arg(strongCorrelation).arg(pairs.join(QStringLiteral("，"))));
     line(TextioTexts::tr("单位权中误差 σ₀ = %1 m（多余观测 %2）").arg(formatted(report.sigma0, 4)).arg(report.redundancy));
     const bool heights = std::isfinite(report.internalHeight);
     line(TextioTexts::tr("内符合精度：点位 %1 m%2")

@@ -24,6 +24,8 @@
 //   dx dy scale_ppm rotation       similarity-4: m, ppm, arc-seconds (EPSG 9621)
 //   origin, coefficients   height surfaces: [easting, northing] in m; [a0 ... a5] of
 //                zeta = a0 + a1 x + a2 y (+ a3 x^2 + a4 x y + a5 y^2), x and y in km
+//   standard_errors  each estimated parameter's, keyed by its name (tx ... scale_ppm,
+//                dx dy scale_ppm rotation, a0 ...), in its units
 //   sigma0, redundancy, critical_value, internal_accuracy, external_accuracy
 //                (m; internal and external give {plane, height}), check_points
 //   points       [{name, line, residual: [...], point_error, used, set_aside, check,
@@ -70,8 +72,17 @@ QString fitWarningText(const FitWarning &warning, const FitReport &report, const
 QStringList residualHeaders(const Transformation &t);
 // A parameter as the file names it: "tx", "coefficients[2]".
 QString parameterName(const ParameterField &field);
-// A parameter as the report gives it: "tx = 31.4345 m", "rx = 0.123456″".
-QString parameterLine(const Transformation &t, const ParameterField &field);
+// A parameter as the report gives it, with its standard error when that is finite:
+// "tx = 31.4345 ± 0.0021 m", "rx = 0.123456″".
+QString parameterLine(const Transformation &t, const ParameterField &field, double standardError);
+// The name of a parameter's standard error in the file: its own key, or for an element
+// of a list its symbol ("tx", "scale_ppm", "a1").
+QString standardErrorKey(const ParameterField &field);
+// Correlations of parameters beyond this are named in the report: one of the two could
+// stand in for the other.
+constexpr double strongCorrelation = 0.9;
+// The pairs of the fit's parameters correlated beyond it: "tx–rz 0.972".
+QStringList strongCorrelations(const FitReport &report);
 // The fit as a surveyor reads it: the parameters with units, sigma0, the accuracies,
 // each point's residuals and test, and the warnings.
 QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points);
