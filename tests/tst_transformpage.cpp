@@ -176,6 +176,8 @@ void TestTransformPage::fitGivesTheCommandLinesNumbers()
     auto *params = widget<QTableWidget>("paramsTable");
     QCOMPARE(params->item(0, 1)->text(), QString::number(q.tx, 'f', 4));
     QCOMPARE(params->item(0, 2)->text(), QString("m"));
+    QCOMPARE(params->item(0, 3)->text(), "± " + QString::number(page()->residuals()->report().standardErrors[0], 'f', 4));
+    QVERIFY(page()->residuals()->report().standardErrors[0] > 0);
     QCOMPARE(params->item(5, 2)->text(), QString("″"));
     QCOMPARE(state(4), QString("剔除（粗差）"));
     QCOMPARE(state(0), QString("参与"));

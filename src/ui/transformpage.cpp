@@ -312,7 +312,7 @@ void TransformPage::computeParams()
     holds = true;
     held = report.transformation;
     fitted->setReport(report, rows.points, rows.rows);
-    showParameters(held);
+    showParameters(held, report.standardErrors);
     showReport();
     emit transformationChanged();
 }
@@ -323,27 +323,33 @@ void TransformPage::setUse(int row, bool use)
     computeParams();
 }
 
-void TransformPage::showParameters(const Transformation &t)
+void TransformPage::showParameters(const Transformation &t, const std::vector<double> &standardErrors)
 {
     struct Row {
         QString name;
         QString value;
         QString unit;
+        QString error;
     };
     std::vector<Row> rows;
     const ModelInfo &info = modelInfo(t.model);
     Transformation values = t;
+    std::size_t estimated = 0;
     for (int k = 0; k < info.fieldCount; ++k) {
         const ParameterField &field = info.fields[k];
+        QString error;
+        if (field.estimated && estimated < standardErrors.size())
+            error = QStringLiteral("± ") + fixed(standardErrors[estimated++], field.decimals);
         rows.push_back({QString::fromUtf8(field.label), fixed(field.value(values), field.decimals),
-                        QString::fromUtf8(field.unit)});
+                        QString::fromUtf8(field.unit), error});
     }
     if (info.frameRotations) {
         rows.push_back({Texts::tr("旋转约定"),
                         t.helmert.convention == RotationConvention::CoordinateFrame ? Texts::tr("坐标框架")
                                                                                     : Texts::tr("位置矢量"),
+                        QString(), QString()});
+        rows.push_back({Texts::tr("旋转矩阵"), t.helmert.exact ? Texts::tr("严密") : Texts::tr("小角度"), QString(),
                         QString()});
-        rows.push_back({Texts::tr("旋转矩阵"), t.helmert.exact ? Texts::tr("严密") : Texts::tr("小角度"), QString()});
     }
     ui->paramsTable->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
@@ -352,6 +358,9 @@ void TransformPage::showParameters(const Transformation &t)
         value->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         ui->paramsTable->setItem(r, 1, value);
         ui->paramsTable->setItem(r, 2, new QTableWidgetItem(rows[std::size_t(r)].unit));
+        auto *error = new QTableWidgetItem(rows[std::size_t(r)].error);
+        error->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ui->paramsTable->setItem(r, 3, error);
     }
     ui->paramsTable->resizeColumnsToContents();
 }

@@ -61,7 +61,8 @@ private:
     QString gridProblem() const;
     void optionsChanged();
     void adoptTable(SurveyTable &&table);
-    void showParameters(const Transformation &t);
+    // The parameters with their units and, after a fit, their standard errors.
+    void showParameters(const Transformation &t, const std::vector<double> &standardErrors = {});
     void showReport();
     void setUse(int row, bool use);
     void warn(const QString &text);

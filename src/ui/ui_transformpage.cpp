@@ -90,7 +90,7 @@ void Ui_TransformPage::setupUi(QWidget *page)
     commonPointsTable = new QTableView(upperSplitter);
     table(commonPointsTable, "commonPointsTable");
     commonPointsTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    paramsTable = new QTableWidget(0, 3, upperSplitter);
+    paramsTable = new QTableWidget(0, 4, upperSplitter);
     table(paramsTable, "paramsTable");
     paramsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     paramsTable->verticalHeader()->hide();
@@ -149,5 +149,6 @@ void Ui_TransformPage::retranslateUi(QWidget *)
     loadParamsBtn->setText(QCoreApplication::translate("MainWindow", "载入参数…"));
     paramsTable->setHorizontalHeaderLabels({QCoreApplication::translate("MainWindow", "参数"),
                                             QCoreApplication::translate("MainWindow", "数值"),
-                                            QCoreApplication::translate("MainWindow", "单位")});
+                                            QCoreApplication::translate("MainWindow", "单位"),
+                                            QCoreApplication::translate("MainWindow", "中误差")});
 }
