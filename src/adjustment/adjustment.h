@@ -16,8 +16,9 @@
 // eastings (some 4e7 m) and geocentric coordinates (some 6e6 m) cost no digits; the
 // parameters are then moved to the origin the model's formulas use.
 // - Helmert7 (exact rotation): the closed-form least-squares similarity of the centred
-//   point sets (Eigen's umeyama) as the start, refined by Gauss-Newton on the angles of
-//   PROJ's exact matrix until the corrections move no point by 1e-7 m. With the
+//   point sets (Umeyama's, from their 3x3 moments) as the start, refined by Gauss-Newton
+//   on the angles of PROJ's exact matrix until the corrections move no point by 1e-7 m
+//   (a refit starts from the last parameters). With the
 //   small-angle matrix (exact false) Gauss-Newton runs on that form instead, so that the
 //   residuals are those of the formula applied.
 // - Similarity4 and the height surfaces: linear least squares, solved directly.
@@ -26,7 +27,10 @@
 //   T = v' Qvv^-1 v / (m s(i)^2),  s(i)^2 = (v'v - v' Qvv^-1 v) / (r - m),
 // with v its m residuals, Qvv their cofactor block and r the redundancy; T follows
 // F(m, r - m) when the point is sound. While the largest T exceeds the critical value of
-// F at level alpha, that point is set aside and the rest fitted again. Points outside the
+// F at level alpha, that point is set aside and the rest fitted again: by the downdate
+// of the solution and of the inverse normal equations (Sherman-Morrison-Woodbury, O(1)
+// beside the O(n) tests), and, before the fit stops, by an exact refit tested again, so
+// that the points set aside are those of refitting after each. Points outside the
 // fit (set aside, forced out, check points) are tested by their predicted residual
 // against F(m, r). Residuals below a micrometre are taken as rounding, not as evidence.
 
