@@ -240,7 +240,8 @@ std::string usageText()
            "  For showing points on those maps: it is no survey conversion.\n"
            "\n"
            "TRANSFORMATIONS between datums, with parameters of your own (none ship):\n"
-           "  --fit MODEL       fits helmert-7 (3D, seven parameters), similarity-4 (EPSG 9621\n"
+           "  --fit MODEL       fits helmert-7 (3D, seven parameters), translation-3 (the\n"
+           "                    geocentric translation alone), similarity-4 (EPSG 9621\n"
            "                    on easting and northing), height-plane or height-quadratic\n"
            "                    (zeta = h - H over the plane) on common points, one a line:\n"
            "                    \"[name] source... target...\", 3 + 3 numbers (2 + 2 for\n"
@@ -364,7 +365,7 @@ QString validate(CliOptions *options)
             const ModelInfo &model = modelInfo(t.model);
             if (!model.choosesInput && has(InputOption) && options->input != PointInput::Grid)
                 return QStringLiteral("%1 只用于平面坐标：--input 只能是 grid").arg(QLatin1String(modelKey(t.model)));
-            if (!model.choosesInput && (has(ConventionOption) || has(LinearisedOption)))
+            if (!model.frameRotations && (has(ConventionOption) || has(LinearisedOption)))
                 return QStringLiteral("--convention 和 --linearised 只用于 helmert-7");
             t.input = options->input;
             t.grid = grid;

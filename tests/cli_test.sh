@@ -295,6 +295,17 @@ check "transform: decimal commas refused, commas alone separate" $'1\n格式错�
 printf '{"model": "similarity-4", "dx": -129.549, "dy": -208.185, "scale_ppm": 1.5504, "rotation": 1.56504}' > "$work/9621.json"
 out=$(echo "300000 4500000" | "$cli" --transform "$work/9621.json")
 check "transform by hand: EPSG 9621's example" "299905.060 4499796.515" "$out"
+# Three parameters: a geocentric translation made by PROJ is recovered to the millimetre.
+krass="+a=6378245 +rf=298.3"; cgcs="+a=6378137 +rf=298.257222101"
+shift="+proj=pipeline +step +inv +proj=tmerc +lon_0=120 +x_0=40500000 $krass +step +proj=cart $krass
+ +step +proj=helmert +x=15.831 +y=-154.427 +z=-82.306 +step +inv +proj=cart $cgcs +step +proj=tmerc +lon_0=120 +x_0=40500000 $cgcs"
+printf '%s\n' "40501227.604 3604499.666 39.309" "40498878.768 3605700.825 14.478" "40510368.281 3618349.900 34.482" \
+    "40489921.002 3611000.125 80.000" > "$work/shift-sources.txt"
+# shellcheck disable=SC2086
+cct -d 4 $shift "$work/shift-sources.txt" | paste -d ' ' "$work/shift-sources.txt" - | awk '{ print "S" NR, $1, $2, $3, $4, $5, $6 }' > "$work/shift.txt"
+out=$("$cli" --fit translation-3 --datum beijing1954 --to-datum cgcs2000 "$work/shift.txt"); rc=$?
+check "translation-3 recovers PROJ's shift to the millimetre" "0 15.831 -154.427 -82.306" \
+    "$rc $(sed -n 's/^t[xyz] = \(-\{0,1\}[0-9]*\.[0-9]\{3\}\).*/\1/p' <<< "$out" | tr '\n' ' ' | sed 's/ $//')"
 # What cannot be fitted is refused with its reason.
 head -2 "$tf/common.txt" | "$cli" "${fit[@]}" - 2>"$work/err"; rc=$?
 check "fit on two points: exit status" 2 "$rc"

@@ -331,6 +331,15 @@ HelmertParameters epsg15920()
     return p;
 }
 
+// A geocentric translation alone, of the size of Beijing 1954's to WGS 84.
+HelmertParameters shiftOnly()
+{
+    HelmertParameters p;
+    p.tx = 15.831, p.ty = -154.427, p.tz = -82.306;
+    p.convention = RotationConvention::PositionVector;
+    return p;
+}
+
 std::string zone40(const char *ellipsoid)
 {
     return std::string("+proj=tmerc +lat_0=0 +lon_0=120 +k=1 +x_0=40500000 +y_0=0 ") + ellipsoid;
@@ -374,6 +383,7 @@ void TestTransformation::manyBlundersAsIfRefittedEachTime_data()
     QTest::newRow("helmert-7") << int(TransformModel::Helmert7);
     QTest::newRow("similarity-4") << int(TransformModel::Similarity4);
     QTest::newRow("height-quadratic") << int(TransformModel::HeightQuadratic);
+    QTest::newRow("translation-3") << int(TransformModel::Translation3);
 }
 
 // Data snooping moves the fit by each point it sets aside without refitting; it must
@@ -387,8 +397,8 @@ void TestTransformation::manyBlundersAsIfRefittedEachTime()
     QFETCH(int, model);
     const TransformModel kind = TransformModel(model);
     std::vector<CommonPoint> truth;
-    if (kind == TransformModel::Helmert7) {
-        truth = gridPoints(60000, 8, epsg15920());
+    if (modelInfo(kind).joinsDatums) {
+        truth = gridPoints(60000, 8, kind == TransformModel::Translation3 ? shiftOnly() : epsg15920());
     } else {
         for (int i = 0; i < 64; ++i) {
             CommonPoint p;
@@ -417,7 +427,7 @@ void TestTransformation::manyBlundersAsIfRefittedEachTime()
         for (std::size_t k = 0; k < std::size(blunders); ++k)
             points[blunders[k]].target[k % (kind == TransformModel::HeightQuadratic ? 1 : 2)] += 0.6 + 0.3 * k;
         FitOptions options;
-        options.model = kind == TransformModel::Helmert7 ? gridModel() : Transformation();
+        options.model = modelInfo(kind).joinsDatums ? gridModel() : Transformation();
         options.model.model = kind;
         options.alpha = 1e-6;
         int steps = 0;
@@ -462,8 +472,8 @@ void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits()
     QFETCH(int, model);
     const TransformModel kind = TransformModel(model);
     std::vector<CommonPoint> truth;
-    if (kind == TransformModel::Helmert7) {
-        truth = gridPoints(60000, 5, epsg15920());
+    if (modelInfo(kind).joinsDatums) {
+        truth = gridPoints(60000, 5, kind == TransformModel::Translation3 ? shiftOnly() : epsg15920());
     } else {
         for (int i = 0; i < 25; ++i) {
             CommonPoint p;
@@ -476,7 +486,7 @@ void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits()
         }
     }
     FitOptions options;
-    options.model = kind == TransformModel::Helmert7 ? gridModel() : Transformation();
+    options.model = modelInfo(kind).joinsDatums ? gridModel() : Transformation();
     options.model.model = kind;
     const ModelInfo &info = modelInfo(kind);
     std::vector<std::vector<double>> values(std::size_t(info.parameters));
@@ -618,6 +628,7 @@ void TestTransformation::pipelineAgreesWithTheTransformation_data()
     QTest::newRow("geographic") << geographic << helmert << true << false << 0 << false;
     QTest::newRow("xyz, small-angle") << xyz << helmert << false << true << 0 << false;
     QTest::newRow("plane similarity") << grid << similarity << true << false << 0 << false;
+    QTest::newRow("translation, geographic") << geographic << int(TransformModel::Translation3) << true << false << 0 << false;
 }
 
 void TestTransformation::pipelineAgreesWithTheTransformation()

@@ -82,6 +82,7 @@ private slots:
     void refusesWhatCannotBeFitted();
     void fittedParametersServeTheSurveyPage();
     void numberedPointsAsTheCommandLineReadsThem();
+    void threeParametersAsAnyModel();
     void largeFitCanBeStopped();
 
 private:
@@ -141,7 +142,7 @@ void TestTransformPage::layoutAndTexts()
     QStringList texts;
     for (int i = 0; i < model->count(); ++i)
         texts << model->itemText(i);
-    QCOMPARE(texts, QStringList({"七参数", "四参数", "高程拟合（平面）", "高程拟合（曲面）"}));
+    QCOMPARE(texts, QStringList({"七参数", "四参数", "高程拟合（平面）", "高程拟合（曲面）", "三参数"}));
     for (const char *name : {"commonPointsTable", "residualsTable"})
         widget<QTableView>(name);
     widget<QTableWidget>("paramsTable");
@@ -359,6 +360,23 @@ void TestTransformPage::numberedPointsAsTheCommandLineReadsThem()
     QCOMPARE(page()->transformation().helmert.tx, cli.transformation.helmert.tx);
     QCOMPARE(page()->transformation().helmert.rz, cli.transformation.helmert.rz);
     QCOMPARE(page()->transformation().helmert.scalePpm, cli.transformation.helmert.scalePpm);
+}
+
+// A model added as a row of the model table works on the page with nothing of its own:
+// three parameters on the common points, shown with their errors, no rotation to choose.
+void TestTransformPage::threeParametersAsAnyModel()
+{
+    chooseSevenParameters();
+    widget<QComboBox>("modelComboBox")->setCurrentIndex(4);
+    QVERIFY(!widget<QComboBox>("conventionComboBox")->isEnabled());
+    openBlunderFile();
+    click("computeParamsBtn");
+    QVERIFY(page()->hasTransformation());
+    QCOMPARE(page()->transformation().model, TransformModel::Translation3);
+    auto *params = widget<QTableWidget>("paramsTable");
+    QCOMPARE(params->rowCount(), 3);
+    QCOMPARE(params->item(2, 0)->text(), QString("ΔZ (tz)"));
+    QVERIFY(params->item(2, 3)->text().startsWith("± "));
 }
 
 // A fit of thousands of points runs behind a progress dialog whose 取消 stops it, with

@@ -437,6 +437,47 @@ private:
     Matrix3d dr[3] = {Matrix3d::Zero(), Matrix3d::Zero(), Matrix3d::Zero()};
 };
 
+// X' = T + X, solved as X' - ct = t + (X - cs): the translation at the centroids.
+class TranslationModel : public Model
+{
+public:
+    using Model::Model;
+    int components() const override { return 3; }
+    int unknowns() const override { return 3; }
+    bool solve(const std::vector<int> &used) override
+    {
+        cs = centroid<3>(points, used, false);
+        ct = centroid<3>(points, used, true);
+        t = Vector3d::Zero();
+        iterations = 1;
+        return true;
+    }
+    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<3, 3>(*this, used); }
+    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
+    {
+        testPoint<3, 3>(*this, s, c, i, inFit, out);
+    }
+    bool remove(Statistics &s, int i) override { return downdateOf<3, 3>(*this, s, i); }
+    void shift(const Vector3d &delta) { t += delta; }
+    Vector3d residual(int i) const { return (points[i].target - ct) - (t + (points[i].source - cs)); }
+    Matrix3d jacobian(int) const { return Matrix3d::Identity(); }
+    void store(Transformation *out) const override
+    {
+        HelmertParameters &p = out->helmert;
+        const RotationConvention convention = p.convention;
+        p = HelmertParameters();
+        p.convention = convention;
+        const Vector3d shift = ct + t - cs;
+        p.tx = shift.x();
+        p.ty = shift.y();
+        p.tz = shift.z();
+    }
+    MatrixXd reportedDerivatives() const override { return MatrixXd::Identity(3, 3); }
+
+private:
+    Vector3d cs = Vector3d::Zero(), ct = Vector3d::Zero(), t = Vector3d::Zero();
+};
+
 // EPSG 9621 as E' - ctE = t1 + a (E - csE) + b (N - csN), N' - ctN = t2 - b (E - csE) +
 // a (N - csN), with a = M cos(theta) and b = M sin(theta): linear in t1, t2, a, b.
 class SimilarityModel : public Model
@@ -678,8 +719,11 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     report.transformation = options.model;
     report.alpha = options.alpha;
     Transformation &t = report.transformation;
-    if (t.model != TransformModel::Helmert7)
+    const ModelInfo &info = modelInfo(t.model);
+    if (!info.choosesInput)
         t.input = PointInput::Grid;
+    // The models that join datums are fitted on geocentric coordinates.
+    const bool geocentric = info.joinsDatums;
     const int n = int(input.size());
     report.points.resize(input.size());
 
@@ -689,7 +733,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     for (int i = 0; i < n; ++i) {
         const CommonPoint &p = input[i];
         FramePoint &f = frame[i];
-        if (t.model == TransformModel::Helmert7) {
+        if (geocentric) {
             double lon = 0, lat = 0;
             f.error = geocentricOf(t, t.from, p.source, &f.source, &lons[i], &lats[i]);
             if (f.error == PointError::None)
@@ -723,6 +767,8 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     HelmertModel *helmert = nullptr;
     if (t.model == TransformModel::Helmert7)
         model.reset(helmert = new HelmertModel(frame, t.helmert));
+    else if (t.model == TransformModel::Translation3)
+        model.reset(new TranslationModel(frame));
     else if (t.model == TransformModel::Similarity4)
         model.reset(new SimilarityModel(frame));
     else
@@ -739,7 +785,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
             centre += frame[i].source;
         centre /= double(used.size());
         Matrix3d enu = Matrix3d::Identity();
-        if (helmert) {
+        if (geocentric) {
             double lon = 0, lat = 0, h = 0;
             fromGeocentric(t.from, Geocentric{centre.x(), centre.y(), centre.z()}, &lon, &lat, &h);
             enu = localFrame(lon, lat);
@@ -747,7 +793,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
         for (int i = 0; i < n; ++i) {
             if (frame[i].error != PointError::None)
                 continue;
-            plane[i] = helmert ? Eigen::Vector2d((enu * (frame[i].source - centre)).head<2>())
+            plane[i] = geocentric ? Eigen::Vector2d((enu * (frame[i].source - centre)).head<2>())
                                : Eigen::Vector2d(frame[i].source.head<2>() - centre.head<2>());
         }
     }
@@ -757,7 +803,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
             low = low.cwiseMin(plane[std::size_t(i)]);
             high = high.cwiseMax(plane[std::size_t(i)]);
         }
-        if (!((high - low).norm() >= minimumFitSpan)) {
+        if (info.needsSpan && !((high - low).norm() >= minimumFitSpan)) {
             report.error = PointError::DegeneratePoints;
             return report;
         }
@@ -861,8 +907,8 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
         }
     }
 
-    const bool xyz = t.model == TransformModel::Helmert7 && t.input == PointInput::Xyz;
-    const bool height3d = t.model == TransformModel::Helmert7 && !xyz;
+    const bool xyz = geocentric && t.input == PointInput::Xyz;
+    const bool height3d = geocentric && !xyz;
     const double share = isHeightModel(t.model) ? 1.0 : xyz ? 3.0 : 2.0;
     report.internalPlane = report.sigma0 * std::sqrt(share);
     report.internalHeight = height3d ? report.sigma0 : notANumber;

@@ -24,6 +24,7 @@ PointResult transformed(const ConversionRequest &request, double first, double s
     }
     switch (t.model) {
     case TransformModel::Helmert7:
+    case TransformModel::Translation3:
         switch (t.input) {
         case PointInput::Grid:
             result = moved.target;

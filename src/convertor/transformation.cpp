@@ -150,10 +150,15 @@ const ParameterField quadraticSurfaceFields[] = {
 };
 #undef COEFFICIENT
 #undef ORIGIN_FIELDS
+const ParameterField translationFields[] = {
+    {"tx", -1, "tx", "ΔX (tx)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.tx; }},
+    {"ty", -1, "ty", "ΔY (ty)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.ty; }},
+    {"tz", -1, "tz", "ΔZ (tz)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.tz; }},
+};
 
 // X' = T + s R X on geocentric coordinates, the points given as X Y Z, longitude and
 // latitude, or grid coordinates on the datums' ellipsoids.
-class HelmertMath final : public ModelMath
+class HelmertMath : public ModelMath
 {
 public:
     TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const override
@@ -365,7 +370,29 @@ private:
     TransformModel model;
 };
 
+// The translation alone: Helmert7's maths with no rotation and no scale (its file holds
+// neither, so they are zero), and PROJ's step with the translation alone.
+class TranslationMath final : public HelmertMath
+{
+public:
+    std::string pipeline(const Transformation &t, Zone zone, bool zoned) const override
+    {
+        Transformation shifted = t;
+        shifted.helmert = HelmertParameters();
+        shifted.helmert.tx = t.helmert.tx;
+        shifted.helmert.ty = t.helmert.ty;
+        shifted.helmert.tz = t.helmert.tz;
+        std::string text = HelmertMath::pipeline(shifted, zone, zoned);
+        const std::string rotations = helmertStep(shifted.helmert);
+        const std::string translation = "+proj=helmert +x=" + number(t.helmert.tx) + " +y=" + number(t.helmert.ty)
+                                        + " +z=" + number(t.helmert.tz);
+        text.replace(text.find(rotations), rotations.size(), translation);
+        return text;
+    }
+};
+
 const HelmertMath helmertMath;
+const TranslationMath translationMath;
 const SimilarityMath similarityMath;
 const HeightSurfaceMath planeSurfaceMath(TransformModel::HeightPlane);
 const HeightSurfaceMath quadraticSurfaceMath(TransformModel::HeightQuadratic);
@@ -380,17 +407,19 @@ const char *const surfaceFormula = "高程异常 ζ = h − H，x、y 为距原�
 
 }  // namespace
 
-const ModelInfo modelTable[4] = {
+const ModelInfo modelTable[5] = {
     // model, key, parameters, minimum points, chooses input, joins datums, plane only,
-    // levelled height, target numbers, frame rotations, formula, fields, maths
-    {TransformModel::Helmert7, "helmert-7", 7, 3, true, true, false, false, 3, true, "", helmertFields,
+    // levelled height, target numbers, frame rotations, needs span, formula, fields, maths
+    {TransformModel::Helmert7, "helmert-7", 7, 3, true, true, false, false, 3, true, true, "", helmertFields,
      countOf(helmertFields), &helmertMath},
-    {TransformModel::Similarity4, "similarity-4", 4, 2, false, false, true, false, 2, false, "", similarityFields,
+    {TransformModel::Similarity4, "similarity-4", 4, 2, false, false, true, false, 2, false, true, "", similarityFields,
      countOf(similarityFields), &similarityMath},
-    {TransformModel::HeightPlane, "height-plane", 3, 5, false, false, false, true, 1, false, surfaceFormula,
+    {TransformModel::HeightPlane, "height-plane", 3, 5, false, false, false, true, 1, false, true, surfaceFormula,
      planeSurfaceFields, countOf(planeSurfaceFields), &planeSurfaceMath},
-    {TransformModel::HeightQuadratic, "height-quadratic", 6, 9, false, false, false, true, 1, false, surfaceFormula,
+    {TransformModel::HeightQuadratic, "height-quadratic", 6, 9, false, false, false, true, 1, false, true, surfaceFormula,
      quadraticSurfaceFields, countOf(quadraticSurfaceFields), &quadraticSurfaceMath},
+    {TransformModel::Translation3, "translation-3", 3, 1, true, true, false, false, 3, false, false, "", translationFields,
+     countOf(translationFields), &translationMath},
 };
 const ModelInfo &modelInfo(TransformModel model)
 {
@@ -537,7 +566,13 @@ std::vector<std::string> residualNames(const Transformation &t)
 PreparedTransformation::PreparedTransformation(const Transformation &given, TransformDirection direction)
     : t(given), way(direction)
 {
-    helmertMatrix(t.helmert, rotation);
+    // A model without a frame's rotations (the translation alone) has neither rotation
+    // nor scale, whatever its Helmert parameters hold.
+    const ModelInfo &info = modelInfo(t.model);
+    HelmertParameters frame = t.helmert;
+    if (!info.frameRotations)
+        frame.rx = frame.ry = frame.rz = frame.scalePpm = 0.0;
+    helmertMatrix(frame, rotation);
     // The exact matrix is orthogonal; the small-angle one is not, and is inverted as it is.
     const auto &r = rotation;
     const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0])
@@ -549,7 +584,7 @@ PreparedTransformation::PreparedTransformation(const Transformation &given, Tran
             inverse[i][j] = (r[a][c] * r[b][d] - r[a][d] * r[b][c]) / det;
         }
     }
-    const double ppm = modelInfo(t.model).planeOnly ? t.similarity.scalePpm : t.helmert.scalePpm;
+    const double ppm = info.planeOnly ? t.similarity.scalePpm : frame.scalePpm;
     scale = 1 + ppm * 1e-6;
     const double theta = t.similarity.rotation / arcSecondsPerRadian;
     cosine = std::cos(theta);

@@ -24,6 +24,8 @@
 // - Similarity4: EPSG method 9621 on plane coordinates,
 //     E' = dx + M (E cos t + N sin t),  N' = dy + M (-E sin t + N cos t),
 //   M = 1 + s 1e-6, with dx, dy in m, s in ppm and t in arc-seconds.
+// - Translation3: the geocentric translation alone, X' = T + X (三参数, as GNSS controllers
+//   offer it for small areas): Helmert7 with no rotation and no scale.
 // - HeightPlane, HeightQuadratic: the height anomaly zeta = h - H (ellipsoidal height
 //   minus levelled height) as a surface over the plane coordinates,
 //     zeta = a0 + a1 x + a2 y [+ a3 x^2 + a4 x y + a5 y^2],
@@ -34,6 +36,7 @@ enum class TransformModel {
     Similarity4,
     HeightPlane,
     HeightQuadratic,
+    Translation3,
 };
 
 enum class RotationConvention {
@@ -133,10 +136,10 @@ class ModelMath;
 // its ModelMath (transformation.cpp) and its fit (adjustment.cpp).
 struct ModelInfo {
     TransformModel model;
-    const char *key;     // "helmert-7", "similarity-4", "height-plane", "height-quadratic"
-    int parameters;      // the number it estimates: 7, 4, 3, 6
-    // The fewest common points it is fitted on: those that determine it (3, 2), or for
-    // the height surfaces 1.5 times their unknowns, as GB 50026 asks (5, 9).
+    const char *key;     // "helmert-7", "similarity-4", "height-plane", "height-quadratic", "translation-3"
+    int parameters;      // the number it estimates: 7, 4, 3, 6, 3
+    // The fewest common points it is fitted on: those that determine it (3, 2, 1), or
+    // for the height surfaces 1.5 times their unknowns, as GB 50026 asks (5, 9).
     int minimumPoints;
     bool choosesInput;   // its points may be grid, geographic or X Y Z; the others take grid
     bool joinsDatums;    // its results lie on another datum, whose ellipsoid it goes through
@@ -147,12 +150,15 @@ struct ModelInfo {
     int targetNumbers;    // the numbers of a common point's target side: 3, 2, 1
     // Its rotations are a geocentric frame's: they have a convention and a matrix form.
     bool frameRotations;
+    // It has a scale or a rotation, which points closer together than minimumFitSpan
+    // cannot determine; a translation alone they can.
+    bool needsSpan;
     const char *formula;  // the report's line on what its parameters mean, or ""
     const ParameterField *fields;
     int fieldCount;
     const ModelMath *math;
 };
-extern const ModelInfo modelTable[4];
+extern const ModelInfo modelTable[5];
 const ModelInfo &modelInfo(TransformModel model);
 
 // "helmert-7", "similarity-4", "height-plane", "height-quadratic".

@@ -159,7 +159,7 @@ void TransformPage::optionsChanged()
     const Transformation t = chosenModel();
     const ModelInfo &model = modelInfo(t.model);
     ui->inputComboBox->setEnabled(model.choosesInput);
-    ui->conventionComboBox->setEnabled(model.choosesInput);
+    ui->conventionComboBox->setEnabled(model.frameRotations);
     // Only a model that joins datums goes through their ellipsoids and their grids.
     const bool datums = model.joinsDatums && t.input != PointInput::Xyz;
     ui->fromDatumComboBox->setEnabled(datums);

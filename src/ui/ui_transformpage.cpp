@@ -33,7 +33,7 @@ void Ui_TransformPage::setupUi(QWidget *page)
     modelLayout->setObjectName(QStringLiteral("modelLayout"));
     row = modelLayout;
     label(&modelLabel, "modelLabel");
-    combo(&modelComboBox, "modelComboBox", 4);
+    combo(&modelComboBox, "modelComboBox", 5);
     label(&inputLabel, "inputLabel");
     combo(&inputComboBox, "inputComboBox", 3);
     label(&conventionLabel, "conventionLabel");
@@ -125,6 +125,7 @@ void Ui_TransformPage::retranslateUi(QWidget *)
     modelComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "四参数"));
     modelComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "高程拟合（平面）"));
     modelComboBox->setItemText(3, QCoreApplication::translate("MainWindow", "高程拟合（曲面）"));
+    modelComboBox->setItemText(4, QCoreApplication::translate("MainWindow", "三参数"));
     inputLabel->setText(QCoreApplication::translate("MainWindow", "坐标"));
     inputComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "公里网（X、Y、大地高）"));
     inputComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "经纬度（大地高）"));
