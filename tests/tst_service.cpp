@@ -455,7 +455,9 @@ void TestService::portInUse()
 {
     ServiceProcess second;
     second.process().start(ServiceProcess::program(), {"--port", QString::number(port)});
-    QVERIFY(second.process().waitForFinished(10000));
+    // It reads its data before it finds the port taken: under a sanitizer on a loaded
+    // machine that takes longer than any fixed wait (ctest's time-out guards a hang).
+    QVERIFY(second.process().waitForFinished(-1));
     QCOMPARE(second.process().exitCode(), 1);
     const QByteArray said = second.process().readAllStandardError();
     QVERIFY2(said.contains("cannot listen") && said.contains("in use"), said.constData());
@@ -512,7 +514,7 @@ void TestService::refusesBadTables()
     }
     QProcess bad;
     bad.start(ServiceProcess::program(), {"--port", "0", outlines ? "--outlines" : "--places", path});
-    QVERIFY(bad.waitForFinished(10000));
+    QVERIFY(bad.waitForFinished(-1));
     QCOMPARE(bad.exitCode(), 1);
     const QString error = QString::fromUtf8(bad.readAllStandardError());
     QVERIFY2(error.contains(path) && error.contains(message), qPrintable(error));
@@ -536,7 +538,7 @@ void TestService::refusesBadOptions()
     QFETCH(QStringList, arguments);
     QProcess bad;
     bad.start(ServiceProcess::program(), arguments);
-    QVERIFY(bad.waitForFinished(10000));
+    QVERIFY(bad.waitForFinished(-1));
     QCOMPARE(bad.exitCode(), 2);
     QVERIFY(!bad.readAllStandardError().contains("listening"));
 }
