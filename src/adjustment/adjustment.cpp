@@ -222,6 +222,26 @@ protected:
     const std::vector<FramePoint> &points;
 };
 
+// A model of M components and U unknowns whose residual(i) and jacobian(i) are of those
+// fixed sizes: its normal equations, tests and downdates are the templates' above.
+template <int M, int U, typename Derived>
+class FixedModel : public Model
+{
+public:
+    using Model::Model;
+    int components() const override { return M; }
+    int unknowns() const override { return U; }
+    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<M, U>(self(), used); }
+    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
+    {
+        testPoint<M, U>(self(), s, c, i, inFit, out);
+    }
+    bool remove(Statistics &s, int i) override { return downdateOf<M, U>(static_cast<Derived &>(*this), s, i); }
+
+private:
+    const Derived &self() const { return static_cast<const Derived &>(*this); }
+};
+
 template <int n>
 Eigen::Matrix<double, n, 1> centroid(const std::vector<FramePoint> &points, const std::vector<int> &used, bool target)
 {
@@ -233,12 +253,10 @@ Eigen::Matrix<double, n, 1> centroid(const std::vector<FramePoint> &points, cons
 
 // X' = T + (1 + mu) R X, solved as X' - ct = t + (1 + mu) R (X - cs) with t the
 // translation at the centroids; unknowns t (m), the three angles (rad) and mu.
-class HelmertModel : public Model
+class HelmertModel : public FixedModel<3, 7, HelmertModel>
 {
 public:
-    HelmertModel(const std::vector<FramePoint> &points, const HelmertParameters &form) : Model(points), form(form) {}
-    int components() const override { return 3; }
-    int unknowns() const override { return 7; }
+    HelmertModel(const std::vector<FramePoint> &points, const HelmertParameters &form) : FixedModel(points), form(form) {}
 
     bool solve(const std::vector<int> &used) override
     {
@@ -293,12 +311,6 @@ public:
         return true;
     }
 
-    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<3, 7>(*this, used); }
-    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
-    {
-        testPoint<3, 7>(*this, s, c, i, inFit, out);
-    }
-    bool remove(Statistics &s, int i) override { return downdateOf<3, 7>(*this, s, i); }
     void shift(const Eigen::Matrix<double, 7, 1> &delta)
     {
         t += delta.head<3>();
@@ -438,12 +450,10 @@ private:
 };
 
 // X' = T + X, solved as X' - ct = t + (X - cs): the translation at the centroids.
-class TranslationModel : public Model
+class TranslationModel : public FixedModel<3, 3, TranslationModel>
 {
 public:
-    using Model::Model;
-    int components() const override { return 3; }
-    int unknowns() const override { return 3; }
+    using FixedModel::FixedModel;
     bool solve(const std::vector<int> &used) override
     {
         cs = centroid<3>(points, used, false);
@@ -452,12 +462,6 @@ public:
         iterations = 1;
         return true;
     }
-    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<3, 3>(*this, used); }
-    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
-    {
-        testPoint<3, 3>(*this, s, c, i, inFit, out);
-    }
-    bool remove(Statistics &s, int i) override { return downdateOf<3, 3>(*this, s, i); }
     void shift(const Vector3d &delta) { t += delta; }
     Vector3d residual(int i) const { return (points[i].target - ct) - (t + (points[i].source - cs)); }
     Matrix3d jacobian(int) const { return Matrix3d::Identity(); }
@@ -480,12 +484,10 @@ private:
 
 // EPSG 9621 as E' - ctE = t1 + a (E - csE) + b (N - csN), N' - ctN = t2 - b (E - csE) +
 // a (N - csN), with a = M cos(theta) and b = M sin(theta): linear in t1, t2, a, b.
-class SimilarityModel : public Model
+class SimilarityModel : public FixedModel<2, 4, SimilarityModel>
 {
 public:
-    using Model::Model;
-    int components() const override { return 2; }
-    int unknowns() const override { return 4; }
+    using FixedModel::FixedModel;
 
     bool solve(const std::vector<int> &used) override
     {
@@ -508,12 +510,6 @@ public:
         return true;
     }
 
-    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<2, 4>(*this, used); }
-    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
-    {
-        testPoint<2, 4>(*this, s, c, i, inFit, out);
-    }
-    bool remove(Statistics &s, int i) override { return downdateOf<2, 4>(*this, s, i); }
     void shift(const Eigen::Vector4d &delta)
     {
         t += delta.head<2>();
@@ -567,31 +563,27 @@ private:
 // zeta = h - H over the plane, in km from the used points' centroid: the plane (3
 // unknowns) or the quadratic surface (6).
 template <int U>
-class HeightModel : public Model
+class HeightModel : public FixedModel<1, U, HeightModel<U>>
 {
+    using Base = FixedModel<1, U, HeightModel<U>>;
+    using Base::iterations;
+    using Base::points;
+
 public:
-    using Model::Model;
-    int components() const override { return 1; }
-    int unknowns() const override { return U; }
-    Statistics statistics(const std::vector<int> &used) const override { return statisticsOf<1, U>(*this, used); }
-    void test(const Statistics &s, const Criticals &c, int i, bool inFit, FitPoint *out) const override
-    {
-        testPoint<1, U>(*this, s, c, i, inFit, out);
-    }
-    bool remove(Statistics &s, int i) override { return downdateOf<1, U>(*this, s, i); }
+    using Base::Base;
     void shift(const Eigen::Matrix<double, U, 1> &delta) { coefficients += delta; }
 
     bool solve(const std::vector<int> &used) override
     {
         origin = centroid<2>(points, used, false);
-        MatrixXd a(used.size(), unknowns());
+        MatrixXd a(used.size(), U);
         VectorXd zeta(used.size());
         for (std::size_t k = 0; k < used.size(); ++k) {
             a.row(k) = jacobian(used[k]);
             zeta(k) = points[used[k]].source.z();
         }
         const Eigen::ColPivHouseholderQR<MatrixXd> qr(a);
-        if (qr.rank() < unknowns())
+        if (qr.rank() < U)
             return false;
         coefficients = qr.solve(zeta);
         iterations = 1;
@@ -621,7 +613,7 @@ public:
         s = HeightSurface();
         s.originEasting = origin.x();
         s.originNorthing = origin.y();
-        for (int k = 0; k < unknowns(); ++k)
+        for (int k = 0; k < U; ++k)
             s.coefficients[k] = coefficients(k);
     }
 
