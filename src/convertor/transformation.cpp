@@ -569,6 +569,8 @@ PreparedTransformation::PreparedTransformation(const Transformation &given, Tran
     // A model without a frame's rotations (the translation alone) has neither rotation
     // nor scale, whatever its Helmert parameters hold.
     const ModelInfo &info = modelInfo(t.model);
+    row = &info;
+    planeResults = inputForm(t) == PointInput::Grid;
     HelmertParameters frame = t.helmert;
     if (!info.frameRotations)
         frame.rx = frame.ry = frame.rz = frame.scalePpm = 0.0;
@@ -601,16 +603,15 @@ TransformedPoint PreparedTransformation::apply(double first, double second, doub
 {
     if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
         return failed(PointError::NotFinite);
-    const ModelInfo &info = modelInfo(t.model);
-    const TransformedPoint out = way == TransformDirection::Forward ? info.math->apply(*this, first, second, third)
-                                                           : info.math->inverse(*this, first, second, third);
+    const TransformedPoint out = way == TransformDirection::Forward ? row->math->apply(*this, first, second, third)
+                                                                    : row->math->inverse(*this, first, second, third);
     if (out.error != PointError::None)
         return out;
     if (!std::isfinite(out.first) || !std::isfinite(out.second) || !std::isfinite(out.third))
         return failed(PointError::BeyondEarth);
     // Plane results: every model's but the geocentric and geographic Helmert7's, whose
     // heights its maths has checked.
-    if (inputForm(t) == PointInput::Grid
+    if (planeResults
         && !(std::fabs(out.first) <= maxPlaneCoordinate && std::fabs(out.second) <= maxPlaneCoordinate
              && std::fabs(out.third) <= maxResultHeight))
         return failed(PointError::BeyondEarth);

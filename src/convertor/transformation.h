@@ -246,6 +246,9 @@ public:
 private:
     Transformation t;
     TransformDirection way;
+    // Asked of every point: the model's row and whether its results are plane ones.
+    const ModelInfo *row;
+    bool planeResults;
 };
 
 // The maths of one model: a point moved forward and back, and the same as PROJ writes it.
