@@ -483,7 +483,9 @@ void TestSurveyPage::transformsWithAParameterFile()
     QCOMPARE(result(0, 1), QString::number(moved.first, 'f', 3));
     QCOMPARE(result(0, 2), QString::number(moved.third, 'f', 3));
     QCOMPARE(result(0, 3), QString("40"));
-    QCOMPARE(result(0, 4), QString("按参数文件“bj54-cgcs2000.json”转换"));
+    // The notes are the points' own; the file is named once, in the status line.
+    QCOMPARE(result(0, 4), QString());
+    QVERIFY2(summary().contains("按参数文件“bj54-cgcs2000.json”转换"), qPrintable(summary()));
 
     const QString gpkg = work->filePath("moved.gpkg");
     chooseInNextFileDialog(gpkg);
@@ -497,6 +499,16 @@ void TestSurveyPage::transformsWithAParameterFile()
     OGRFeatureUniquePtr first(zone->GetNextFeature());
     const OGRPoint *point = first->GetGeometryRef()->toPoint();
     QVERIFY(std::fabs(point->getX() - moved.first) < 1e-6 && std::fabs(point->getY() - moved.second) < 1e-6);
+
+    // The next start uses the same file, and names it; once it has gone, it says so and
+    // uses none.
+    restartWindow();
+    QCOMPARE(widget<QLabel>("paramsFileLabel")->text(), QString("bj54-cgcs2000.json"));
+    QVERIFY(widget<QCheckBox>("useParamsCheckBox")->isChecked());
+    QVERIFY(QFile::remove(params));
+    restartWindow();
+    QCOMPARE(widget<QLabel>("paramsFileLabel")->text(), QString("参数文件“bj54-cgcs2000.json”已不存在"));
+    QVERIFY(!widget<QCheckBox>("useParamsCheckBox")->isChecked());
 }
 
 #include "tst_surveypage.moc"

@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <GeographicLib/Geodesic.hpp>
 #include <proj.h>
 
 #include <cmath>
@@ -123,6 +124,7 @@ private slots:
     void refusesWhatCannotBeFitted_data();
     void refusesWhatCannotBeFitted();
     void warnsAboutTheGeometry();
+    void notesPointsBeyondTheFitArea();
 
 private:
     // Common points on Beijing 1954's zone 40 and, by PROJ from EPSG 15920's parameters,
@@ -839,6 +841,62 @@ void TestTransformation::warnsAboutTheGeometry()
     QVERIFY(has(line, FitWarningKind::Extrapolation));
     QVERIFY(std::fabs(line.points.back().outside - 30000) < 100);
     QVERIFY(line.spread < 0.1);
+}
+
+// The fit keeps its points' hull; applied, the parameters note the points beyond it by
+// more than a tenth of its span, in either direction, and still move them.
+void TestTransformation::notesPointsBeyondTheFitArea()
+{
+    FitOptions options;
+    options.model = gridModel();
+    // 20 km square about 40539189 E, 3677506 N: a span of some 28 km, 2.8 km of margin.
+    const FitReport report = fitTransformation(gridPoints(20000, 5, epsg15920()), options);
+    QCOMPARE(report.error, PointError::None);
+    const Transformation &t = report.transformation;
+    QVERIFY2(t.area.size() >= 4 && t.area.size() <= 16, qPrintable(QString::number(t.area.size())));
+    const PreparedTransformation forward(t), backward(t, TransformDirection::Backward);
+    struct Case {
+        double e, n;
+        bool beyond;
+    } cases[] = {
+        {40539189.0, 3677506.0, false},           // the middle
+        {40539189.0 + 10000 + 2000, 3677506.0, false},  // 2 km beyond an edge
+        {40539189.0 + 10000 + 4000, 3677506.0, true},   // 4 km beyond it
+        {40539189.0 + 200000, 3677506.0, true},   // 200 km
+        {40539189.0, 3677506.0 - 200000, true},
+    };
+    for (const Case &c : cases) {
+        const TransformedPoint there = forward.apply(c.e, c.n, 20.0);
+        QCOMPARE(there.error, PointError::None);
+        QCOMPARE(bool(there.notes & BeyondFitArea), c.beyond);
+        const TransformedPoint back = backward.apply(there.first, there.second, there.third);
+        QCOMPARE(bool(back.notes & BeyondFitArea), c.beyond);
+    }
+    // Without an area (a file written by hand) nothing is noted.
+    Transformation bare = t;
+    bare.area.clear();
+    QVERIFY(!(applyTransformation(bare, 40539189.0 + 200000, 3677506.0, 20.0).notes & BeyondFitArea));
+
+    // A plane model's area lies on its source's plane.
+    FitOptions plane;
+    plane.model.model = TransformModel::Similarity4;
+    const FitReport four = fitTransformation(gridPoints(20000, 5, epsg15920()), plane);
+    QCOMPARE(four.error, PointError::None);
+    QVERIFY(std::fabs(four.transformation.area[0][0] - 40539189.0) < 20000);
+    QVERIFY(!(applyTransformation(four.transformation, 40539189.0, 3677506.0, 0).notes & BeyondFitArea));
+    QVERIFY(applyTransformation(four.transformation, 40539189.0, 3877506.0, 0).notes & BeyondFitArea);
+
+    // Measured on the ellipsoid: a point 2° east of a small area lies its geodesic
+    // distance away, within half a percent.
+    const std::vector<AreaCorner> square{{118.0, 32.0}, {118.01, 32.0}, {118.01, 32.01}, {118.0, 32.01}};
+    double metres = 0;
+    GeographicLib::Geodesic::WGS84().Inverse(32.005, 118.01, 32.005, 120.01, metres);
+    const AreaMeasure far = measureArea(square, true, 120.01, 32.005);
+    QVERIFY2(std::fabs(far.outside / metres - 1) < 0.005, qPrintable(QString::number(far.outside / metres - 1)));
+    QCOMPARE(measureArea(square, true, 118.005, 32.005).outside, 0.0);
+    const AreaMeasure flat = measureArea({{0, 0}, {10000, 0}, {10000, 10000}, {0, 10000}}, false, 15000, 5000);
+    QCOMPARE(flat.outside, 5000.0);
+    QVERIFY(std::fabs(flat.span - 10000 * std::sqrt(2.0)) < 1e-9);
 }
 
 // The model table's rows: in the enum's order (the page's model box lists them so),

@@ -315,7 +315,9 @@ void TestTransformPage::fittedParametersServeTheSurveyPage()
     QCOMPARE(resultCell(0), QString::number(moved.northing, 'f', 3));
     QCOMPARE(resultCell(1), QString::number(moved.easting, 'f', 3));
     QCOMPARE(resultCell(2), QString::number(moved.height, 'f', 3));
-    QVERIFY2(resultCell(4).contains("坐标转换页的参数"), qPrintable(resultCell(4)));
+    QCOMPARE(resultCell(4), QString());
+    const QString status = widget<QLabel>("pointSummaryLabel")->text();
+    QVERIFY2(status.contains("按坐标转换页的参数转换"), qPrintable(status));
 
     // Set the blunder back in: a new fit, which the survey page takes.
     const double before = moved.northing;

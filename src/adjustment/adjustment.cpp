@@ -917,6 +917,18 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     for (std::size_t a = 0; a < ring.size(); ++a)
         for (std::size_t b = a + 1; b < ring.size(); ++b)
             report.span = std::max(report.span, bg::distance(ring[a], ring[b]));
+    // The area the parameters hold in, as the file keeps it: the hull's corners in
+    // longitude and latitude, or on the source's plane. The ring repeats its first corner.
+    t.area.clear();
+    for (std::size_t k = 0; k + (ring.size() > 1 ? 1 : 0) < ring.size(); ++k) {
+        for (const int i : used) {
+            if (plane[i].x() == ring[k].x() && plane[i].y() == ring[k].y()) {
+                t.area.push_back(geocentric ? AreaCorner{lons[i], lats[i]}
+                                            : AreaCorner{input[i].source[0], input[i].source[1]});
+                break;
+            }
+        }
+    }
     for (int i = 0; i < n; ++i) {
         FitPoint &p = report.points[i];
         if (!input[i].check || p.error != PointError::None)

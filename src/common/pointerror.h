@@ -66,6 +66,10 @@ enum PointNote : unsigned {
     // Longitude and latitude read as decimal degrees from a line that reads as degrees,
     // minutes and seconds parted by spaces ("117 15 30.5 31 50 20").
     SpacedAngles = 32,
+    // A transformation's point beyond the area of the common points it was fitted on
+    // (by more than fitAreaMargin of its span): moved, but where the parameters were
+    // not determined.
+    BeyondFitArea = 64,
 };
 
 // How a point that was not converted is named in a note and counted: the reading of its

@@ -4,6 +4,7 @@
 
 #include <GeographicLib/Geocentric.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -62,6 +63,81 @@ const GeographicLib::Geocentric &geocentricOf(Datum datum)
 }
 
 constexpr double degree = 3.141592653589793238462643383279502884 / 180;
+
+// The mean radius of the earth, R1 of GRS 80 (Moritz, Geodetic Reference System 1980,
+// 2000), m: the sphere an area of longitudes and latitudes is measured on.
+constexpr double meanEarthRadius = 6371008.8;
+
+// The distance from x, y to a convex polygon's corners in order (0 inside or on an
+// edge), to a segment for two corners, to a point for one.
+double outsideOf(const std::vector<AreaCorner> &ring, double x, double y)
+{
+    const std::size_t n = ring.size();
+    if (n == 0)
+        return 0.0;
+    if (n == 1)
+        return std::hypot(x - ring[0][0], y - ring[0][1]);
+    double nearest = HUGE_VAL;
+    bool inside = n >= 3;
+    int side = 0;
+    const std::size_t edges = n == 2 ? 1 : n;
+    for (std::size_t i = 0; i < edges; ++i) {
+        const AreaCorner &a = ring[i], &b = ring[(i + 1) % n];
+        const double ex = b[0] - a[0], ey = b[1] - a[1];
+        const double px = x - a[0], py = y - a[1];
+        const double cross = ex * py - ey * px;
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s != 0) {
+            if (side == 0)
+                side = s;
+            else if (s != side)
+                inside = false;
+        }
+        const double length2 = ex * ex + ey * ey;
+        const double along = length2 > 0 ? std::clamp((px * ex + py * ey) / length2, 0.0, 1.0) : 0.0;
+        nearest = std::min(nearest, std::hypot(px - along * ex, py - along * ey));
+    }
+    return inside ? 0.0 : nearest;
+}
+
+double spanOf(const std::vector<AreaCorner> &ring)
+{
+    double span = 0.0;
+    for (std::size_t a = 0; a < ring.size(); ++a)
+        for (std::size_t b = a + 1; b < ring.size(); ++b)
+            span = std::max(span, std::hypot(ring[a][0] - ring[b][0], ring[a][1] - ring[b][1]));
+    return span;
+}
+
+// The corners on a plane, and the centre and cosine it was flattened with.
+struct FlatArea {
+    std::vector<AreaCorner> corners;
+    double lon = 0.0, lat = 0.0, cosine = 1.0;
+    AreaCorner at(double x, double y, bool geographic) const
+    {
+        if (!geographic)
+            return {x, y};
+        const double metres = meanEarthRadius * 3.141592653589793238462643383279502884 / 180.0;
+        return {(x - lon) * cosine * metres, (y - lat) * metres};
+    }
+};
+
+FlatArea flattened(const std::vector<AreaCorner> &area, bool geographic)
+{
+    FlatArea flat;
+    if (area.empty())
+        return flat;
+    if (geographic) {
+        for (const AreaCorner &c : area) {
+            flat.lon += c[0] / double(area.size());
+            flat.lat += c[1] / double(area.size());
+        }
+        flat.cosine = std::cos(flat.lat * 3.141592653589793238462643383279502884 / 180.0);
+    }
+    for (const AreaCorner &c : area)
+        flat.corners.push_back(flat.at(c[0], c[1], geographic));
+    return flat;
+}
 
 TransformedPoint failed(PointError error, unsigned notes = NoNote)
 {
@@ -261,6 +337,22 @@ private:
         TransformedPoint out;
         out.target.lon = lon;
         out.target.lat = lat;
+        if (p.hasArea()) {
+            // The area lies on the source datum: the input's place forward, the result's back.
+            double placeLon = lon, placeLat = lat;
+            if (forward && t.input == PointInput::Geographic) {
+                placeLon = first;
+                placeLat = second;
+            } else if (forward && t.input == PointInput::Grid) {
+                placeLon = grid.lon;
+                placeLat = grid.lat;
+            } else if (forward) {
+                double h = 0;
+                fromGeocentric(from, source, &placeLon, &placeLat, &h);
+            }
+            if (p.beyondArea(placeLon, placeLat))
+                out.notes |= BeyondFitArea;
+        }
         switch (t.input) {
         case PointInput::Xyz:
             out.first = moved.x;
@@ -280,7 +372,7 @@ private:
             out.target = geographicToGrid(to, system, lon, lat);
             if (out.target.error != PointError::None)
                 return failed(out.target.error, out.target.notes);
-            out.notes = grid.notes;
+            out.notes |= grid.notes;
             out.first = out.target.easting;
             out.second = out.target.northing;
             if (!system.isLocal && first < double(zoneFactor))
@@ -591,6 +683,31 @@ PreparedTransformation::PreparedTransformation(const Transformation &given, Tran
     const double theta = t.similarity.rotation / arcSecondsPerRadian;
     cosine = std::cos(theta);
     sine = std::sin(theta);
+    const FlatArea flat = flattened(t.area, info.joinsDatums);
+    flatArea = flat.corners;
+    areaLon = flat.lon;
+    areaLat = flat.lat;
+    areaCos = flat.cosine;
+    areaMargin = fitAreaMargin * spanOf(flatArea);
+}
+
+bool PreparedTransformation::beyondArea(double x, double y) const
+{
+    if (flatArea.empty())
+        return false;
+    FlatArea flat;
+    flat.lon = areaLon;
+    flat.lat = areaLat;
+    flat.cosine = areaCos;
+    const AreaCorner at = flat.at(x, y, row->joinsDatums);
+    return outsideOf(flatArea, at[0], at[1]) > areaMargin;
+}
+
+AreaMeasure measureArea(const std::vector<AreaCorner> &area, bool geographic, double x, double y)
+{
+    const FlatArea flat = flattened(area, geographic);
+    const AreaCorner at = flat.at(x, y, geographic);
+    return AreaMeasure{outsideOf(flat.corners, at[0], at[1]), spanOf(flat.corners)};
 }
 
 TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third,
@@ -603,12 +720,18 @@ TransformedPoint PreparedTransformation::apply(double first, double second, doub
 {
     if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
         return failed(PointError::NotFinite);
-    const TransformedPoint out = way == TransformDirection::Forward ? row->math->apply(*this, first, second, third)
-                                                                    : row->math->inverse(*this, first, second, third);
+    TransformedPoint out = way == TransformDirection::Forward ? row->math->apply(*this, first, second, third)
+                                                        : row->math->inverse(*this, first, second, third);
     if (out.error != PointError::None)
         return out;
     if (!std::isfinite(out.first) || !std::isfinite(out.second) || !std::isfinite(out.third))
         return failed(PointError::BeyondEarth);
+    // The plane models' area lies on their source's plane: the input forward, the result back.
+    if (!row->joinsDatums && hasArea()) {
+        const bool forward = way == TransformDirection::Forward;
+        if (beyondArea(forward ? first : out.first, forward ? second : out.second))
+            out.notes |= BeyondFitArea;
+    }
     // Plane results: every model's but the geocentric and geographic Helmert7's, whose
     // heights its maths has checked.
     if (planeResults

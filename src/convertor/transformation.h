@@ -4,6 +4,7 @@
 #include "datum.h"
 #include "gausskruger.h"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,11 @@ struct HeightSurface {
     double coefficients[6] = {};
 };
 
+// A corner of the area a transformation was fitted in: longitude and latitude (degrees,
+// on the source datum) for the models that join datums, easting and northing (m, as the
+// points were written) on the source's plane for the others.
+using AreaCorner = std::array<double, 2>;
+
 struct Transformation {
     TransformModel model = TransformModel::Helmert7;
     PointInput input = PointInput::Grid;
@@ -91,7 +97,19 @@ struct Transformation {
     HelmertParameters helmert;
     SimilarityParameters similarity;
     HeightSurface height;
+    // The convex hull of the fit points, in order round it; empty when not known (a file
+    // written by hand). Points beyond it by more than fitAreaMargin of its span are
+    // noted BeyondFitArea, and still moved.
+    std::vector<AreaCorner> area;
 };
+
+// How far beyond the fit points' area a point may lie before it is noted, as a share of
+// the area's span (its longest chord): parameters hold where they were fitted, and
+// extrapolate their errors beyond.
+constexpr double fitAreaMargin = 0.1;
+// The most corners an area has: far more than the hull of any common points (a hull of
+// n random points has some log n corners), few enough to measure every point against.
+constexpr int maxAreaCorners = 4096;
 
 // Bounds of what a transformation of each model can be: a parameter beyond its bound is
 // refused by the parameter file and by the fit, whatever the points gave. They are wide
@@ -209,6 +227,16 @@ struct TransformedPoint {
     PointResult target;
 };
 
+// How far (m) a point lies outside an area's corners (0 inside or on the edge), and the
+// area's span (m): on the plane for plane corners; for geographic ones on the sphere of
+// the mean earth radius, flattened about the area's centre: within half a percent of the
+// ellipsoid's distances for a point some 200 km from the area in China.
+struct AreaMeasure {
+    double outside = 0.0;
+    double span = 0.0;
+};
+AreaMeasure measureArea(const std::vector<AreaCorner> &area, bool geographic, double x, double y);
+
 // Which way a transformation moves points: from its source side to its target (the way
 // it was fitted), or back, from the target to the source (a stake-out on the old datum).
 enum class TransformDirection {
@@ -237,6 +265,12 @@ public:
     Datum sourceDatum() const { return way == TransformDirection::Forward ? t.from : t.to; }
     Datum targetDatum() const { return way == TransformDirection::Forward ? t.to : t.from; }
 
+    // Whether a point at x, y (the area's form: longitude and latitude on the source
+    // datum, or the source's plane) lies beyond the fit points' area by more than
+    // fitAreaMargin of its span; false when the area is not known.
+    bool beyondArea(double x, double y) const;
+    bool hasArea() const { return !flatArea.empty(); }
+
     // What the models' maths reads, worked out once.
     double rotation[3][3];  // Helmert7's matrix, as helmertMatrix gives it
     double inverse[3][3];   // and its inverse (the transpose only when it is exact)
@@ -249,6 +283,10 @@ private:
     // Asked of every point: the model's row and whether its results are plane ones.
     const ModelInfo *row;
     bool planeResults;
+    // The area flattened once (as measureArea does), and the distance beyond it noted.
+    std::vector<AreaCorner> flatArea;
+    double areaLon = 0.0, areaLat = 0.0, areaCos = 1.0;
+    double areaMargin = 0.0;
 };
 
 // The maths of one model: a point moved forward and back, and the same as PROJ writes it.

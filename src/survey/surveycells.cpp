@@ -142,15 +142,8 @@ bool resultNumber(const RowResult &result, ResultColumn column, const SurveyOpti
 
 QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms)
 {
-    if (column == ResultColumn::Note) {
-        QString note = noteText(result.error, result.notes);
-        if (options.transformation && result.ok) {
-            if (!note.isEmpty())
-                note += QStringLiteral("；");
-            note += SurveyTexts::tr("按%1转换").arg(options.transformationName);
-        }
-        return note;
-    }
+    if (column == ResultColumn::Note)
+        return noteText(result.error, result.notes);
     double value = 0;
     int decimals = 0;
     if (!result.ok || !resultNumber(result, column, options, &value, &decimals))

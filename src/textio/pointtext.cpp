@@ -127,6 +127,8 @@ QString noteText(PointError error, unsigned notes)
         parts << TextioTexts::tr("带号与横坐标不符");
     if (notes & SpacedAngles)
         parts << TextioTexts::tr("像是用空格分开的度分秒，却按十进制度读了（度分秒请写作 117°15′30.5″）");
+    if (notes & BeyondFitArea)
+        parts << TextioTexts::tr("超出公共点范围");
     return parts.join(QStringLiteral("；"));
 }
 

@@ -234,6 +234,12 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
         }
         o.insert(QStringLiteral("standard_errors"), errors);
     }
+    if (!t.area.empty()) {
+        QJsonArray area;
+        for (const AreaCorner &c : t.area)
+            area.append(QJsonArray{c[0], c[1]});
+        o.insert(QStringLiteral("area"), area);
+    }
     o.insert(QStringLiteral("sigma0"), number(report.sigma0));
     o.insert(QStringLiteral("redundancy"), report.redundancy);
     o.insert(QStringLiteral("critical_value"), number(report.criticalValue));
@@ -416,6 +422,30 @@ ParameterFile parseTransformationJson(const QByteArray &json)
                 return failed();
             }
             p.exact = matrix == QLatin1String("exact");
+        }
+    }
+    if (r.has("area")) {
+        // [[x, y], ...]: longitudes and latitudes for the models that join datums, the
+        // source's plane for the others.
+        const bool geographic = info.joinsDatums;
+        const QJsonValue area = o.value(QStringLiteral("area"));
+        const auto bad = [&] {
+            r.fail(geographic ? TextioTexts::tr("“area”应为至多 %1 个 [经度, 纬度]").arg(maxAreaCorners)
+                              : TextioTexts::tr("“area”应为至多 %1 个 [横坐标, 纵坐标]").arg(maxAreaCorners));
+            return failed();
+        };
+        if (!area.isArray() || area.toArray().isEmpty() || area.toArray().size() > maxAreaCorners)
+            return bad();
+        for (const QJsonValue corner : area.toArray()) {
+            const QJsonArray pair = corner.toArray();
+            if (!corner.isArray() || pair.size() != 2 || !pair.at(0).isDouble() || !pair.at(1).isDouble())
+                return bad();
+            const AreaCorner c{pair.at(0).toDouble(), pair.at(1).toDouble()};
+            const bool holds = geographic ? lonLatError(c[0], c[1]) == PointError::None
+                                          : std::fabs(c[0]) <= maxPlaneCoordinate && std::fabs(c[1]) <= maxPlaneCoordinate;
+            if (!holds)
+                return bad();
+            t.area.push_back(c);
         }
     }
     if (const ParameterField *beyond = fieldOutOfBounds(t)) {

@@ -155,6 +155,7 @@ SurveyPage::SurveyPage(QWidget *parent)
         }
         optionsChanged();
     });
+    restoreParamsFile();
     optionsChanged();
 }
 
@@ -272,16 +273,44 @@ bool SurveyPage::useParamsFile(const QString &path)
         warn(Texts::tr("无法使用参数文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.error));
         return false;
     }
-    transformation = std::make_shared<const PreparedTransformation>(file.transformation);
-    transformationName = QFileInfo(path).fileName();
-    showParamsSource();
-    ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path));
+    adoptParamsFile(path, file.transformation);
     {
         const QSignalBlocker block(ui->useParamsCheckBox);
         ui->useParamsCheckBox->setChecked(true);
     }
     optionsChanged();
     return true;
+}
+
+void SurveyPage::adoptParamsFile(const QString &path, const Transformation &t)
+{
+    transformation = std::make_shared<const PreparedTransformation>(t);
+    transformationName = QFileInfo(path).fileName();
+    showParamsSource();
+    ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path));
+    settings().setValue(QStringLiteral("survey/paramsFile"), QFileInfo(path).absoluteFilePath());
+}
+
+void SurveyPage::restoreParamsFile()
+{
+    QSettings kept = settings();
+    const QString path = kept.value(QStringLiteral("survey/paramsFile")).toString();
+    if (path.isEmpty())
+        return;
+    const bool used = kept.value(QStringLiteral("survey/useParams"), false).toBool();
+    // A file that has gone or changed into something else is named, and not used: the
+    // table is never moved by parameters other than the ones chosen.
+    const ParameterFile file = readParameterFile(path);
+    if (!file.ok) {
+        const QString name = QFileInfo(path).fileName();
+        ui->paramsFileLabel->setText(QFileInfo::exists(path) ? Texts::tr("参数文件“%1”无法使用").arg(name)
+                                                             : Texts::tr("参数文件“%1”已不存在").arg(name));
+        ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path) + QStringLiteral("\n") + file.error);
+        return;
+    }
+    adoptParamsFile(path, file.transformation);
+    const QSignalBlocker block(ui->useParamsCheckBox);
+    ui->useParamsCheckBox->setChecked(used);
 }
 
 void SurveyPage::optionsChanged()
@@ -296,6 +325,7 @@ void SurveyPage::optionsChanged()
         kept.setValue(QStringLiteral("survey/projectionHeight"), ui->projectionHeightEdit->text());
     }
     kept.setValue(QStringLiteral("survey/datum"), ui->datumComboBox->currentIndex());
+    kept.setValue(QStringLiteral("survey/useParams"), ui->useParamsCheckBox->isChecked());
     kept.setValue(QStringLiteral("survey/direction"), ui->directionComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zoneChoice"), ui->zoneComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zone"), ui->zoneSpinBox->value());
@@ -321,7 +351,7 @@ void SurveyPage::updateSummary()
                             : Texts::tr("共 %1 个点，尚未转换").arg(rows);
     } else {
         // Each kind of note counted on its own, as the notes name them.
-        int bad = 0, noZone = 0, outside = 0, abroad = 0, range = 0, other = 0;
+        int bad = 0, noZone = 0, outside = 0, abroad = 0, range = 0, other = 0, beyondFit = 0;
         for (const RowResult &r : results) {
             const ErrorKind kind = errorKind(r.error);
             bad += kind == ErrorKind::Format;
@@ -330,6 +360,7 @@ void SurveyPage::updateSummary()
             range += kind == ErrorKind::Range;
             other += kind == ErrorKind::Other;
             outside += (r.notes & OutsideZone) != 0;
+            beyondFit += (r.notes & BeyondFitArea) != 0;
         }
         QStringList parts{Texts::tr("共 %1 个点").arg(rows)};
         if (bad)
@@ -344,8 +375,13 @@ void SurveyPage::updateSummary()
             parts << Texts::tr("超出范围 %1").arg(range);
         if (other)
             parts << Texts::tr("无法换算 %1").arg(other);
+        if (beyondFit)
+            parts << Texts::tr("超出公共点范围 %1").arg(beyondFit);
         summary = parts.join(QStringLiteral("，"));
         const SurveyOptions &options = points->options();
+        // The transformation of every row, named once here rather than in each row's note.
+        if (options.transformation)
+            summary += Texts::tr("；按%1转换").arg(options.transformationName);
         if (options.localGrid)
             summary += Texts::tr("；独立坐标系：中央子午线 %1，参考纬度（表中各点的平均纬度）%2，投影面高程 %3 m，k₀ = %4")
                            .arg(QString::fromStdString(dmsText(options.local.centralMeridian, 2)),

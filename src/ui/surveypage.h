@@ -95,6 +95,11 @@ private:
     const std::shared_ptr<const PreparedTransformation> &chosenTransformation() const;
     QString chosenTransformationName() const;
     void showParamsSource();
+    // Takes a parameter file read, and keeps its path for the next start.
+    void adoptParamsFile(const QString &path, const Transformation &t);
+    // The parameter file of the last run, when it can still be read; the label says
+    // when it has gone.
+    void restoreParamsFile();
     QString sourcePath;  // the file the table came from; empty for pasted or typed points
     QString savedPath;   // the last save, and its format
     int savedFormat = -1;

@@ -38,6 +38,14 @@ protected:
         window.reset();
         work.reset();
     }
+    // The window closed and started again, as a user's next day: its settings and the
+    // scratch folder kept.
+    void restartWindow()
+    {
+        window.reset();
+        window = std::make_unique<MainWindow>();
+        window->show();
+    }
 
     template<typename T>
     T *widget(const char *name) const
