@@ -356,6 +356,16 @@ for params in "$work/params.json" "$work/9621.json"; do
     back=$(echo "$there" | "$cli" --transform "$params" --reverse); rc=$?
     check "--reverse undoes --transform ($(basename "$params"))" "0 P1 40539189.000 3677506.000" "$rc $(cut -d' ' -f1-3 <<< "$back")"
 done
+# The parameter file keeps its points' area: a point 200 km beyond it is noted on
+# standard error with its line, and still moved; one inside is not; a file without the
+# area notes nothing.
+out=$(printf 'P1 40539189.0 3677506.0 12.5\nP2 40539189.0 3877506.0 12.5\n' | "$cli" --transform "$work/params.json" 2>"$work/err"); rc=$?
+check "transform: a point beyond the common points' area is noted" "0 2 <标准输入>:2: 超出公共点范围" \
+    "$rc $(wc -l <<< "$out") $(cat "$work/err")"
+sed '/^    "area": \[/,/^    \],/d' "$work/params.json" > "$work/no-area.json"
+check "transform: the area taken out" "0" "$(grep -c '"area"' "$work/no-area.json")"
+printf 'P2 40539189.0 3877506.0 12.5\n' | "$cli" --transform "$work/no-area.json" >/dev/null 2>"$work/err"; rc=$?
+check "transform: no area, no note" "0 " "$rc $(cat "$work/err")"
 "$cli" "${fit[@]}" --reverse "$tf/common.txt" >/dev/null 2>"$work/err"; rc=$?
 check "--reverse is for --transform" 21 "$rc$(grep -c -- '--reverse 只用于 --transform' "$work/err")"
 printf '{"model": "similarity-4", "dx": 1, "dx": 2, "dy": 0, "scale_ppm": 0, "rotation": 0}' > "$work/twice.json"
