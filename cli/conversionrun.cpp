@@ -141,8 +141,8 @@ private:
 
 }  // namespace
 
-int runConversion(const CliOptions &options, const Transformation &transformation, bool stdinClosed, bool stdoutClosed,
-                  Messages &messages)
+int runConversion(const CliOptions &options, const Transformation &transformation, const TransformLineOptions &how,
+                  bool stdinClosed, bool stdoutClosed, Messages &messages)
 {
     const QString &outputName = options.outputName;
     const bool toFile = options.toFile;
@@ -163,9 +163,8 @@ int runConversion(const CliOptions &options, const Transformation &transformatio
     const int workers = int(std::max(1u, std::thread::hardware_concurrency()));
     BlockConverter convert = convertListBlock;
     if (options.mode == CliMode::Transform) {
-        const TransformDirection direction = options.reverse ? TransformDirection::Backward : TransformDirection::Forward;
-        convert = [transformation, direction](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
-            transformBlock(block, transformation, direction, decoded, collector);
+        convert = [transformation, how](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
+            transformBlock(block, transformation, how, decoded, collector);
         };
     } else if (options.mode != CliMode::Batch) {
         convert = [datum = options.datum](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {

@@ -6,10 +6,10 @@
 
 // Converts every input of validated options in turn, in blocks on every core, the
 // results in input order to standard output or the -o file (replaced only when the
-// whole run succeeds); transformation serves --transform. Reports rejected and noted
+// whole run succeeds); transformation and how serve --transform. Reports rejected and noted
 // lines on standard error. Returns the exit status: 0 every line converted, 1 some
 // rejected, 2 an input could not be read or the output not written.
-int runConversion(const CliOptions &options, const Transformation &transformation, bool stdinClosed, bool stdoutClosed,
-                  Messages &messages);
+int runConversion(const CliOptions &options, const Transformation &transformation, const TransformLineOptions &how,
+                  bool stdinClosed, bool stdoutClosed, Messages &messages);
 
 #endif

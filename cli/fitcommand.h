@@ -17,6 +17,7 @@ struct FitCommand {
     QStringList include;    // points never set aside, by name or line number
     QStringList exclude;    // points kept out of the fit
     QString outputName;     // where the report goes; empty for standard output
+    QString reportFile;     // --report: the report also written to a PDF, XLSX or text file
 };
 
 // Runs the fit and writes its report: 0 when it was made, 2 when the points, a file or

@@ -43,12 +43,10 @@ int main(int argc, char *argv[])
     if (options.mode == CliMode::Fit)
         return runFit(options.fit, stdinClosed, messages);
     Transformation transformation;
+    TransformLineOptions how;
     if (options.mode == CliMode::Transform) {
-        const ParameterFile file = readParameterFile(options.parameterFile);
-        if (!file.ok)
-            return refuse(QStringLiteral("%1: 无法使用参数文件：%2").arg(options.parameterFile, file.error));
-        if (const QString problem = transformationOf(options, file, &transformation); !problem.isEmpty())
+        if (const QString problem = transformRunOf(options, &transformation, &how); !problem.isEmpty())
             return refuse(problem);
     }
-    return runConversion(options, transformation, stdinClosed, stdoutClosed, messages);
+    return runConversion(options, transformation, how, stdinClosed, stdoutClosed, messages);
 }

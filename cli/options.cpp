@@ -41,6 +41,9 @@ const option longOptions[] = {
     {"include", required_argument, nullptr, IncludeOption},
     {"exclude", required_argument, nullptr, ExcludeOption},
     {"reverse", no_argument, nullptr, ReverseOption},
+    {"heights", required_argument, nullptr, HeightsOption},
+    {"height-surface", required_argument, nullptr, HeightSurfaceOption},
+    {"report", required_argument, nullptr, ReportOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -57,9 +60,12 @@ QString optionName(int code)
 const std::set<int> datumOnly = {ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption};
 const std::set<int> localGridOptions = {CentralMeridianOption, ScaleOption, ProjectionHeightOption,
                                         ReferenceLatitudeOption, FalseEastingOption, FalseNorthingOption};
-const std::set<int> fitOnly = {ConventionOption, LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption};
+const std::set<int> fitOnly = {ConventionOption, LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption,
+                               ReportOption};
+const std::set<int> transformOnly = {ReverseOption, HeightsOption, HeightSurfaceOption};
 const std::set<int> transformationOptions = {InputOption, ToDatumOption, ConventionOption, LinearisedOption,
-                                             CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption};
+                                             CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption,
+                                             HeightsOption, HeightSurfaceOption, ReportOption};
 
 bool anyOf(const std::set<int> &given, const std::set<int> &options)
 {
@@ -165,6 +171,22 @@ QString readValue(int code, const char *value, CliOptions *options)
     case ReverseOption:
         options->reverse = true;
         break;
+    case HeightsOption:
+        if (text == QLatin1String("transformed"))
+            options->heights = HeightHandling::Transformed;
+        else if (text == QLatin1String("keep"))
+            options->heights = HeightHandling::Keep;
+        else
+            return QStringLiteral("--heights %1 应为 transformed 或 keep").arg(text);
+        break;
+    case HeightSurfaceOption:
+        options->heightSurfaceFile = QFile::decodeName(value);
+        break;
+    case ReportOption:
+        options->fit.reportFile = QFile::decodeName(value);
+        if (reportFormatOf(options->fit.reportFile) == ReportFormat::None)
+            return QStringLiteral("--report %1 应为 .pdf、.xlsx 或 .txt 文件").arg(text);
+        break;
     case CheckOption:
         options->fit.checkFile = QFile::decodeName(value);
         break;
@@ -263,6 +285,14 @@ std::string usageText()
            "  --reverse         moves lines of the target side back to the source (a\n"
            "                    Beijing 1954 stake-out from CGCS2000 points): the inverse of\n"
            "                    the parameters, which undoes --transform to 1e-9 m.\n"
+           "  --heights transformed|keep  helmert-7 and translation-3 on grid or geographic\n"
+           "                    lines: the third number is an ellipsoidal height moved with\n"
+           "                    the point (transformed, the default), or a levelled height\n"
+           "                    (keep): taken as an approximate ellipsoidal height, written\n"
+           "                    back unchanged, the plane moved all the same.\n"
+           "  --height-surface PARAMS.json  a height surface (height-plane or\n"
+           "                    height-quadratic, fitted on the target's benchmarks) after\n"
+           "                    the transformation: the heights come out levelled (正常高).\n"
            "\n"
            "LOCAL GRID, an independent central meridian; eastings carry no zone number:\n"
            "  --central-meridian DEG    decimal degrees or 度分秒 (120°30′).\n"
@@ -353,9 +383,11 @@ QString validate(CliOptions *options)
         if (datum.web || datum.forward || datum.dms || datum.epsg || datum.deformation)
             return QStringLiteral("--fit 和 --transform 不能与 --web、--forward、--dms、--epsg、--deformation 同用");
         if (transform && anyOf(given, fitOnly))
-            return QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude 只用于 --fit");
-        if (fit && has(ReverseOption))
-            return QStringLiteral("--reverse 只用于 --transform");
+            return QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude、--report 只用于 --fit");
+        if (fit && anyOf(given, transformOnly))
+            return QStringLiteral("--reverse、--heights、--height-surface 只用于 --transform");
+        if (has(HeightSurfaceOption) && options->heights == HeightHandling::Keep)
+            return QStringLiteral("--height-surface 把转换所得的大地高换成正常高，不能与 --heights keep 同用");
         if (transform) {
             options->mode = CliMode::Transform;
             if (options->inputs.isEmpty())
@@ -401,7 +433,7 @@ QString validate(CliOptions *options)
         return QString();
     }
     if (anyOf(given, transformationOptions))
-        return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude、--reverse 只用于 --fit 或 --transform");
+        return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude、--report、--reverse、--heights、--height-surface 只用于 --fit 或 --transform");
     if (datum.web) {
         // Only the angles' form goes with web-map coordinates.
         if (has(DatumOption) || local || anyOf(given, {ForwardOption, ZoneWidthOption, ZoneOption, EpsgOption, DeformationOption}))
@@ -458,5 +490,34 @@ QString transformationOf(const CliOptions &options, const ParameterFile &file, T
         && (!(file.hasFrom || has(DatumOption)) || !(file.hasTo || has(ToDatumOption))))
         return QStringLiteral("参数文件没有指明 from 和 to：须用 --datum 和 --to-datum 指明两边的大地基准");
     *out = t;
+    return QString();
+}
+
+QString transformRunOf(const CliOptions &options, Transformation *t, TransformLineOptions *how)
+{
+    const ParameterFile file = readParameterFile(options.parameterFile);
+    if (!file.ok)
+        return QStringLiteral("%1: 无法使用参数文件：%2").arg(options.parameterFile, file.error);
+    if (const QString problem = transformationOf(options, file, t); !problem.isEmpty())
+        return problem;
+    how->direction = options.reverse ? TransformDirection::Backward : TransformDirection::Forward;
+    how->heights = options.heights;
+    // Heights go with the models that move a point between ellipsoids, in 3D.
+    const bool heights3d = modelInfo(t->model).joinsDatums && inputForm(*t) != PointInput::Xyz;
+    const bool heightsGiven = options.given.count(HeightsOption) || options.given.count(HeightSurfaceOption);
+    if (heightsGiven && !heights3d)
+        return QStringLiteral("--heights 和 --height-surface 只用于 helmert-7 和 translation-3 的公里网或经纬度：%1 的高程按其模型")
+            .arg(QLatin1String(modelKey(t->model)));
+    if (options.heightSurfaceFile.isEmpty())
+        return QString();
+    if (options.reverse)
+        return QStringLiteral("--height-surface 不能与 --reverse 同用：正常高换不回另一基准的大地高");
+    const ParameterFile surface = readParameterFile(options.heightSurfaceFile);
+    if (!surface.ok)
+        return QStringLiteral("%1: 无法使用高程拟合参数文件：%2").arg(options.heightSurfaceFile, surface.error);
+    if (!modelInfo(surface.transformation.model).levelledHeight)
+        return QStringLiteral("%1: 不是高程拟合的参数文件（模型为 %2）")
+            .arg(options.heightSurfaceFile, QLatin1String(modelKey(surface.transformation.model)));
+    how->heightSurface = std::make_shared<const PreparedTransformation>(surface.transformation);
     return QString();
 }

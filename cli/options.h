@@ -3,6 +3,7 @@
 
 #include "fitcommand.h"
 
+#include "lists/commonpoints.h"
 #include "lists/datumlines.h"
 #include "textio/transformfile.h"
 
@@ -42,6 +43,8 @@ struct CliOptions {
     FitCommand fit;
     QString parameterFile;  // --transform
     bool reverse = false;   // --reverse: the target side's points moved back to the source
+    HeightHandling heights = HeightHandling::Transformed;  // --heights
+    QString heightSurfaceFile;  // --height-surface: a height surface's parameters after --transform
     PointInput input = PointInput::Grid;
     Datum toDatum = Datum::Cgcs2000;
 };
@@ -52,7 +55,8 @@ enum CliOption {
     DatumOption = 256, ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption,
     CentralMeridianOption, ScaleOption, ProjectionHeightOption, ReferenceLatitudeOption, FalseEastingOption,
     FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
-    LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption,
+    LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption, HeightsOption,
+    HeightSurfaceOption, ReportOption,
 };
 
 struct ParsedArguments {
@@ -73,6 +77,11 @@ QString validate(CliOptions *options);
 // The transformation --transform applies: the file's, with what the command line says
 // of its systems, which must agree with what the file says. The refusal, or empty.
 QString transformationOf(const CliOptions &options, const ParameterFile &file, Transformation *t);
+
+// What --transform runs: the parameter file's transformation (as transformationOf gives
+// it) and how lines are moved: --reverse, --heights and a --height-surface file, read
+// and checked against it. The refusal (naming the file), or empty.
+QString transformRunOf(const CliOptions &options, Transformation *t, TransformLineOptions *how);
 
 // --help's text.
 std::string usageText();

@@ -36,10 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<ListLine> lines;
     for (const QString &text : texts)
         lines.push_back(ListLine{QStringView(text)});
-    // Both ways: the inverse takes the same lines.
+    // Both ways: the inverse takes the same lines; the heights moved or kept.
     for (const TransformDirection direction : {TransformDirection::Forward, TransformDirection::Backward}) {
         ResultCollector collector(ResultCollector::Text);
-        transformLines(lines.data(), lines.size(), t, collector, direction);
+        TransformLineOptions how;
+        how.direction = direction;
+        how.heights = data[0] & 128 ? HeightHandling::Keep : HeightHandling::Transformed;
+        transformLines(lines.data(), lines.size(), t, collector, how);
         if (collector.lineCount != qint64(lines.size()))
             __builtin_trap();
         for (const Rejection &r : collector.rejections) {

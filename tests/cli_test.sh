@@ -272,6 +272,28 @@ check "transform: exit status" 0 "$rc"
 # Within 2 cm of PROJ's truth: the points carry millimetres, the fit spans 60 km.
 check "transform: the check points land on PROJ's truth" "" "$(paste -d' ' "$tf/moved.txt" "$work/moved.txt" |
     awk '{ d = sqrt(($4 - $7) ^ 2 + ($5 - $8) ^ 2); if (d > 0.02 || ($6 - $9) ^ 2 > 0.0004) print NR, d }')"
+# --heights keep: the plane where transformed puts it, the heights as they were written.
+sed 's/$/0/' "$work/check-sources.txt" > "$work/levelled.txt"
+"$cli" --transform "$work/params.json" --heights keep "$work/levelled.txt" > "$work/kept.txt"; rc=$?
+check "--heights keep: the plane as transformed, every height as written" "0 $(wc -l < "$work/moved.txt") " \
+    "$rc $(wc -l < "$work/kept.txt") $(diff <(cut -d' ' -f1-2 "$work/moved.txt") <(cut -d' ' -f1-2 "$work/kept.txt");
+           diff <(cut -d' ' -f3 "$work/levelled.txt") <(cut -d' ' -f3 "$work/kept.txt"))"
+# A height surface after the transformation: zeta = 10 m + 0.5 m/km eastwards, so
+# H = h - zeta at the result's place.
+printf '{"model": "height-plane", "origin": [40539189, 3677506], "coefficients": [10, 0.5, 0]}' > "$work/surface.json"
+"$cli" --transform "$work/params.json" --height-surface "$work/surface.json" "$work/check-sources.txt" > "$work/levelled-out.txt"; rc=$?
+check "--height-surface: the heights levelled at the results' places" "0 " "$rc $(paste -d' ' "$work/moved.txt" "$work/levelled-out.txt" |
+    awk '{ zeta = 10 + 0.5 * ($4 - 40539189) / 1000; if (($1 - $4) ^ 2 + ($2 - $5) ^ 2 > 0 || ($3 - zeta - $6) ^ 2 > 1.21e-6) print NR }')"
+printf '{"model": "similarity-4", "dx": 1, "dy": 2, "scale_ppm": 0, "rotation": 0}' > "$work/plane4.json"
+for refused in "--heights keep|$work/plane4.json|只用于 helmert-7 和 translation-3" \
+               "--height-surface $work/params.json|$work/params.json|不是高程拟合的参数文件" \
+               "--heights keep --height-surface $work/surface.json|$work/params.json|不能与 --heights keep 同用" \
+               "--heights level|$work/params.json|应为 transformed 或 keep"; do
+    IFS='|' read -r extra params expected <<< "$refused"
+    # shellcheck disable=SC2086
+    echo "1 2 3" | "$cli" --transform "$params" $extra >/dev/null 2>"$work/err"; rc=$?
+    check "heights refused: $extra" 21 "$rc$(grep -c -- "$expected" "$work/err")"
+done
 pipeline=$(sed -n 's/^ *"proj": "\(.*\)",\{0,1\}$/\1/p' "$work/params.json")
 # shellcheck disable=SC2086
 cct -d 6 $pipeline "$work/check-sources.txt" > "$work/cct.txt"; rc=$?
@@ -367,7 +389,7 @@ check "transform: the area taken out" "0" "$(grep -c '"area"' "$work/no-area.jso
 printf 'P2 40539189.0 3877506.0 12.5\n' | "$cli" --transform "$work/no-area.json" >/dev/null 2>"$work/err"; rc=$?
 check "transform: no area, no note" "0 " "$rc $(cat "$work/err")"
 "$cli" "${fit[@]}" --reverse "$tf/common.txt" >/dev/null 2>"$work/err"; rc=$?
-check "--reverse is for --transform" 21 "$rc$(grep -c -- '--reverse 只用于 --transform' "$work/err")"
+check "--reverse is for --transform" 21 "$rc$(grep -c -- '--reverse、--heights、--height-surface 只用于 --transform' "$work/err")"
 printf '{"model": "similarity-4", "dx": 1, "dx": 2, "dy": 0, "scale_ppm": 0, "rotation": 0}' > "$work/twice.json"
 echo "1 2" | "$cli" --transform "$work/twice.json" >/dev/null 2>"$work/err"; rc=$?
 check "parameter file: a key given twice is refused" 21 "$rc$(grep -c '“dx”出现了两次' "$work/err")"

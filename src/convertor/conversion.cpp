@@ -45,6 +45,24 @@ PointResult transformed(const ConversionRequest &request, double first, double s
         }
         result.hasHeight = t.input != PointInput::Xyz;
         result.height = moved.third;
+        if (result.hasHeight && request.heights == HeightHandling::Keep) {
+            result.height = third;
+        } else if (result.hasHeight && request.heightSurface) {
+            // The surface takes the target's grid (a local one as it is), its eastings
+            // zoned or not as its origin was fitted.
+            const PreparedTransformation &surface = *request.heightSurface;
+            const bool zoned = surface.transformation().height.originEasting >= double(zoneFactor);
+            const double easting = zoned || result.zone.number == 0 ? result.easting
+                                                                    : result.easting - result.zone.number * double(zoneFactor);
+            const TransformedPoint levelled = surface.apply(easting, result.northing, result.height);
+            if (levelled.error != PointError::None) {
+                PointResult refused;
+                refused.error = levelled.error;
+                return refused;
+            }
+            result.height = levelled.third;
+            notes |= levelled.notes;
+        }
         break;
     case TransformModel::HeightPlane:
     case TransformModel::HeightQuadratic: {

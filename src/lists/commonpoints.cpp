@@ -216,14 +216,18 @@ CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Trans
 }
 
 void transformLines(const ListLine *lines, std::size_t count, const Transformation &t, ResultSink &sink,
-                    TransformDirection direction)
+                    const TransformLineOptions &how)
 {
     const bool angles = takesAngles(t);
     const bool heights = modelInfo(t.model).levelledHeight;
     const bool plane = modelInfo(t.model).planeOnly;
     ConversionRequest request;
-    request.transformation = std::make_shared<const PreparedTransformation>(t, direction);
+    request.transformation = std::make_shared<const PreparedTransformation>(t, how.direction);
     request.from = CoordinateSystem{request.transformation->sourceDatum(), false, t.grid};
+    request.heights = how.heights;
+    request.heightSurface = how.heightSurface;
+    const bool keepHeights = how.heights == HeightHandling::Keep && modelInfo(t.model).joinsDatums
+                             && inputForm(t) != PointInput::Xyz;
     std::string out;
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
@@ -269,12 +273,14 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
             end = writeDecimals(end, a, decimals);
             *end++ = ' ';
             end = writeDecimals(end, b, decimals);
-            if (!plane) {
+            if (!plane && !keepHeights) {
                 *end++ = ' ';
                 end = writeDecimals(end, xyz ? moved.geocentric.z : moved.height, 3);
             }
         }
         out.append(buffer, end);
+        if (keepHeights)
+            out += ' ' + point.written[2].toUtf8().toStdString();
         if (!point.rest.isEmpty())
             out += point.rest.toUtf8().toStdString();
         sink.convertedUtf8(index, out.data(), int(out.size()));
@@ -283,10 +289,10 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
     }
 }
 
-void transformBlock(const ListBlock &block, const Transformation &t, TransformDirection direction, DecodedBlock *decoded,
-                    ResultCollector *collector)
+void transformBlock(const ListBlock &block, const Transformation &t, const TransformLineOptions &how,
+                    DecodedBlock *decoded, ResultCollector *collector)
 {
     decodeListBlock(block, decoded);
     collector->bytes.reserve(collector->bytes.size() + int(decoded->lines.size()) * 40);
-    transformLines(decoded->lines.data(), decoded->lines.size(), t, *collector, direction);
+    transformLines(decoded->lines.data(), decoded->lines.size(), t, *collector, how);
 }

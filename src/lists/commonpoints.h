@@ -5,10 +5,12 @@
 #include "listfile.h"
 
 #include "adjustment/adjustment.h"
+#include "convertor/conversion.h"
 
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <vector>
 
 // Lines of common points, for fitting a transformation, and lines of points to move by
@@ -49,6 +51,15 @@ struct CommonPointRead {
 // its line number and reason. check marks every point a check point.
 CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Transformation &t, bool check);
 
+// How lines are moved: which way, what becomes of their heights (HeightHandling: with
+// Keep, the third number is written back as it was), and a height surface that makes
+// the results' ellipsoidal heights levelled ones (heights Transformed; conversion.h).
+struct TransformLineOptions {
+    TransformDirection direction = TransformDirection::Forward;
+    HeightHandling heights = HeightHandling::Transformed;
+    std::shared_ptr<const PreparedTransformation> heightSurface;
+};
+
 // Moves the points of lines[0, count) by t into sink: "[name] results [rest]", the name
 // and the rest as they were; empty lines and lines starting with "#" (which the fits
 // skip) come out as they were. Results: metres to 3 decimals, or longitude and latitude
@@ -56,10 +67,10 @@ CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Trans
 // levelled height; for Similarity4 a third number is kept as it is, in the rest.
 // Backward: the lines hold the target side's points, and the results are the source's.
 void transformLines(const ListLine *lines, std::size_t count, const Transformation &t, ResultSink &sink,
-                    TransformDirection direction = TransformDirection::Forward);
+                    const TransformLineOptions &how = TransformLineOptions());
 
 // The same for one block of an input, decoded into decoded.
-void transformBlock(const ListBlock &block, const Transformation &t, TransformDirection direction, DecodedBlock *decoded,
-                    ResultCollector *collector);
+void transformBlock(const ListBlock &block, const Transformation &t, const TransformLineOptions &how,
+                    DecodedBlock *decoded, ResultCollector *collector);
 
 #endif

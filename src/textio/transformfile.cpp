@@ -159,6 +159,15 @@ QString formatted(double value, int decimals)
 
 }  // namespace
 
+ReportFormat reportFormatOf(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("pdf")    ? ReportFormat::Pdf
+           : suffix == QLatin1String("xlsx") ? ReportFormat::Xlsx
+           : suffix == QLatin1String("txt")  ? ReportFormat::Text
+                                             : ReportFormat::None;
+}
+
 std::vector<Zone> pipelineZones(const Transformation &t, const std::vector<CommonPoint> &points, bool *zoned)
 {
     *zoned = true;

@@ -57,6 +57,11 @@ ParameterFile parseTransformationJson(const QByteArray &json);
 // The same from a regular file of at most 64 MiB.
 ParameterFile readParameterFile(const QString &path);
 
+// The forms a fit's report is written to, by the file's suffix (.pdf, .xlsx, .txt, in
+// any case); None for another.
+enum class ReportFormat { None, Pdf, Xlsx, Text };
+ReportFormat reportFormatOf(const QString &path);
+
 // The zones of the grid points that a fit's pipeline serves, the most used first; for
 // grid input on the national grid only, and empty otherwise. zoned tells whether the
 // eastings carry their zone.
