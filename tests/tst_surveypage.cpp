@@ -487,6 +487,20 @@ void TestSurveyPage::transformsWithAParameterFile()
     QCOMPARE(result(0, 4), QString());
     QVERIFY2(summary().contains("按参数文件“bj54-cgcs2000.json”转换"), qPrintable(summary()));
 
+    // A levelled height kept: the plane as before, the height as the table has it and
+    // headed so.
+    auto *heights = widget<QComboBox>("heightsComboBox");
+    QVERIFY(heights->isVisible());
+    heights->setCurrentIndex(1);
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 0), QString::number(moved.second, 'f', 3));
+    QCOMPARE(result(0, 1), QString::number(moved.first, 'f', 3));
+    QCOMPARE(result(0, 2), QString("34.482"));
+    QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("H"));
+    heights->setCurrentIndex(0);
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 2), QString::number(moved.third, 'f', 3));
+
     const QString gpkg = work->filePath("moved.gpkg");
     chooseInNextFileDialog(gpkg);
     click("savePointsBtn");

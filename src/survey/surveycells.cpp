@@ -57,7 +57,7 @@ QVector<ResultColumn> resultColumns(const SurveyOptions &options)
     return columns;
 }
 
-QStringList resultHeaders(const SurveyOptions &options)
+QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table)
 {
     QStringList headers;
     const bool angles = resultsAreAngles(options);
@@ -76,7 +76,16 @@ QStringList resultHeaders(const SurveyOptions &options)
             headers << before + (angles ? SurveyTexts::tr("纬度") : SurveyTexts::tr("Y（东坐标）")) + after;
             break;
         case ResultColumn::Height:
-            headers << (t && modelInfo(t->model).levelledHeight ? SurveyTexts::tr("正常高") : before + SurveyTexts::tr("大地高"));
+            if (t && modelInfo(t->model).levelledHeight) {
+                headers << SurveyTexts::tr("正常高");
+            } else if (options.heights == HeightHandling::Keep) {
+                // The input's height, unchanged: named as the table names it.
+                const int column = table ? table->columnOf(ColumnRole::Height) : -1;
+                headers << (column >= 0 && !table->headers.value(column).trimmed().isEmpty() ? table->headers.value(column)
+                                                                                              : SurveyTexts::tr("高程"));
+            } else {
+                headers << before + SurveyTexts::tr("大地高");
+            }
             break;
         case ResultColumn::Zone:
             headers << SurveyTexts::tr("带号");
@@ -178,7 +187,7 @@ QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
     for (int c = 0; c < table.columnCount(); ++c)
         header << cell(table.headers.value(c).isEmpty() ? roleName(table.roles.value(c)) : table.headers.value(c));
     if (withResults)
-        header += resultHeaders(output.options);
+        header += resultHeaders(output.options, output.table);
     QString text = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
     const QVector<ResultColumn> columns = resultColumns(output.options);
     for (int row : rows) {

@@ -133,7 +133,8 @@ QVector<ResultColumn> resultColumns(const SurveyOptions &options);
 // Their headers: 经度, 纬度 or X（北坐标）, Y（东坐标）; 带号 or 长度变形(mm/km); the web
 // map's, named with its system so that a saved file is not taken for survey
 // coordinates (高德/腾讯经度（GCJ-02，仅供网络地图显示）...); 备注.
-QStringList resultHeaders(const SurveyOptions &options);
+// table: the input, whose height column names a height kept (HeightHandling::Keep).
+QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table = nullptr);
 
 // With a transformation: the target's coordinates in the input's form (named with the
 // target datum), its ellipsoidal height, and the zone on the national grid; for the

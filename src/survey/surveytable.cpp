@@ -342,6 +342,7 @@ ConversionRequest requestOf(const SurveyTable &table, const SurveyOptions &optio
     // The names did not say which is which: the values do.
     request.swapWhenSwapped = !table.rolesByName;
     request.transformation = options.transformation;
+    request.heights = options.heights;
     if (options.transformation)
         return request;
     if (options.datum == Datum::Cgcs2000) {
@@ -427,6 +428,9 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         return result;
     }
     result.point = point;
+    // A height kept is the table's: none where its cell is empty.
+    if (options.heights == HeightHandling::Keep && !hasHeight)
+        result.point.hasHeight = false;
     result.ok = true;
     const bool plane = t && modelInfo(t->model).planeOnly;
     result.located = !plane;
@@ -482,7 +486,7 @@ SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
 
 bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
 {
-    if (a.transformation != b.transformation)
+    if (a.transformation != b.transformation || (a.transformation && a.heights != b.heights))
         return false;
     if (a.direction != b.direction || a.datum != b.datum || a.localGrid != b.localGrid || a.webInput != b.webInput
         || a.webColumns != b.webColumns)

@@ -1,6 +1,7 @@
 #ifndef GKCONVERT_SURVEY_SURVEYTABLE_H
 #define GKCONVERT_SURVEY_SURVEYTABLE_H
 
+#include "convertor/conversion.h"
 #include "convertor/gausskruger.h"
 #include "convertor/transformation.h"
 #include "convertor/webmap.h"
@@ -112,10 +113,14 @@ struct SurveyOptions {
     // A transformation from a parameter file instead: rows given in its source system
     // (the datum above, and X and Y or longitude and latitude as the file's input) move
     // to its target in one step, the height column taken as h; the file's grid governs,
-    // not the zone options above. transformationName names it in every row's note:
+    // not the zone options above. transformationName names it in the status line:
     // 参数文件“…”, or the page it came from.
     std::shared_ptr<const PreparedTransformation> transformation;
     QString transformationName;
+    // What the transformation does with the height column, when it joins datums in 3D:
+    // moves it as an ellipsoidal height, or keeps it (a levelled height), the result
+    // then headed as the table's height column.
+    HeightHandling heights = HeightHandling::Transformed;
     // How many decimals the results are written with, in every format: metres, degrees,
     // and the seconds of 度分秒. They change how results are written, not the results.
     struct Decimals {

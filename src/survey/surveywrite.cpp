@@ -141,7 +141,7 @@ public:
     bool addFields(OGRLayer *layer, QString *error)
     {
         const bool inverse = resultsAreAngles(output.options);
-        QStringList extra = resultHeaders(output.options);
+        QStringList extra = resultHeaders(output.options, &table);
         const QStringList names = fieldNames(table, extra);
         numeric.clear();
         for (int c = 0; c < names.size(); ++c) {
@@ -525,7 +525,7 @@ SurveyWrite writeKml(const QString &path, const SurveyOutput &output, const Surv
     const std::vector<RowResult> &results = *output.results;
     const int nameColumn = table.columnOf(ColumnRole::Name);
     const int heightColumn = table.columnOf(ColumnRole::Height);
-    const QStringList names = fieldNames(table, resultHeaders(output.options));
+    const QStringList names = fieldNames(table, resultHeaders(output.options, &table));
     const QVector<ResultColumn> columns = resultColumns(output.options);
     SafeFileWriter file;
     if (!file.open(path))
@@ -610,7 +610,7 @@ SurveyWrite writeCsv(const QString &path, const SurveyOutput &output, const Surv
     if (!file.open(path))
         return failed(file.error());
     QByteArray text = "\xEF\xBB\xBF";
-    const QStringList names = fieldNames(table, resultHeaders(output.options));
+    const QStringList names = fieldNames(table, resultHeaders(output.options, &table));
     for (int c = 0; c < names.size(); ++c) {
         if (c)
             text += ',';

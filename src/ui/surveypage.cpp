@@ -100,13 +100,15 @@ SurveyPage::SurveyPage(QWidget *parent)
     restore(ui->zoneComboBox, "survey/zoneChoice");
     restore(ui->webComboBox, "survey/web");
     restore(ui->angleComboBox, "survey/angles");
+    restore(ui->heightsComboBox, "survey/heights");
     ui->zoneSpinBox->setValue(kept.value(QStringLiteral("survey/zone"), 40).toInt());
     ui->metresDecimalsSpinBox->setValue(kept.value(QStringLiteral("survey/metresDecimals"), 3).toInt());
     ui->degreesDecimalsSpinBox->setValue(kept.value(QStringLiteral("survey/degreesDecimals"), 9).toInt());
     ui->secondsDecimalsSpinBox->setValue(kept.value(QStringLiteral("survey/secondsDecimals"), 4).toInt());
     ui->centralMeridianEdit->setText(kept.value(QStringLiteral("survey/centralMeridian")).toString());
     ui->projectionHeightEdit->setText(kept.value(QStringLiteral("survey/projectionHeight")).toString());
-    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->webComboBox, ui->angleComboBox})
+    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->webComboBox, ui->angleComboBox,
+                           ui->heightsComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::optionsChanged);
     for (QSpinBox *box : {static_cast<QSpinBox *>(ui->zoneSpinBox), ui->metresDecimalsSpinBox, ui->degreesDecimalsSpinBox,
                           ui->secondsDecimalsSpinBox})
@@ -198,6 +200,9 @@ SurveyOptions SurveyPage::currentOptions() const
     if (ui->useParamsCheckBox->isChecked() && chosenTransformation()) {
         options.transformation = chosenTransformation();
         options.transformationName = chosenTransformationName();
+        const Transformation &t = options.transformation->transformation();
+        if (modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz && ui->heightsComboBox->currentIndex() == 1)
+            options.heights = HeightHandling::Keep;
     }
     if (zone == localGridEntry) {
         options.localGrid = true;
@@ -326,6 +331,12 @@ void SurveyPage::optionsChanged()
     }
     kept.setValue(QStringLiteral("survey/datum"), ui->datumComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/useParams"), ui->useParamsCheckBox->isChecked());
+    kept.setValue(QStringLiteral("survey/heights"), ui->heightsComboBox->currentIndex());
+    // The heights' choice is the transformations' that move a height between ellipsoids.
+    const std::shared_ptr<const PreparedTransformation> &chosen = chosenTransformation();
+    const bool heights3d = chosen && modelInfo(chosen->transformation().model).joinsDatums
+                           && inputForm(chosen->transformation()) != PointInput::Xyz;
+    ui->heightsComboBox->setVisible(ui->useParamsCheckBox->isChecked() && heights3d);
     kept.setValue(QStringLiteral("survey/direction"), ui->directionComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zoneChoice"), ui->zoneComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zone"), ui->zoneSpinBox->value());

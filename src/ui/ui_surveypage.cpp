@@ -67,6 +67,10 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     paramsFileBtn->setObjectName(QStringLiteral("paramsFileBtn"));
     moreOptionsLayout->addWidget(paramsFileBtn);
     label(&paramsFileLabel, "paramsFileLabel");
+    heightsComboBox = new QComboBox(page);
+    heightsComboBox->setObjectName(QStringLiteral("heightsComboBox"));
+    heightsComboBox->addItems({QString(), QString()});
+    moreOptionsLayout->addWidget(heightsComboBox);
     moreOptionsLayout->addStretch();
     surveyLayout->addLayout(moreOptionsLayout);
 
@@ -142,6 +146,10 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     useParamsCheckBox->setToolTip(QCoreApplication::translate(
         "MainWindow", "按参数文件（坐标转换页或 gkconvert-cli --fit 所得）把表中各点一步转换到另一基准，或把大地高换成正常高"));
     paramsFileBtn->setText(QCoreApplication::translate("MainWindow", "参数文件…"));
+    heightsComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "高程为大地高，随之转换"));
+    heightsComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "高程为正常高，保持不变"));
+    heightsComboBox->setToolTip(QCoreApplication::translate(
+        "MainWindow", "七参数与三参数：表中高程是大地高时随点转换到目标椭球；是正常高（水准高程）时按近似大地高参与转换，原值写出，只转换平面"));
     decimalsLabel->setText(QCoreApplication::translate("MainWindow", "小数位数"));
     metresDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "米 "));
     degreesDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "度 "));

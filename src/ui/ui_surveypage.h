@@ -40,6 +40,7 @@ public:
     QCheckBox *useParamsCheckBox = nullptr;
     QPushButton *paramsFileBtn = nullptr;
     QLabel *paramsFileLabel = nullptr;
+    QComboBox *heightsComboBox = nullptr;
     QHBoxLayout *buttonsLayout = nullptr;
     QPushButton *openPointsBtn = nullptr;
     QPushButton *pastePointsBtn = nullptr;
