@@ -117,9 +117,8 @@ bool isCommonPointTableFile(const QString &path)
            || suffix == QLatin1String("csv");
 }
 
-CommonPointTable readCommonPointTableThroughModule(const QString &path, const Transformation &t, bool allCheck)
+QFunctionPointer moduleEntry(const char *symbol, QString *error)
 {
-    CommonPointTable read;
     const QString here = QCoreApplication::applicationDirPath();
     QLibrary module;
     for (const QString &place : {here + QStringLiteral("/gkconvert-tables"),
@@ -128,13 +127,30 @@ CommonPointTable readCommonPointTableThroughModule(const QString &path, const Tr
         if (module.load())
             break;
     }
-    const auto entry = reinterpret_cast<ReadCommonPointTable>(module.resolve(readCommonPointTableSymbol));
-    if (!entry) {
-        read.error = QStringLiteral("无法载入读取表格的模块 gkconvert-tables（%1）").arg(module.errorString());
-        return read;
-    }
-    entry(path, t, allCheck, &read);
+    const QFunctionPointer entry = module.resolve(symbol);
+    if (!entry)
+        *error = QStringLiteral("无法载入模块 gkconvert-tables（%1）").arg(module.errorString());
+    return entry;
+}
+
+CommonPointTable readCommonPointTableThroughModule(const QString &path, const Transformation &t, bool allCheck)
+{
+    CommonPointTable read;
+    const auto entry = reinterpret_cast<ReadCommonPointTable>(moduleEntry(readCommonPointTableSymbol, &read.error));
+    if (entry)
+        entry(path, t, allCheck, &read);
     return read;
+}
+
+QString becomeGuiApplication(std::unique_ptr<QCoreApplication> *app, int &argc, char **argv)
+{
+    QString error;
+    const auto entry = reinterpret_cast<MakeGuiApplication>(moduleEntry(makeGuiApplicationSymbol, &error));
+    if (!entry)
+        return error;
+    app->reset();
+    app->reset(entry(argc, argv));
+    return QString();
 }
 
 int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
@@ -220,6 +236,16 @@ int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
     if (const ParameterFile back = parseTransformationJson(json); !back.ok) {
         messages.line(QStringLiteral("%1: 无法求定参数：求得的参数不合理（%2）").arg(shown, back.error));
         return 2;
+    }
+    if (!command.reportFile.isEmpty()) {
+        // The report to sign, beside what goes to the output: written first, so that a
+        // report that cannot be written leaves no output that looks like success.
+        QString error;
+        const auto write = reinterpret_cast<WriteFitReport>(moduleEntry(writeFitReportSymbol, &error));
+        if (!write || !write(command.reportFile, report, common.points, &error)) {
+            messages.line(QStringLiteral("%1: 无法写入报告：%2").arg(command.reportFile, error));
+            return 2;
+        }
     }
     const QByteArray out = command.json ? json : fitReportText(report, common.points).toLocal8Bit();
     return writeOut(command.outputName, out, messages) ? 0 : 2;

@@ -5,8 +5,11 @@
 
 #include "adjustment/adjustment.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // gkconvert-cli --fit: a transformation's parameters from a file of common points.
 struct FitCommand {
@@ -19,6 +22,10 @@ struct FitCommand {
     QString outputName;     // where the report goes; empty for standard output
     QString reportFile;     // --report: the report also written to a PDF, XLSX or text file
 };
+
+// Replaces the command line's application by a QGuiApplication (through the module
+// gkconvert-tables), which a PDF report is drawn under; the refusal, or empty.
+QString becomeGuiApplication(std::unique_ptr<QCoreApplication> *app, int &argc, char **argv);
 
 // Runs the fit and writes its report: 0 when it was made, 2 when the points, a file or
 // the output failed (with the reason on standard error).

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ int main(int argc, char *argv[])
     const bool stdinClosed = reopenIfClosed(STDIN_FILENO, O_RDONLY);
     const bool stdoutClosed = reopenIfClosed(STDOUT_FILENO, O_WRONLY);
     reopenIfClosed(STDERR_FILENO, O_WRONLY);
-    QCoreApplication app(argc, argv);
+    auto app = std::make_unique<QCoreApplication>(argc, argv);
     Messages messages;
     const auto refuse = [&](const QString &text) {
         messages.line(QStringLiteral("gkconvert-cli: ") + text);
@@ -40,8 +41,13 @@ int main(int argc, char *argv[])
     if (const QString problem = validate(&options); !problem.isEmpty())
         return refuse(problem);
 
-    if (options.mode == CliMode::Fit)
+    if (options.mode == CliMode::Fit) {
+        if (reportFormatOf(options.fit.reportFile) == ReportFormat::Pdf) {
+            if (const QString problem = becomeGuiApplication(&app, argc, argv); !problem.isEmpty())
+                return refuse(problem);
+        }
         return runFit(options.fit, stdinClosed, messages);
+    }
     Transformation transformation;
     TransformLineOptions how;
     if (options.mode == CliMode::Transform) {

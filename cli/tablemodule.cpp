@@ -4,9 +4,42 @@
 #include "tablemodule.h"
 
 #include "survey/commonpointtable.h"
+#include "survey/fitreportfile.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
 
 extern "C" Q_DECL_EXPORT void gkconvertReadCommonPointTable(const QString &path, const Transformation &t, bool allCheck,
                                                             CommonPointTable *read)
 {
     *read = readCommonPointTableFile(path, t, allCheck);
+}
+
+extern "C" Q_DECL_EXPORT bool gkconvertWriteFitReport(const QString &path, const FitReport &report,
+                                                      const std::vector<CommonPoint> &points, QString *error)
+{
+    return writeFitReport(path, report, points, QDateTime::currentDateTime(), error);
+}
+
+namespace {
+
+QtMessageHandler qtHandler = nullptr;
+
+// A platform without a session (no XDG_RUNTIME_DIR, as under cron or ssh) is no fault of
+// a report; Qt's other messages go where they went.
+void withoutSessionNotes(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.startsWith(QLatin1String("QStandardPaths: ")))
+        return;
+    if (qtHandler)
+        qtHandler(type, context, message);
+}
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT QCoreApplication *gkconvertMakeGuiApplication(int &argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtHandler = qInstallMessageHandler(withoutSessionNotes);
+    return new QGuiApplication(argc, argv);
 }

@@ -3,7 +3,10 @@
 
 #include "survey/commonpointtable.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
+
+#include <vector>
 
 // The entry of the module gkconvert-tables: readCommonPointTableFile, by a name that
 // QLibrary resolves.
@@ -11,10 +14,24 @@ extern "C" {
 using ReadCommonPointTable = void (*)(const QString &path, const Transformation &t, bool allCheck, CommonPointTable *read);
 }
 constexpr const char *readCommonPointTableSymbol = "gkconvertReadCommonPointTable";
+// Its other entries: the report of a fit written to a PDF, XLSX or text file
+// (writeFitReport), and the application a PDF is drawn under, a QGuiApplication on
+// Qt's offscreen platform (the command line shows no window).
+extern "C" {
+using WriteFitReport = bool (*)(const QString &path, const FitReport &report, const std::vector<CommonPoint> &points,
+                                QString *error);
+using MakeGuiApplication = QCoreApplication *(*)(int &argc, char **argv);
+}
+constexpr const char *writeFitReportSymbol = "gkconvertWriteFitReport";
+constexpr const char *makeGuiApplicationSymbol = "gkconvertMakeGuiApplication";
 
 // Whether a file of common points is a table the page's reader takes (a workbook, or a
 // CSV with its header) rather than a list of lines: by its suffix.
 bool isCommonPointTableFile(const QString &path);
+
+// The module's entry of that name, loaded from beside the program (a build tree) or the
+// installed library folder; null, with the reason in *error, when it cannot be.
+QFunctionPointer moduleEntry(const char *symbol, QString *error);
 
 // Reads a table of common points through the module, found beside the program (a build
 // tree) or in the installed library folder; a refusal when it cannot be loaded.

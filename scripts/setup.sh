@@ -10,6 +10,7 @@ packages=(
     libproj-dev proj-bin libgdal-dev
     libboost-dev libgeographiclib-dev libeigen3-dev
     fonts-wqy-microhei
+    poppler-utils gdal-bin
     xvfb xauth
     clang libclang-rt-14-dev
     desktop-file-utils dpkg-dev file

@@ -266,6 +266,25 @@ check "fit --json: the model and the blunder" 2 "$(grep -cE '"model": "helmert-7
 check "fit --json: a standard error for every parameter" "rx ry rz scale_ppm tx ty tz" \
     "$(sed -n '/"standard_errors": {/,/}/p' "$work/params.json" | sed -n 's/^ *"\([a-z_]*\)": [0-9.e-]*[1-9][0-9.e-]*,\{0,1\}$/\1/p' | sort | tr '\n' ' ' | sed 's/ $//')"
 check "fit: the report gives them as ±" 7 "$(grep -cE '^(t[xyz]|r[xyz]|s ) = -?[0-9.]+ ± [0-9.]+' <<< "$out")"
+# The report to sign: every point with its residuals, the blunder set aside and sigma0,
+# in a PDF (Chinese fonts embedded, the plot drawn) and a workbook of a row per point.
+for form in pdf xlsx txt; do
+    "$cli" "${fit[@]}" --check "$tf/check.txt" --report "$work/report.$form" "$tf/blunder.txt" > /dev/null 2>"$work/err"; rc=$?
+    check "--report .$form: written, nothing on standard error" "0 " "$rc $(cat "$work/err")"
+done
+pdftotext -layout "$work/report.pdf" "$work/report-pdf.txt"
+check "--report pdf: every point, the blunder set aside, sigma0, the sign of the residuals" "16 1 1 1" \
+    "$(grep -cE '^(P[0-9]+|C[0-9]) +-?[0-9]' "$work/report-pdf.txt") $(grep -c 'P5 .*剔除（粗差）' "$work/report-pdf.txt") $(grep -c 'σ₀ = 0.0003 m' "$work/report-pdf.txt") $(grep -c '残差 = 目标 − 转换值' "$work/report-pdf.txt")"
+check "--report pdf: its fonts embedded" "" "$(pdffonts "$work/report.pdf" | awk 'NR > 2 && $(NF - 4) != "yes"')"
+check "--report pdf: the numbers of the text report" "" \
+    "$(grep -E '^(t[xyz]|r[xyz]|s ) = ' "$work/report.txt" | tr -s ' ' | while read -r line; do tr -s ' ' < "$work/report-pdf.txt" | grep -qF "$line" || echo "$line"; done)"
+ogrinfo -q -al "$work/report.xlsx" > "$work/report-xlsx.txt"
+check "--report xlsx: a row per point, numbers as numbers" "16 1 16" \
+    "$(grep -c '点名 (String) = ' "$work/report-xlsx.txt") $(grep -c '状态 (String) = 剔除（粗差）' "$work/report-xlsx.txt") $(grep -c 'ΔE (Real) = ' "$work/report-xlsx.txt")"
+"$cli" "${fit[@]}" --report "$work/report.doc" "$tf/blunder.txt" >/dev/null 2>"$work/err"; rc=$?
+check "--report: another suffix is refused" 21 "$rc$(grep -c '应为 .pdf、.xlsx 或 .txt' "$work/err")"
+"$cli" "${fit[@]}" --report "$work/no/such/report.pdf" "$tf/blunder.txt" >/dev/null 2>"$work/err"; rc=$?
+check "--report: an unwritable report fails the run" 21 "$rc$(grep -c '无法写入报告' "$work/err")"
 cut -d' ' -f1-3 "$tf/moved.txt" > "$work/check-sources.txt"
 "$cli" --transform "$work/params.json" "$work/check-sources.txt" > "$work/moved.txt"; rc=$?
 check "transform: exit status" 0 "$rc"

@@ -22,7 +22,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressDialog>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -76,6 +78,7 @@ private slots:
     void cleanup();
     void layoutAndTexts();
     void fitGivesTheCommandLinesNumbers();
+    void reportExportedAsTheCommandLineWritesIt();
     void forcedBackInAndCheckPoints();
     void pastedHeadersNameEachSide();
     void parameterFilesSavedAndLoaded();
@@ -185,6 +188,42 @@ void TestTransformPage::fitGivesTheCommandLinesNumbers()
     QVERIFY2(widget<QLabel>("accuracyLabel")->text().contains("剔除粗差 1 点"), qPrintable(widget<QLabel>("accuracyLabel")->text()));
     // The plot's scale is that of the largest residual, the blunder's 0.6 m.
     QCOMPARE(widget<ResidualPlot>("residualPlot")->scaleText(), QString("50 cm"));
+}
+
+// 导出报告 writes the report the command line's --report writes: the same writer on the
+// same fit, so the PDF shows the command line's numbers, every point and the blunder.
+void TestTransformPage::reportExportedAsTheCommandLineWritesIt()
+{
+    const QString pdf = work->filePath("报告.pdf");
+    SeenBox box;
+    closeNextMessageBox(&box);
+    click("exportReportBtn");
+    QVERIFY2(box.text.contains("还没有计算参数"), qPrintable(box.text));
+    chooseSevenParameters();
+    openBlunderFile();
+    click("computeParamsBtn");
+    chooseInNextFileDialog(pdf);
+    click("exportReportBtn");
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+    const QString pdftotext = QStandardPaths::findExecutable("pdftotext");
+    if (pdftotext.isEmpty())
+        QSKIP("pdftotext (poppler-utils, which scripts/setup.sh installs) reads the PDF's text");
+    QProcess reader;
+    reader.start(pdftotext, {"-layout", pdf, "-"});
+    QVERIFY(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+    FitOptions options;
+    options.model = beijingToCgcs2000();
+    const std::vector<CommonPoint> points = commandLinePoints(blunderFile, options.model);
+    const FitReportDocument cli = fitReportDocument(fitTransformation(points, options), points);
+    QStringList lines = cli.parameters + cli.accuracy;
+    for (const QStringList &row : cli.pointRows)
+        lines << row.join(QLatin1Char(' '));
+    for (const QString &line : lines)
+        QVERIFY2(text.contains(line.simplified()), qPrintable(line));
+    QVERIFY(text.contains("P5") && text.contains("剔除（粗差）"));
 }
 
 void TestTransformPage::forcedBackInAndCheckPoints()

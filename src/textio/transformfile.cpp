@@ -593,12 +593,13 @@ QStringList strongCorrelations(const FitReport &report)
     return pairs;
 }
 
-QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points)
+FitReportDocument fitReportDocument(const FitReport &report, const std::vector<CommonPoint> &points,
+                                    const QDateTime &when)
 {
     const Transformation &t = report.transformation;
-    QString out;
-    const auto line = [&](const QString &s) { out += s + QLatin1Char('\n'); };
-    line(TextioTexts::tr("模型：%1").arg(utf8(modelKey(t.model))));
+    FitReportDocument d;
+    d.title = TextioTexts::tr("坐标转换参数报告");
+    d.systems << TextioTexts::tr("模型：%1").arg(utf8(modelKey(t.model)));
     const ModelInfo &info = modelInfo(t.model);
     // A field's standard error, when the fit has one.
     const auto errorOf = [&](int field) {
@@ -610,32 +611,33 @@ QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &p
                    : std::numeric_limits<double>::quiet_NaN();
     };
     if (info.frameRotations)
-        line(TextioTexts::tr("旋转约定：%1，%2旋转矩阵")
-                 .arg(utf8(conventionKey(t.helmert.convention)),
-                      t.helmert.exact ? TextioTexts::tr("严密") : TextioTexts::tr("小角度")));
+        d.systems << TextioTexts::tr("旋转约定：%1，%2旋转矩阵")
+                         .arg(utf8(conventionKey(t.helmert.convention)),
+                              t.helmert.exact ? TextioTexts::tr("严密") : TextioTexts::tr("小角度"));
     if (info.joinsDatums && t.input != PointInput::Xyz)
-        line(TextioTexts::tr("%1 → %2").arg(utf8(datumName(t.from)), utf8(datumName(t.to))));
+        d.systems << TextioTexts::tr("%1 → %2").arg(utf8(datumName(t.from)), utf8(datumName(t.to)));
+    if (when.isValid())
+        d.systems << TextioTexts::tr("日期：%1").arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     if (*info.formula)
-        line(utf8(info.formula));
+        d.parameters << utf8(info.formula);
     for (int k = 0; k < info.fieldCount; ++k)
-        line(parameterLine(t, info.fields[k], errorOf(k)));
+        d.parameters << parameterLine(t, info.fields[k], errorOf(k));
     if (const QStringList pairs = strongCorrelations(report); !pairs.isEmpty())
-        line(TextioTexts::tr("强相关的参数（|r| > %1）：%2").arg(strongCorrelation).arg(pairs.join(QStringLiteral("，"))));
-    line(TextioTexts::tr("单位权中误差 σ₀ = %1 m（多余观测 %2）").arg(formatted(report.sigma0, 4)).arg(report.redundancy));
+        d.parameters << TextioTexts::tr("强相关的参数（|r| > %1）：%2").arg(strongCorrelation).arg(pairs.join(QStringLiteral("，")));
+    d.accuracy << TextioTexts::tr("单位权中误差 σ₀ = %1 m（多余观测 %2）").arg(formatted(report.sigma0, 4)).arg(report.redundancy);
     const bool heights = std::isfinite(report.internalHeight);
-    line(TextioTexts::tr("内符合精度：点位 %1 m%2")
-             .arg(formatted(report.internalPlane, 4),
-                  heights ? TextioTexts::tr("，高程 %1 m").arg(formatted(report.internalHeight, 4)) : QString()));
+    d.accuracy << TextioTexts::tr("内符合精度：点位 %1 m%2")
+                      .arg(formatted(report.internalPlane, 4),
+                           heights ? TextioTexts::tr("，高程 %1 m").arg(formatted(report.internalHeight, 4)) : QString());
     if (report.checkPoints > 0)
-        line(TextioTexts::tr("外符合精度（%1 个检核点）：点位 %2 m%3")
-                 .arg(report.checkPoints)
-                 .arg(formatted(report.externalPlane, 4),
-                      heights ? TextioTexts::tr("，高程 %1 m").arg(formatted(report.externalHeight, 4)) : QString()));
-    line(TextioTexts::tr("粗差检验：α = %1，临界值 F = %2").arg(report.alpha).arg(formatted(report.criticalValue, 2)));
-    line(QString());
-    QStringList header{TextioTexts::tr("点名")};
-    header << residualHeaders(t) << TextioTexts::tr("点位误差") << TextioTexts::tr("统计量") << TextioTexts::tr("状态");
-    line(header.join(QLatin1Char('\t')));
+        d.accuracy << TextioTexts::tr("外符合精度（%1 个检核点）：点位 %2 m%3")
+                          .arg(report.checkPoints)
+                          .arg(formatted(report.externalPlane, 4),
+                               heights ? TextioTexts::tr("，高程 %1 m").arg(formatted(report.externalHeight, 4)) : QString());
+    d.accuracy << TextioTexts::tr("粗差检验：α = %1，临界值 F = %2").arg(report.alpha).arg(formatted(report.criticalValue, 2));
+    d.residualSign = TextioTexts::tr("残差 = 目标 − 转换值（m）");
+    d.pointHeader << TextioTexts::tr("点名") << residualHeaders(t) << TextioTexts::tr("点位误差") << TextioTexts::tr("统计量")
+                  << TextioTexts::tr("状态");
     for (std::size_t i = 0; i < report.points.size() && i < points.size(); ++i) {
         const FitPoint &f = report.points[i];
         QStringList row{pointLabel(points[i])};
@@ -650,12 +652,34 @@ QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &p
                     : !f.used       ? TextioTexts::tr("不参与")
                                     : TextioTexts::tr("参与"));
         }
-        line(row.join(QLatin1Char('\t')));
+        d.pointRows.push_back(row);
     }
-    if (!report.warnings.empty()) {
+    for (const FitWarning &w : report.warnings)
+        d.warnings << TextioTexts::tr("注意：%1").arg(fitWarningText(w, report, points));
+    return d;
+}
+
+QString fitReportText(const FitReportDocument &d)
+{
+    QString out;
+    const auto line = [&](const QString &s) { out += s + QLatin1Char('\n'); };
+    for (const QStringList *part : {&d.systems, &d.parameters, &d.accuracy})
+        for (const QString &s : *part)
+            line(s);
+    line(QString());
+    line(d.residualSign);
+    line(d.pointHeader.join(QLatin1Char('\t')));
+    for (const QStringList &row : d.pointRows)
+        line(row.join(QLatin1Char('\t')));
+    if (!d.warnings.isEmpty()) {
         line(QString());
-        for (const FitWarning &w : report.warnings)
-            line(TextioTexts::tr("注意：%1").arg(fitWarningText(w, report, points)));
+        for (const QString &w : d.warnings)
+            line(w);
     }
     return out;
+}
+
+QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points)
+{
+    return fitReportText(fitReportDocument(report, points));
 }

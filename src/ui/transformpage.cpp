@@ -11,6 +11,7 @@
 #include "common/numbertext.h"
 #include "convertor/angles.h"
 #include "survey/commonpointtable.h"
+#include "survey/fitreportfile.h"
 #include "survey/surveyio.h"
 #include "textio/fields.h"
 #include "textio/pointtext.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -102,6 +104,7 @@ TransformPage::TransformPage(QWidget *parent)
     connect(ui->pasteCommonBtn, &QPushButton::clicked, this, &TransformPage::pasteCommonPoints);
     connect(ui->computeParamsBtn, &QPushButton::clicked, this, &TransformPage::computeParams);
     connect(ui->saveParamsBtn, &QPushButton::clicked, this, &TransformPage::saveParams);
+    connect(ui->exportReportBtn, &QPushButton::clicked, this, &TransformPage::exportReport);
     connect(ui->loadParamsBtn, &QPushButton::clicked, this, &TransformPage::loadParams);
     connect(fitted, &ResidualsModel::useChanged, this, &TransformPage::setUse);
     connect(common, &CommonPointsModel::pointsChanged, this, [this] { uses.clear(); });
@@ -391,39 +394,7 @@ void TransformPage::showReport()
     ui->accuracyLabel->setText(text);
     ui->residualsTable->resizeColumnsToContents();
 
-    // The points where they lie: the plane of the grid, or east and north of the first.
-    std::vector<ResidualPlot::Point> plotted;
-    const Transformation &t = report.transformation;
-    for (std::size_t i = 0; i < report.points.size(); ++i) {
-        const FitPoint &f = report.points[i];
-        if (f.error != PointError::None)
-            continue;
-        ResidualPlot::Point p;
-        p.name = pointLabel(points[i]);
-        const CommonPoint &c = points[i];
-        if (inputForm(t) == PointInput::Geographic) {
-            p.east = c.source[0] * 111320.0 * std::cos(c.source[1] * M_PI / 180);
-            p.north = c.source[1] * 110574.0;
-        } else if (inputForm(t) == PointInput::Xyz) {
-            p.east = c.source[1];
-            p.north = c.source[2];
-        } else {
-            p.east = c.source[0];
-            p.north = c.source[1];
-        }
-        if (f.components >= 2) {
-            p.residualEast = f.residual[0];
-            p.residualNorth = f.residual[1];
-        } else {
-            p.residualNorth = f.residual[0];  // a height's residual, drawn upright
-        }
-        p.kind = c.check      ? ResidualPlot::Kind::Check
-                 : f.setAside ? ResidualPlot::Kind::SetAside
-                 : !f.used    ? ResidualPlot::Kind::KeptOut
-                              : ResidualPlot::Kind::Used;
-        plotted.push_back(p);
-    }
-    ui->residualPlot->setPoints(std::move(plotted));
+    ui->residualPlot->setPoints(residualMarks(report, points));
 }
 
 void TransformPage::saveParams()
@@ -444,6 +415,24 @@ void TransformPage::saveParams()
         warn(Texts::tr("无法保存“%1”：%2").arg(QDir::toNativeSeparators(path), file.error()));
         return;
     }
+}
+
+void TransformPage::exportReport()
+{
+    if (fitted->report().points.empty()) {
+        warn(holds ? Texts::tr("报告是计算参数的报告：载入的参数文件没有可导出的计算") : Texts::tr("还没有计算参数"));
+        return;
+    }
+    QFileDialog dialog(this, Texts::tr("导出报告"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({Texts::tr("PDF 报告 (*.pdf)"), Texts::tr("Excel 工作簿 (*.xlsx)"), Texts::tr("文本 (*.txt)")});
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    QString error;
+    if (!writeFitReport(path, fitted->report(), fitted->points(), QDateTime::currentDateTime(), &error))
+        warn(Texts::tr("无法导出报告“%1”：%2").arg(QDir::toNativeSeparators(path), error));
 }
 
 void TransformPage::loadParams()

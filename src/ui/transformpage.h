@@ -45,6 +45,9 @@ public slots:
     void computeParams();
     // Asks for a file and writes the parameter file of the last fit.
     void saveParams();
+    // Asks for a file and writes the report of the last fit: PDF, XLSX or text, by the
+    // suffix chosen.
+    void exportReport();
     // Asks for a parameter file and takes its transformation and systems.
     void loadParams();
     // Takes the transformation and systems of a parameter file; false (with a warning)

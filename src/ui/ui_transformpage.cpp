@@ -73,6 +73,7 @@ void Ui_TransformPage::setupUi(QWidget *page)
     button(&pasteCommonBtn, "pasteCommonBtn");
     button(&computeParamsBtn, "computeParamsBtn");
     button(&saveParamsBtn, "saveParamsBtn");
+    button(&exportReportBtn, "exportReportBtn");
     button(&loadParamsBtn, "loadParamsBtn");
     transformButtonsLayout->addStretch();
     transformLayout->addLayout(transformButtonsLayout);
@@ -147,6 +148,7 @@ void Ui_TransformPage::retranslateUi(QWidget *)
     pasteCommonBtn->setText(QCoreApplication::translate("MainWindow", "粘贴"));
     computeParamsBtn->setText(QCoreApplication::translate("MainWindow", "计算参数"));
     saveParamsBtn->setText(QCoreApplication::translate("MainWindow", "保存参数…"));
+    exportReportBtn->setText(QCoreApplication::translate("MainWindow", "导出报告…"));
     loadParamsBtn->setText(QCoreApplication::translate("MainWindow", "载入参数…"));
     paramsTable->setHorizontalHeaderLabels({QCoreApplication::translate("MainWindow", "参数"),
                                             QCoreApplication::translate("MainWindow", "数值"),

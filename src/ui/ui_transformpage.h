@@ -45,6 +45,7 @@ public:
     QPushButton *pasteCommonBtn = nullptr;
     QPushButton *computeParamsBtn = nullptr;
     QPushButton *saveParamsBtn = nullptr;
+    QPushButton *exportReportBtn = nullptr;
     QPushButton *loadParamsBtn = nullptr;
     QSplitter *upperSplitter = nullptr;
     QSplitter *lowerSplitter = nullptr;
