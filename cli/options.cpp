@@ -62,7 +62,7 @@ const std::set<int> localGridOptions = {CentralMeridianOption, ScaleOption, Proj
                                         ReferenceLatitudeOption, FalseEastingOption, FalseNorthingOption};
 const std::set<int> fitOnly = {ConventionOption, LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption,
                                ReportOption};
-const std::set<int> transformOnly = {ReverseOption, HeightsOption, HeightSurfaceOption};
+const std::set<int> transformOnly = {ReverseOption, HeightSurfaceOption};
 const std::set<int> transformationOptions = {InputOption, ToDatumOption, ConventionOption, LinearisedOption,
                                              CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption,
                                              HeightsOption, HeightSurfaceOption, ReportOption};
@@ -218,7 +218,7 @@ std::string usageText()
            "       gkconvert-cli [-o FILE] --fit MODEL [--input xyz|geographic|grid] [--datum D\n"
            "                     --to-datum D] [--zone N | LOCAL GRID] [--convention C]\n"
            "                     [--linearised] [--check FILE] [--include P,...] [--exclude P,...]\n"
-           "                     [--json] [--report FILE] FILE|-\n"
+           "                     [--heights transformed|keep] [--json] [--report FILE] FILE|-\n"
            "       gkconvert-cli [-o FILE] --transform PARAMS.json [--input ...] [--datum D\n"
            "                     --to-datum D] [--zone N | LOCAL GRID] [--reverse]\n"
            "                     [--heights transformed|keep] [--height-surface PARAMS.json]\n"
@@ -291,9 +291,10 @@ std::string usageText()
            "                    the parameters, which undoes --transform to 1e-9 m.\n"
            "  --heights transformed|keep  helmert-7 and translation-3 on grid or geographic\n"
            "                    lines: the third number is an ellipsoidal height moved with\n"
-           "                    the point (transformed, the default), or a levelled height\n"
-           "                    (keep): taken as an approximate ellipsoidal height, written\n"
-           "                    back unchanged, the plane moved all the same.\n"
+           "                    the point (transformed), or a levelled height (keep): taken\n"
+           "                    as an approximate ellipsoidal height, written back unchanged,\n"
+           "                    the plane moved all the same. With --fit, the parameter file\n"
+           "                    records it; --transform takes the file's unless given.\n"
            "  --height-surface PARAMS.json  a height surface (height-plane or\n"
            "                    height-quadratic, fitted on the target's benchmarks) after\n"
            "                    the transformation: the heights come out levelled (正常高).\n"
@@ -389,7 +390,7 @@ QString validate(CliOptions *options)
         if (transform && anyOf(given, fitOnly))
             return QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude、--report 只用于 --fit");
         if (fit && anyOf(given, transformOnly))
-            return QStringLiteral("--reverse、--heights、--height-surface 只用于 --transform");
+            return QStringLiteral("--reverse、--height-surface 只用于 --transform");
         if (has(HeightSurfaceOption) && options->heights == HeightHandling::Keep)
             return QStringLiteral("--height-surface 把转换所得的大地高换成正常高，不能与 --heights keep 同用");
         if (transform) {
@@ -405,6 +406,12 @@ QString validate(CliOptions *options)
                 return QStringLiteral("--convention 和 --linearised 只用于 helmert-7");
             t.input = options->input;
             t.grid = grid;
+            // The common points' heights, which the parameter file keeps for its applications.
+            if (has(HeightsOption)) {
+                if (!model.joinsDatums || t.input == PointInput::Xyz)
+                    return QStringLiteral("--heights 只用于 helmert-7 和 translation-3 的公里网或经纬度");
+                t.heights = options->heights;
+            }
             if (model.joinsDatums && t.input != PointInput::Xyz) {
                 if (!has(DatumOption) || !has(ToDatumOption))
                     return QStringLiteral("helmert-7 须用 --datum 和 --to-datum 指明两边的大地基准（经由各自的椭球）");
@@ -505,7 +512,7 @@ QString transformRunOf(const CliOptions &options, Transformation *t, TransformLi
     if (const QString problem = transformationOf(options, file, t); !problem.isEmpty())
         return problem;
     how->direction = options.reverse ? TransformDirection::Backward : TransformDirection::Forward;
-    how->heights = options.heights;
+    how->heights = options.given.count(HeightsOption) ? options.heights : t->heights;
     // Heights go with the models that move a point between ellipsoids, in 3D.
     const bool heights3d = modelInfo(t->model).joinsDatums && inputForm(*t) != PointInput::Xyz;
     const bool heightsGiven = options.given.count(HeightsOption) || options.given.count(HeightSurfaceOption);
@@ -516,6 +523,8 @@ QString transformRunOf(const CliOptions &options, Transformation *t, TransformLi
         return QString();
     if (options.reverse)
         return QStringLiteral("--height-surface 不能与 --reverse 同用：正常高换不回另一基准的大地高");
+    if (how->heights == HeightHandling::Keep)
+        return QStringLiteral("参数文件的高程是保持不变的正常高（heights: keep）：--height-surface 须与 --heights transformed 同用");
     const ParameterFile surface = readParameterFile(options.heightSurfaceFile);
     if (!surface.ok)
         return QStringLiteral("%1: 无法使用高程拟合参数文件：%2").arg(options.heightSurfaceFile, surface.error);

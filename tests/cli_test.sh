@@ -297,6 +297,13 @@ sed 's/$/0/' "$work/check-sources.txt" > "$work/levelled.txt"
 check "--heights keep: the plane as transformed, every height as written" "0 $(wc -l < "$work/moved.txt") " \
     "$rc $(wc -l < "$work/kept.txt") $(diff <(cut -d' ' -f1-2 "$work/moved.txt") <(cut -d' ' -f1-2 "$work/kept.txt");
            diff <(cut -d' ' -f3 "$work/levelled.txt") <(cut -d' ' -f3 "$work/kept.txt"))"
+# Fitted on levelled heights, the file says so, and its application keeps them unless told.
+"$cli" "${fit[@]}" --heights keep --json -o "$work/keep.json" "$tf/blunder.txt"; rc=$?
+check "fit --heights keep: the file records it" "0 1" "$rc $(grep -c '"heights": "keep"' "$work/keep.json")"
+"$cli" --transform "$work/keep.json" "$work/levelled.txt" > "$work/kept-by-file.txt"; rc=$?
+check "transform: the file's heights kept" "0 " "$rc $(diff <(cut -d' ' -f3 "$work/levelled.txt") <(cut -d' ' -f3 "$work/kept-by-file.txt"))"
+check "fit --heights keep: the report says so, and tests no height" "1 0" \
+    "$("$cli" "${fit[@]}" --heights keep "$tf/blunder.txt" | grep -c '高程：正常高，保持不变') $("$cli" "${fit[@]}" --heights keep "$tf/blunder.txt" | grep -c '，高程 ')"
 # A height surface after the transformation: zeta = 10 m + 0.5 m/km eastwards, so
 # H = h - zeta at the result's place.
 printf '{"model": "height-plane", "origin": [40539189, 3677506], "coefficients": [10, 0.5, 0]}' > "$work/surface.json"
@@ -408,7 +415,7 @@ check "transform: the area taken out" "0" "$(grep -c '"area"' "$work/no-area.jso
 printf 'P2 40539189.0 3877506.0 12.5\n' | "$cli" --transform "$work/no-area.json" >/dev/null 2>"$work/err"; rc=$?
 check "transform: no area, no note" "0 " "$rc $(cat "$work/err")"
 "$cli" "${fit[@]}" --reverse "$tf/common.txt" >/dev/null 2>"$work/err"; rc=$?
-check "--reverse is for --transform" 21 "$rc$(grep -c -- '--reverse、--heights、--height-surface 只用于 --transform' "$work/err")"
+check "--reverse is for --transform" 21 "$rc$(grep -c -- '--reverse、--height-surface 只用于 --transform' "$work/err")"
 printf '{"model": "similarity-4", "dx": 1, "dx": 2, "dy": 0, "scale_ppm": 0, "rotation": 0}' > "$work/twice.json"
 echo "1 2" | "$cli" --transform "$work/twice.json" >/dev/null 2>"$work/err"; rc=$?
 check "parameter file: a key given twice is refused" 21 "$rc$(grep -c '“dx”出现了两次' "$work/err")"

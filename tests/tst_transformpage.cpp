@@ -280,22 +280,28 @@ void TestTransformPage::parameterFilesSavedAndLoaded()
 {
     chooseSevenParameters();
     openBlunderFile();
+    // Levelled heights: the file says so, and 正反算 takes it as its heights' choice.
+    widget<QComboBox>("transformHeightsComboBox")->setCurrentIndex(1);
     click("computeParamsBtn");
+    QCOMPARE(widget<QComboBox>("heightsComboBox")->currentIndex(), 1);
     const QString path = work->filePath("params.json");
     chooseInNextFileDialog(path);
     click("saveParamsBtn");
     const ParameterFile saved = readParameterFile(path);
     QVERIFY2(saved.ok, qPrintable(saved.error));
     QCOMPARE(saved.transformation.helmert.rz, page()->transformation().helmert.rz);
+    QCOMPARE(saved.transformation.heights, HeightHandling::Keep);
 
     // A fresh window takes the file's systems and parameters.
     window = std::make_unique<MainWindow>();
     window->show();
     widget<QComboBox>("toDatumComboBox")->setCurrentIndex(1);
     widget<QComboBox>("conventionComboBox")->setCurrentIndex(0);
+    widget<QComboBox>("transformHeightsComboBox")->setCurrentIndex(0);
     chooseInNextFileDialog(path);
     click("loadParamsBtn");
     QVERIFY(page()->hasTransformation());
+    QCOMPARE(widget<QComboBox>("transformHeightsComboBox")->currentIndex(), 1);
     QCOMPARE(widget<QComboBox>("toDatumComboBox")->currentIndex(), 2);
     QCOMPARE(widget<QComboBox>("conventionComboBox")->currentIndex(), 1);
     QCOMPARE(widget<QTableWidget>("paramsTable")->item(5, 1)->text(),

@@ -13,18 +13,6 @@
 // lines and cells into numbers and hand them here; what comes back is a PointResult
 // with both ends, which they write.
 
-// The heights of a transformation between datums in 3D.
-enum class HeightHandling {
-    // The third number is an ellipsoidal height h, moved with the point onto the
-    // target's ellipsoid.
-    Transformed,
-    // The third number is a levelled height, as in nearly every Beijing 1954 table: it
-    // goes through the transformation as an approximate ellipsoidal height (a few tens of
-    // metres off moves the plane by well under a millimetre) and comes out unchanged.
-    // The result is plane only, its height the input's.
-    Keep,
-};
-
 struct ConversionRequest {
     // The input's system and the result's, on one datum (DatumsDiffer otherwise). Grid
     // to grid goes through longitude and latitude, so a point changes zone or moves
@@ -51,7 +39,9 @@ struct ConversionRequest {
     // grid points in their own zone, zoned as they were written; the height in height.
     std::shared_ptr<const PreparedTransformation> transformation;
     // What a transformation that joins datums does with a grid or geographic point's
-    // height (see HeightHandling); the others' results are as their model says.
+    // height (see HeightHandling; the transformation's own heights are what its common
+    // points held, the default of the pages and the command line); the others' results
+    // are as their model says.
     HeightHandling heights = HeightHandling::Transformed;
     // A height surface after such a transformation (heights Transformed): the result's
     // ellipsoidal height on the target made the levelled height H = h - zeta at the

@@ -80,6 +80,18 @@ struct HeightSurface {
     double coefficients[6] = {};
 };
 
+// The heights of a transformation between datums in 3D.
+enum class HeightHandling {
+    // The third number is an ellipsoidal height h, moved with the point onto the
+    // target's ellipsoid.
+    Transformed,
+    // The third number is a levelled height, as in nearly every Beijing 1954 table: it
+    // goes through the transformation as an approximate ellipsoidal height (a few tens of
+    // metres off moves the plane by well under a millimetre) and comes out unchanged.
+    // The result is plane only, its height the input's.
+    Keep,
+};
+
 // A corner of the area a transformation was fitted in: longitude and latitude (degrees,
 // on the source datum) for the models that join datums, easting and northing (m, as the
 // points were written) on the source's plane for the others.
@@ -101,6 +113,10 @@ struct Transformation {
     // written by hand). Points beyond it by more than fitAreaMargin of its span are
     // noted BeyondFitArea, and still moved.
     std::vector<AreaCorner> area;
+    // The heights of its common points (models that join datums, on grid or geographic
+    // points): ellipsoidal, or levelled heights kept, which its applications take by
+    // default.
+    HeightHandling heights = HeightHandling::Transformed;
 };
 
 // How far beyond the fit points' area a point may lie before it is noted, as a share of

@@ -243,6 +243,8 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
         }
         o.insert(QStringLiteral("standard_errors"), errors);
     }
+    if (modelInfo(t.model).joinsDatums && t.input != PointInput::Xyz)
+        o.insert(QStringLiteral("heights"), t.heights == HeightHandling::Keep ? QStringLiteral("keep") : QStringLiteral("transformed"));
     if (!t.area.empty()) {
         QJsonArray area;
         for (const AreaCorner &c : t.area)
@@ -433,6 +435,20 @@ ParameterFile parseTransformationJson(const QByteArray &json)
             p.exact = matrix == QLatin1String("exact");
         }
     }
+    if (r.has("heights")) {
+        QString heights;
+        if (!r.string("heights", &heights))
+            return failed();
+        if (heights != QLatin1String("transformed") && heights != QLatin1String("keep")) {
+            r.fail(TextioTexts::tr("“heights”应为 transformed 或 keep"));
+            return failed();
+        }
+        if (!info.joinsDatums || t.input == PointInput::Xyz) {
+            r.fail(TextioTexts::tr("“heights”只用于公里网或经纬度上的 helmert-7 与 translation-3"));
+            return failed();
+        }
+        t.heights = heights == QLatin1String("keep") ? HeightHandling::Keep : HeightHandling::Transformed;
+    }
     if (r.has("area")) {
         // [[x, y], ...]: longitudes and latitudes for the models that join datums, the
         // source's plane for the others.
@@ -614,8 +630,11 @@ FitReportDocument fitReportDocument(const FitReport &report, const std::vector<C
         d.systems << TextioTexts::tr("旋转约定：%1，%2旋转矩阵")
                          .arg(utf8(conventionKey(t.helmert.convention)),
                               t.helmert.exact ? TextioTexts::tr("严密") : TextioTexts::tr("小角度"));
-    if (info.joinsDatums && t.input != PointInput::Xyz)
+    if (info.joinsDatums && t.input != PointInput::Xyz) {
         d.systems << TextioTexts::tr("%1 → %2").arg(utf8(datumName(t.from)), utf8(datumName(t.to)));
+        d.systems << (t.heights == HeightHandling::Keep ? TextioTexts::tr("高程：正常高，保持不变（只转换平面，不评定高程精度）")
+                                                        : TextioTexts::tr("高程：大地高，随之转换"));
+    }
     if (when.isValid())
         d.systems << TextioTexts::tr("日期：%1").arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     if (*info.formula)
@@ -625,7 +644,8 @@ FitReportDocument fitReportDocument(const FitReport &report, const std::vector<C
     if (const QStringList pairs = strongCorrelations(report); !pairs.isEmpty())
         d.parameters << TextioTexts::tr("强相关的参数（|r| > %1）：%2").arg(strongCorrelation).arg(pairs.join(QStringLiteral("，")));
     d.accuracy << TextioTexts::tr("单位权中误差 σ₀ = %1 m（多余观测 %2）").arg(formatted(report.sigma0, 4)).arg(report.redundancy);
-    const bool heights = std::isfinite(report.internalHeight);
+    // Levelled heights on both sides are no test of a height the parameters give.
+    const bool heights = std::isfinite(report.internalHeight) && t.heights != HeightHandling::Keep;
     d.accuracy << TextioTexts::tr("内符合精度：点位 %1 m%2")
                       .arg(formatted(report.internalPlane, 4),
                            heights ? TextioTexts::tr("，高程 %1 m").arg(formatted(report.internalHeight, 4)) : QString());

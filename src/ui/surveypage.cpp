@@ -263,6 +263,10 @@ void SurveyPage::setPageTransformation(const Transformation *t)
     pageTransformation = t ? std::make_shared<const PreparedTransformation>(*t) : nullptr;
     if (transformation)
         return;  // the parameter file chosen serves, whatever the other page holds
+    if (t) {
+        const QSignalBlocker block(ui->heightsComboBox);
+        ui->heightsComboBox->setCurrentIndex(t->heights == HeightHandling::Keep ? 1 : 0);
+    }
     showParamsSource();
     if (!pageTransformation && ui->useParamsCheckBox->isChecked()) {
         const QSignalBlocker block(ui->useParamsCheckBox);
@@ -280,8 +284,10 @@ bool SurveyPage::useParamsFile(const QString &path)
     }
     adoptParamsFile(path, file.transformation);
     {
-        const QSignalBlocker block(ui->useParamsCheckBox);
+        // The heights as the parameters' common points held them, until the user says otherwise.
+        const QSignalBlocker blocks[] = {QSignalBlocker(ui->useParamsCheckBox), QSignalBlocker(ui->heightsComboBox)};
         ui->useParamsCheckBox->setChecked(true);
+        ui->heightsComboBox->setCurrentIndex(file.transformation.heights == HeightHandling::Keep ? 1 : 0);
     }
     optionsChanged();
     return true;

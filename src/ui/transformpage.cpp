@@ -87,6 +87,7 @@ TransformPage::TransformPage(QWidget *parent)
     ui->modelComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/model"), 0).toInt());
     ui->inputComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/input"), 0).toInt());
     ui->conventionComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/convention"), 0).toInt());
+    ui->heightsComboBox->setCurrentIndex(std::clamp(kept.value(QStringLiteral("transform/heights"), 0).toInt(), 0, 1));
     ui->fromDatumComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/from"), int(Datum::Beijing1954)).toInt());
     ui->toDatumComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/to"), int(Datum::Cgcs2000)).toInt());
     ui->zoneComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/zoneChoice"), 0).toInt());
@@ -94,8 +95,8 @@ TransformPage::TransformPage(QWidget *parent)
     ui->centralMeridianEdit->setText(kept.value(QStringLiteral("transform/centralMeridian")).toString());
     ui->projectionHeightEdit->setText(kept.value(QStringLiteral("transform/projectionHeight")).toString());
 
-    for (QComboBox *box : {ui->modelComboBox, ui->inputComboBox, ui->conventionComboBox, ui->fromDatumComboBox,
-                           ui->toDatumComboBox, ui->zoneComboBox})
+    for (QComboBox *box : {ui->modelComboBox, ui->inputComboBox, ui->conventionComboBox, ui->heightsComboBox,
+                           ui->fromDatumComboBox, ui->toDatumComboBox, ui->zoneComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TransformPage::optionsChanged);
     connect(ui->zoneSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &TransformPage::optionsChanged);
     for (QLineEdit *edit : {ui->centralMeridianEdit, ui->projectionHeightEdit})
@@ -130,6 +131,8 @@ Transformation TransformPage::chosenModel() const
                                                                        : RotationConvention::CoordinateFrame;
     t.from = allDatums[std::max(0, ui->fromDatumComboBox->currentIndex())];
     t.to = allDatums[std::max(0, ui->toDatumComboBox->currentIndex())];
+    if (modelInfo(t.model).joinsDatums && t.input != PointInput::Xyz && ui->heightsComboBox->currentIndex() == 1)
+        t.heights = HeightHandling::Keep;
     const int zone = ui->zoneComboBox->currentIndex();
     t.grid = nationalGrid(ZoneChoice{ZoneWidth::Three, zone == fixedZoneEntry ? ui->zoneSpinBox->value() : 0});
     if (zone == localGridEntry) {
@@ -165,6 +168,7 @@ void TransformPage::optionsChanged()
     ui->conventionComboBox->setEnabled(model.frameRotations);
     // Only a model that joins datums goes through their ellipsoids and their grids.
     const bool datums = model.joinsDatums && t.input != PointInput::Xyz;
+    ui->heightsComboBox->setEnabled(datums);
     ui->fromDatumComboBox->setEnabled(datums);
     ui->toDatumComboBox->setEnabled(datums);
     const bool grid = model.joinsDatums && t.input == PointInput::Grid;
@@ -178,6 +182,7 @@ void TransformPage::optionsChanged()
     kept.setValue(QStringLiteral("transform/model"), ui->modelComboBox->currentIndex());
     kept.setValue(QStringLiteral("transform/input"), ui->inputComboBox->currentIndex());
     kept.setValue(QStringLiteral("transform/convention"), ui->conventionComboBox->currentIndex());
+    kept.setValue(QStringLiteral("transform/heights"), ui->heightsComboBox->currentIndex());
     kept.setValue(QStringLiteral("transform/from"), ui->fromDatumComboBox->currentIndex());
     kept.setValue(QStringLiteral("transform/to"), ui->toDatumComboBox->currentIndex());
     kept.setValue(QStringLiteral("transform/zoneChoice"), ui->zoneComboBox->currentIndex());
@@ -456,12 +461,14 @@ bool TransformPage::loadParamsFile(const QString &path)
     {
         // The systems of the file, shown as the page's options.
         const QSignalBlocker blocks[] = {QSignalBlocker(ui->modelComboBox), QSignalBlocker(ui->inputComboBox),
-                                         QSignalBlocker(ui->conventionComboBox), QSignalBlocker(ui->fromDatumComboBox),
+                                         QSignalBlocker(ui->conventionComboBox), QSignalBlocker(ui->heightsComboBox),
+                                         QSignalBlocker(ui->fromDatumComboBox),
                                          QSignalBlocker(ui->toDatumComboBox), QSignalBlocker(ui->zoneComboBox),
                                          QSignalBlocker(ui->zoneSpinBox)};
         ui->modelComboBox->setCurrentIndex(int(&modelInfo(t.model) - modelTable));
         ui->inputComboBox->setCurrentIndex(indexOf(inputs, t.input));
         ui->conventionComboBox->setCurrentIndex(t.helmert.convention == RotationConvention::PositionVector ? 1 : 0);
+        ui->heightsComboBox->setCurrentIndex(t.heights == HeightHandling::Keep ? 1 : 0);
         if (file.hasFrom)
             ui->fromDatumComboBox->setCurrentIndex(int(t.from));
         if (file.hasTo)

@@ -146,8 +146,8 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     useParamsCheckBox->setToolTip(QCoreApplication::translate(
         "MainWindow", "按参数文件（坐标转换页或 gkconvert-cli --fit 所得）把表中各点一步转换到另一基准，或把大地高换成正常高"));
     paramsFileBtn->setText(QCoreApplication::translate("MainWindow", "参数文件…"));
-    heightsComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "高程为大地高，随之转换"));
-    heightsComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "高程为正常高，保持不变"));
+    heightsComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "高程：大地高"));
+    heightsComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "高程：正常高（不变）"));
     heightsComboBox->setToolTip(QCoreApplication::translate(
         "MainWindow", "七参数与三参数：表中高程是大地高时随点转换到目标椭球；是正常高（水准高程）时按近似大地高参与转换，原值写出，只转换平面"));
     decimalsLabel->setText(QCoreApplication::translate("MainWindow", "小数位数"));

@@ -53,6 +53,8 @@ void Ui_TransformPage::setupUi(QWidget *page)
         fromDatumComboBox->addItem(QString::fromUtf8(datumName(datum)));
         toDatumComboBox->addItem(QString::fromUtf8(datumName(datum)));
     }
+    label(&heightsLabel, "transformHeightsLabel");
+    combo(&heightsComboBox, "transformHeightsComboBox", 2);
     label(&zoneLabel, "transformZoneLabel");
     combo(&zoneComboBox, "transformZoneComboBox", 3);
     zoneSpinBox = new ZoneSpinBox(page);
@@ -134,6 +136,11 @@ void Ui_TransformPage::retranslateUi(QWidget *)
     conventionLabel->setText(QCoreApplication::translate("MainWindow", "旋转"));
     conventionComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "坐标框架（EPSG 1032）"));
     conventionComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "位置矢量（EPSG 1033）"));
+    heightsLabel->setText(QCoreApplication::translate("MainWindow", "高程"));
+    heightsComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "大地高"));
+    heightsComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "正常高"));
+    heightsComboBox->setToolTip(QCoreApplication::translate(
+        "MainWindow", "公共点的高程：大地高随点转换；正常高（水准高程）按近似大地高参与计算，应用参数时原值写出，只转换平面"));
     fromDatumLabel->setText(QCoreApplication::translate("MainWindow", "源基准"));
     toDatumLabel->setText(QCoreApplication::translate("MainWindow", "目标基准"));
     zoneLabel->setText(QCoreApplication::translate("MainWindow", "分带"));

@@ -29,6 +29,8 @@ public:
     QComboBox *inputComboBox = nullptr;
     QLabel *conventionLabel = nullptr;
     QComboBox *conventionComboBox = nullptr;
+    QLabel *heightsLabel = nullptr;
+    QComboBox *heightsComboBox = nullptr;
     QLabel *fromDatumLabel = nullptr;
     QComboBox *fromDatumComboBox = nullptr;
     QLabel *toDatumLabel = nullptr;
