@@ -497,6 +497,19 @@ void TestSurveyPage::transformsWithAParameterFile()
     QCOMPARE(result(0, 1), QString::number(moved.first, 'f', 3));
     QCOMPARE(result(0, 2), QString("34.482"));
     QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("H"));
+    // Or levelled by a height surface after the transformation: H = h - zeta, headed 正常高.
+    const QString surface = work->filePath("surface.json");
+    QFile surfaceFile(surface);
+    QVERIFY(surfaceFile.open(QIODevice::WriteOnly));
+    surfaceFile.write(R"({"model": "height-plane", "origin": [40510368, 3648349], "coefficients": [10, 0, 0]})");
+    surfaceFile.close();
+    chooseInNextFileDialog(surface);
+    heights->setCurrentIndex(2);
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 2), QString::number(moved.third - 10, 'f', 3));
+    QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("CGCS2000 正常高"));
+    QVERIFY2(summary().contains("按高程拟合“surface.json”得正常高"), qPrintable(summary()));
     heights->setCurrentIndex(0);
     click("convertPointsBtn");
     QCOMPARE(result(0, 2), QString::number(moved.third, 'f', 3));

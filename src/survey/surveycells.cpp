@@ -78,6 +78,8 @@ QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table
         case ResultColumn::Height:
             if (t && modelInfo(t->model).levelledHeight) {
                 headers << SurveyTexts::tr("正常高");
+            } else if (options.heightSurface) {
+                headers << before + SurveyTexts::tr("正常高");
             } else if (options.heights == HeightHandling::Keep) {
                 // The input's height, unchanged: named as the table names it.
                 const int column = table ? table->columnOf(ColumnRole::Height) : -1;

@@ -343,6 +343,7 @@ ConversionRequest requestOf(const SurveyTable &table, const SurveyOptions &optio
     request.swapWhenSwapped = !table.rolesByName;
     request.transformation = options.transformation;
     request.heights = options.heights;
+    request.heightSurface = options.heightSurface;
     if (options.transformation)
         return request;
     if (options.datum == Datum::Cgcs2000) {
@@ -486,7 +487,8 @@ SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
 
 bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
 {
-    if (a.transformation != b.transformation || (a.transformation && a.heights != b.heights))
+    if (a.transformation != b.transformation
+        || (a.transformation && (a.heights != b.heights || a.heightSurface != b.heightSurface)))
         return false;
     if (a.direction != b.direction || a.datum != b.datum || a.localGrid != b.localGrid || a.webInput != b.webInput
         || a.webColumns != b.webColumns)

@@ -121,6 +121,10 @@ struct SurveyOptions {
     // moves it as an ellipsoidal height, or keeps it (a levelled height), the result
     // then headed as the table's height column.
     HeightHandling heights = HeightHandling::Transformed;
+    // A height surface after it (heights Transformed): the results' heights levelled,
+    // headed 正常高; heightSurfaceName names it in the status line.
+    std::shared_ptr<const PreparedTransformation> heightSurface;
+    QString heightSurfaceName;
     // How many decimals the results are written with, in every format: metres, degrees,
     // and the seconds of 度分秒. They change how results are written, not the results.
     struct Decimals {

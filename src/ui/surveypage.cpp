@@ -107,8 +107,7 @@ SurveyPage::SurveyPage(QWidget *parent)
     ui->secondsDecimalsSpinBox->setValue(kept.value(QStringLiteral("survey/secondsDecimals"), 4).toInt());
     ui->centralMeridianEdit->setText(kept.value(QStringLiteral("survey/centralMeridian")).toString());
     ui->projectionHeightEdit->setText(kept.value(QStringLiteral("survey/projectionHeight")).toString());
-    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->webComboBox, ui->angleComboBox,
-                           ui->heightsComboBox})
+    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->webComboBox, ui->angleComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::optionsChanged);
     for (QSpinBox *box : {static_cast<QSpinBox *>(ui->zoneSpinBox), ui->metresDecimalsSpinBox, ui->degreesDecimalsSpinBox,
                           ui->secondsDecimalsSpinBox})
@@ -158,7 +157,56 @@ SurveyPage::SurveyPage(QWidget *parent)
         optionsChanged();
     });
     restoreParamsFile();
+    // The height surface of the last run, when it can still be read; else the heights as moved.
+    const QString surface = settings().value(QStringLiteral("survey/heightSurfaceFile")).toString();
+    if (ui->heightsComboBox->currentIndex() == 2 && (surface.isEmpty() || !useHeightSurfaceFile(surface, true))) {
+        const QSignalBlocker block(ui->heightsComboBox);
+        ui->heightsComboBox->setCurrentIndex(0);
+    }
+    lastHeights = ui->heightsComboBox->currentIndex();
+    connect(ui->heightsComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::heightsChosen);
     optionsChanged();
+}
+
+int SurveyPage::heightsIndexFor(HeightHandling heights) const
+{
+    // Levelled heights are kept; ellipsoidal ones are moved, or levelled by the surface chosen.
+    const int current = ui->heightsComboBox->currentIndex();
+    return heights == HeightHandling::Keep ? 1 : current == 1 ? 0 : current;
+}
+
+void SurveyPage::heightsChosen(int index)
+{
+    if (index == 2) {
+        QFileDialog dialog(this, Texts::tr("选择高程拟合参数文件"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters({Texts::tr("转换参数 (*.json)"), Texts::tr("所有文件 (*)")});
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()
+            || !useHeightSurfaceFile(dialog.selectedFiles().constFirst(), false)) {
+            const QSignalBlocker block(ui->heightsComboBox);
+            ui->heightsComboBox->setCurrentIndex(lastHeights);
+            return;
+        }
+    }
+    lastHeights = index;
+    optionsChanged();
+}
+
+bool SurveyPage::useHeightSurfaceFile(const QString &path, bool quiet)
+{
+    const ParameterFile file = readParameterFile(path);
+    QString problem = file.ok ? QString() : file.error;
+    if (file.ok && !modelInfo(file.transformation.model).levelledHeight)
+        problem = Texts::tr("不是高程拟合的参数文件");
+    if (!problem.isEmpty()) {
+        if (!quiet)
+            warn(Texts::tr("无法使用高程拟合参数文件“%1”：%2").arg(QDir::toNativeSeparators(path), problem));
+        return false;
+    }
+    heightSurface = std::make_shared<const PreparedTransformation>(file.transformation);
+    heightSurfaceName = QFileInfo(path).fileName();
+    settings().setValue(QStringLiteral("survey/heightSurfaceFile"), QFileInfo(path).absoluteFilePath());
+    return true;
 }
 
 SurveyPage::~SurveyPage() = default;
@@ -201,8 +249,14 @@ SurveyOptions SurveyPage::currentOptions() const
         options.transformation = chosenTransformation();
         options.transformationName = chosenTransformationName();
         const Transformation &t = options.transformation->transformation();
-        if (modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz && ui->heightsComboBox->currentIndex() == 1)
-            options.heights = HeightHandling::Keep;
+        if (modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz) {
+            if (ui->heightsComboBox->currentIndex() == 1)
+                options.heights = HeightHandling::Keep;
+            if (ui->heightsComboBox->currentIndex() == 2 && heightSurface) {
+                options.heightSurface = heightSurface;
+                options.heightSurfaceName = heightSurfaceName;
+            }
+        }
     }
     if (zone == localGridEntry) {
         options.localGrid = true;
@@ -265,7 +319,8 @@ void SurveyPage::setPageTransformation(const Transformation *t)
         return;  // the parameter file chosen serves, whatever the other page holds
     if (t) {
         const QSignalBlocker block(ui->heightsComboBox);
-        ui->heightsComboBox->setCurrentIndex(t->heights == HeightHandling::Keep ? 1 : 0);
+        ui->heightsComboBox->setCurrentIndex(heightsIndexFor(t->heights));
+        lastHeights = ui->heightsComboBox->currentIndex();
     }
     showParamsSource();
     if (!pageTransformation && ui->useParamsCheckBox->isChecked()) {
@@ -287,7 +342,8 @@ bool SurveyPage::useParamsFile(const QString &path)
         // The heights as the parameters' common points held them, until the user says otherwise.
         const QSignalBlocker blocks[] = {QSignalBlocker(ui->useParamsCheckBox), QSignalBlocker(ui->heightsComboBox)};
         ui->useParamsCheckBox->setChecked(true);
-        ui->heightsComboBox->setCurrentIndex(file.transformation.heights == HeightHandling::Keep ? 1 : 0);
+        ui->heightsComboBox->setCurrentIndex(heightsIndexFor(file.transformation.heights));
+        lastHeights = ui->heightsComboBox->currentIndex();
     }
     optionsChanged();
     return true;
@@ -399,6 +455,8 @@ void SurveyPage::updateSummary()
         // The transformation of every row, named once here rather than in each row's note.
         if (options.transformation)
             summary += Texts::tr("；按%1转换").arg(options.transformationName);
+        if (options.heightSurface)
+            summary += Texts::tr("，按高程拟合“%1”得正常高").arg(options.heightSurfaceName);
         if (options.localGrid)
             summary += Texts::tr("；独立坐标系：中央子午线 %1，参考纬度（表中各点的平均纬度）%2，投影面高程 %3 m，k₀ = %4")
                            .arg(QString::fromStdString(dmsText(options.local.centralMeridian, 2)),

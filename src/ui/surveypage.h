@@ -95,6 +95,15 @@ private:
     const std::shared_ptr<const PreparedTransformation> &chosenTransformation() const;
     QString chosenTransformationName() const;
     void showParamsSource();
+    // The heights' choice: a height surface asks for its parameter file (false when none
+    // is taken, and the choice goes back).
+    void heightsChosen(int index);
+    bool useHeightSurfaceFile(const QString &path, bool quiet);
+    // The heights' entry for a transformation's own heights.
+    int heightsIndexFor(HeightHandling heights) const;
+    std::shared_ptr<const PreparedTransformation> heightSurface;
+    QString heightSurfaceName;
+    int lastHeights = 0;
     // Takes a parameter file read, and keeps its path for the next start.
     void adoptParamsFile(const QString &path, const Transformation &t);
     // The parameter file of the last run, when it can still be read; the label says

@@ -69,7 +69,7 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     label(&paramsFileLabel, "paramsFileLabel");
     heightsComboBox = new QComboBox(page);
     heightsComboBox->setObjectName(QStringLiteral("heightsComboBox"));
-    heightsComboBox->addItems({QString(), QString()});
+    heightsComboBox->addItems({QString(), QString(), QString()});
     moreOptionsLayout->addWidget(heightsComboBox);
     moreOptionsLayout->addStretch();
     surveyLayout->addLayout(moreOptionsLayout);
@@ -148,8 +148,9 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     paramsFileBtn->setText(QCoreApplication::translate("MainWindow", "参数文件…"));
     heightsComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "高程：大地高"));
     heightsComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "高程：正常高（不变）"));
+    heightsComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "高程：拟合为正常高…"));
     heightsComboBox->setToolTip(QCoreApplication::translate(
-        "MainWindow", "七参数与三参数：表中高程是大地高时随点转换到目标椭球；是正常高（水准高程）时按近似大地高参与转换，原值写出，只转换平面"));
+        "MainWindow", "七参数与三参数：表中高程是大地高时随点转换到目标椭球；是正常高（水准高程）时按近似大地高参与转换，原值写出，只转换平面；或者转换后按高程拟合参数文件（在目标坐标系的水准点上求得）换成正常高"));
     decimalsLabel->setText(QCoreApplication::translate("MainWindow", "小数位数"));
     metresDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "米 "));
     degreesDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "度 "));
