@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Cross-builds gkconvert for Windows x64 on Debian 12, from Debian's own source packages
+# only: installs the toolchain (mingw-w64 with posix threads, Wine, NSIS), fetches the
+# sources of Qt, GeographicLib, SQLite, PROJ, GDAL, FreeXL and expat, builds them into a
+# prefix that is kept and reused, then builds the project and packages it.
+#
+#   scripts/build-windows.sh            everything (as root, or with sudo)
+#   scripts/build-windows.sh deps       the dependencies only
+#
+# The prefix is GKCONVERT_WINDOWS_DEPS (default ~/.cache/gkconvert-windows-deps), one
+# folder per set of the packages' versions; a run with it present rebuilds nothing there.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+host=x86_64-w64-mingw32
+jobs=${JOBS:-$(nproc)}
+what=${1:-all}
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+
+log() { printf '== %s\n' "$*" >&2; }
+
+# --- The toolchain ---------------------------------------------------------------
+tools=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis
+       dpkg-dev cmake ninja-build pkg-config make perl python3 sqlite3 tcl zip unzip
+       libboost-dev libeigen3-dev qtbase5-dev-tools qttools5-dev-tools autoconf automake libtool)
+missing=()
+for p in "${tools[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+need_update=0
+# Debian's source packages: a deb-src entry for every deb entry the machine has.
+if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    log "adding deb-src entries"
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+            | $sudo tee /etc/apt/sources.list.d/gkconvert-deb-src.sources >/dev/null
+    else
+        grep '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
+            | $sudo tee /etc/apt/sources.list.d/gkconvert-deb-src.list >/dev/null
+    fi
+    need_update=1
+fi
+if [ ${#missing[@]} -gt 0 ] || [ $need_update -eq 1 ]; then
+    $sudo apt-get update -q
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    log "installing ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# The default alternatives are the win32 thread model; Qt's build asks for the
+# prefixed names.
+for tool in gcc g++; do
+    [ "$(readlink -f "/usr/bin/$host-$tool")" = "$(readlink -f "/usr/bin/$host-$tool-posix")" ] \
+        || $sudo update-alternatives --set "$host-$tool" "/usr/bin/$host-$tool-posix"
+done
+
+# --- The sources and the prefix ----------------------------------------------------
+packages=(expat sqlite3 freexl geographiclib proj gdal qtbase-opensource-src)
+deps_root=${GKCONVERT_WINDOWS_DEPS:-$HOME/.cache/gkconvert-windows-deps}
+src=$deps_root/sources
+mkdir -p "$src"
+
+sourceDir() { find "$src/$1" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -1; }
+
+# Each package's source, with Debian's patches: the newest version the mirrors hold
+# (a security update's source may not be on every mirror yet).
+for p in "${packages[@]}"; do
+    [ -n "$(sourceDir "$p")" ] && continue
+    mkdir -p "$src/$p"
+    fetched=0
+    for v in $(apt-cache showsrc "$p" | sed -n 's/^Version: //p' | sort -rV | uniq); do
+        if (cd "$src/$p" && apt-get source -q "$p=$v" >&2); then
+            fetched=1
+            break
+        fi
+        rm -rf "${src:?}/$p"/*
+    done
+    [ $fetched -eq 1 ] || { echo "cannot fetch the source of $p" >&2; exit 1; }
+done
+versions=""
+for p in "${packages[@]}"; do
+    versions+="$p=$(cd "$(sourceDir "$p")" && dpkg-parsechangelog -S Version) "
+done
+key=$(printf '%s' "$versions" | sha256sum | cut -c1-12)
+prefix=$deps_root/$key
+mkdir -p "$prefix"
+echo "$versions" > "$prefix/versions.txt"
+log "dependencies in $prefix: $versions"
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DGKCONVERT_WINDOWS_PREFIX="$prefix"
+             -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release)
+
+# A package's source folder, with a build folder of its own made afresh.
+fetch() {
+    local dir; dir=$(sourceDir "$1")
+    rm -rf "$dir/build-win" "$dir/build-host"
+    echo "$dir"
+}
+
+built() { [ -f "$prefix/.built-$1" ]; }
+done_with() { touch "$prefix/.built-$1"; }
+
+build_expat() {
+    local dir; dir=$(fetch expat)
+    # Debian's patch tests XML_DTD == 1, which expat's CMake defines empty.
+    { grep -rl 'XML_DTD == 1' "$dir" || true; } | xargs -r sed -i 's/XML_DTD == 1/defined(XML_DTD)/'
+    local s=$dir; [ -f "$dir/expat/CMakeLists.txt" ] && s=$dir/expat
+    cmake -S "$s" -B "$dir/build-win" "${cmake_cross[@]}" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+        -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON -DEXPAT_SHARED_LIBS=ON
+    cmake --build "$dir/build-win" -j "$jobs"
+    cmake --install "$dir/build-win"
+}
+
+build_sqlite3() {
+    local dir; dir=$(fetch sqlite3)
+    # The amalgamation is made on the host (its tools run there), then compiled alone.
+    mkdir -p "$dir/build-host"
+    (cd "$dir/build-host" && ../configure --disable-tcl >&2 && make sqlite3.c sqlite3.h sqlite3ext.h >&2)
+    mkdir -p "$prefix/bin" "$prefix/lib" "$prefix/include"
+    $host-gcc -O2 -shared -DSQLITE_ENABLE_RTREE=1 -DSQLITE_ENABLE_COLUMN_METADATA=1 -DSQLITE_ENABLE_FTS3=1 \
+        -DSQLITE_ENABLE_MATH_FUNCTIONS=1 -DSQLITE_THREADSAFE=1 "$dir/build-host/sqlite3.c" \
+        -o "$prefix/bin/libsqlite3-0.dll" -Wl,--out-implib,"$prefix/lib/libsqlite3.dll.a"
+    cp "$dir/build-host/sqlite3.h" "$dir/build-host/sqlite3ext.h" "$prefix/include/"
+}
+
+build_iconv() {
+    # Debian has no iconv for mingw: the project's own, over the Windows code pages.
+    mkdir -p "$prefix/include" "$prefix/lib"
+    cp "$root/scripts/windows/iconv.h" "$root/scripts/windows/localcharset.h" "$prefix/include/"
+    $host-gcc -O2 -c "$root/scripts/windows/iconv.c" -I "$root/scripts/windows" -o "$prefix/lib/iconv.o"
+    $host-ar rcs "$prefix/lib/libiconv.a" "$prefix/lib/iconv.o"
+    cp "$prefix/lib/libiconv.a" "$prefix/lib/libcharset.a"
+    rm "$prefix/lib/iconv.o"
+}
+
+build_freexl() {
+    local dir; dir=$(fetch freexl)
+    mkdir -p "$dir/build-win"
+    # Static only: linked into GDAL's DLL, whose exports it would otherwise replace.
+    (cd "$dir/build-win" &&
+        CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" LIBS="-liconv -lcharset" \
+        ../configure --host=$host --prefix="$prefix" --disable-shared --enable-static >&2 &&
+        make -j "$jobs" >&2 && make install >&2)
+}
+
+build_geographiclib() {
+    local dir; dir=$(fetch geographiclib)
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DBUILD_SHARED_LIBS=ON -DGEOGRAPHICLIB_LIB_TYPE=SHARED \
+        -DBUILD_DOCUMENTATION=OFF -DEXAMPLEDIR= -DMANDIR= -DDOCDIR= -DBINDIR= -DSBINDIR= -DCMAKEDIR=lib/cmake/GeographicLib
+    cmake --build "$dir/build-win" -j "$jobs" --target GeographicLib_SHARED 2>/dev/null \
+        || cmake --build "$dir/build-win" -j "$jobs"
+    cmake --install "$dir/build-win"
+}
+
+build_proj() {
+    local dir; dir=$(fetch proj)
+    # proj.db is made by the host's sqlite3.
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DENABLE_TIFF=OFF -DENABLE_CURL=OFF -DBUILD_TESTING=OFF \
+        -DBUILD_APPS=OFF -DBUILD_SHARED_LIBS=ON -DEXE_SQLITE3=/usr/bin/sqlite3 \
+        -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a"
+    cmake --build "$dir/build-win" -j "$jobs"
+    cmake --install "$dir/build-win"
+}
+
+build_gdal() {
+    local dir; dir=$(fetch gdal)
+    local drivers=()
+    for d in XLSX XLS ODS CSV SQLITE GPKG DXF KML GEOJSON MEM; do drivers+=("-DOGR_ENABLE_DRIVER_$d=ON"); done
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DBUILD_SHARED_LIBS=ON -DBUILD_APPS=OFF -DBUILD_TESTING=OFF \
+        -DBUILD_PYTHON_BINDINGS=OFF -DBUILD_JAVA_BINDINGS=OFF -DBUILD_CSHARP_BINDINGS=OFF \
+        -DGDAL_USE_EXTERNAL_LIBS=OFF -DGDAL_USE_SQLITE3=ON -DGDAL_USE_EXPAT=ON -DGDAL_USE_FREEXL=ON \
+        -DGDAL_USE_ICONV=OFF -DGDAL_USE_ZLIB_INTERNAL=ON -DGDAL_USE_TIFF_INTERNAL=ON -DGDAL_USE_GEOTIFF_INTERNAL=ON \
+        -DGDAL_USE_JSONC_INTERNAL=ON -DGDAL_BUILD_OPTIONAL_DRIVERS=OFF -DOGR_BUILD_OPTIONAL_DRIVERS=OFF "${drivers[@]}" \
+        -DPROJ_INCLUDE_DIR="$prefix/include" -DPROJ_LIBRARY="$prefix/lib/libproj.dll.a" \
+        -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a" \
+        -DFREEXL_INCLUDE_DIR="$prefix/include" -DFREEXL_LIBRARY="$prefix/lib/libfreexl.a;$prefix/lib/libiconv.a"
+    cmake --build "$dir/build-win" -j "$jobs"
+    cmake --install "$dir/build-win"
+}
+
+build_qtbase() {
+    local dir; dir=$(fetch qtbase-opensource-src)
+    mkdir -p "$dir/build-win"
+    # Debian's source lacks the bundled SQLite and wintab.
+    (cd "$dir/build-win" &&
+        ../configure -prefix "$prefix" -extprefix "$prefix" -hostprefix "$prefix/host" -xplatform win32-g++ \
+            -device-option CROSS_COMPILE=$host- -opensource -confirm-license -release -shared -strip \
+            -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-openssl -no-sql-sqlite -no-sql-odbc \
+            -no-feature-tabletevent -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
+            -I "$prefix/include" -L "$prefix/lib" >&2 &&
+        make -j "$jobs" >&2 && make install >&2)
+}
+
+build_headers() {
+    # Boost and Eigen are headers; Debian's serve as they are.
+    mkdir -p "$prefix/include"
+    ln -sfn /usr/include/boost "$prefix/include/boost"
+    ln -sfn /usr/include/eigen3 "$prefix/include/eigen3"
+}
+
+for step in headers expat sqlite3 iconv freexl geographiclib proj gdal qtbase; do
+    if built "$step"; then
+        log "$step: built already"
+        continue
+    fi
+    log "building $step"
+    start=$(date +%s)
+    "build_$step"
+    done_with "$step"
+    log "$step: $(( $(date +%s) - start )) s"
+done
+[ "$what" = deps ] && exit 0
+
+echo "the project's own Windows build follows" >&2
