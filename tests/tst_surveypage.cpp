@@ -497,6 +497,14 @@ void TestSurveyPage::transformsWithAParameterFile()
     QCOMPARE(result(0, 1), QString::number(moved.first, 'f', 3));
     QCOMPARE(result(0, 2), QString("34.482"));
     QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("H"));
+    // The CASS file's H follows: the table's own height.
+    const QString cass = work->filePath("kept.dat");
+    chooseInNextFileDialog(cass);
+    click("savePointsBtn");
+    QFile kept(cass);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QList<QByteArray> fields = kept.readLine().trimmed().split(',');
+    QVERIFY2(fields.size() >= 5 && fields[4] == "34.482", kept.fileName().toUtf8());
     // Or levelled by a height surface after the transformation: H = h - zeta, headed 正常高.
     const QString surface = work->filePath("surface.json");
     QFile surfaceFile(surface);
