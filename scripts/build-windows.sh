@@ -173,7 +173,8 @@ build_gdal() {
         -DGDAL_USE_JSONC_INTERNAL=ON -DGDAL_BUILD_OPTIONAL_DRIVERS=OFF -DOGR_BUILD_OPTIONAL_DRIVERS=OFF "${drivers[@]}" \
         -DPROJ_INCLUDE_DIR="$prefix/include" -DPROJ_LIBRARY="$prefix/lib/libproj.dll.a" \
         -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a" \
-        -DFREEXL_INCLUDE_DIR="$prefix/include" -DFREEXL_LIBRARY="$prefix/lib/libfreexl.a;$prefix/lib/libiconv.a"
+        -DFREEXL_INCLUDE_DIR="$prefix/include" -DFREEXL_LIBRARY="$prefix/lib/libfreexl.a" \
+        -DCMAKE_CXX_STANDARD_LIBRARIES="-L$prefix/lib -liconv" -DCMAKE_C_STANDARD_LIBRARIES="-L$prefix/lib -liconv"
     cmake --build "$dir/build-win" -j "$jobs"
     cmake --install "$dir/build-win"
 }

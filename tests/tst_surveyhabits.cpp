@@ -26,6 +26,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextBrowser>
+#include <QMenuBar>
+#include <QAction>
 #include <QUndoStack>
 
 namespace {
@@ -51,6 +54,7 @@ private slots:
     void notesCountedApartAndExplained();
     void headerRowKeptAndRolesProposedFromValues();
     void windowGeometryRemembered();
+    void menuBarServesThePageShown();
 
 private:
     SurveyModel *model() const { return window->findChild<SurveyPage *>("surveyTab")->model(); }
@@ -297,6 +301,50 @@ void TestSurveyHabits::windowGeometryRemembered()
     QCOMPARE(window->size(), QSize(840, 580));  // the window's own, before it is told
     rememberWindowGeometry(window.get());
     QCOMPARE(window->size(), QSize(1000, 700));
+}
+
+// The 文件 menu acts on the page shown, with the keys of every desktop program; 帮助 has
+// the manual and 关于; Qt's locale is Chinese.
+void TestSurveyHabits::menuBarServesThePageShown()
+{
+    QCOMPARE(QLocale().name(), QString("zh_CN"));
+    QStringList menus;
+    for (QAction *a : window->menuBar()->actions())
+        menus << a->text();
+    QCOMPARE(menus, QStringList({"文件", "帮助"}));
+    const auto action = [&](const char *name) { return window->findChild<QAction *>(name); };
+    QCOMPARE(action("openAction")->shortcut(), QKeySequence(QKeySequence::Open));
+    QCOMPARE(action("quitAction")->shortcut(), QKeySequence("Ctrl+Q"));
+    QCOMPARE(action("manualAction")->shortcut(), QKeySequence(Qt::Key_F1));
+
+    // Ctrl+O on 正反算 opens a table there; on the single page there is nothing to open.
+    chooseInNextFileDialog(dataDir + "points.csv");
+    key(Qt::Key_O, Qt::ControlModifier);
+    QVERIFY(model()->table().rowCount() > 0);
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(0);
+    QVERIFY(!action("openAction")->isEnabled() && !action("saveAction")->isEnabled());
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    QVERIFY(action("openAction")->isEnabled());
+
+    SeenBox box;
+    closeNextMessageBox(&box);
+    action("aboutAction")->trigger();
+    QVERIFY2(box.text.contains("gkconvert 1.0.0") && box.text.contains("GDAL") && box.text.contains("LGPL-3.0"),
+             qPrintable(box.text));
+    action("manualAction")->trigger();
+    QWidget *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == "manualWindow" && w->isVisible())
+            shown = w;
+    }
+    QVERIFY(shown);
+    QVERIFY(qobject_cast<QTextBrowser *>(shown)->toPlainText().contains("正反算"));
+    shown->close();
+
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    QVERIFY(!window->isVisible());
 }
 
 QTEST_MAIN(TestSurveyHabits)

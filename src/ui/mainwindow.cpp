@@ -3,6 +3,7 @@
 #include "stepprogress.h"
 
 #include "ui_mainwindow.h"
+#include "helpwindows.h"
 
 #include "common/numbertext.h"
 #include "convertor/convertor.h"
@@ -13,6 +14,7 @@
 #include "lists/lists.h"
 #include "lookup/lookup.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,8 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -149,6 +153,66 @@ MainWindow::MainWindow(QWidget *parent)
         if (open)
             ui->tabWidget->setCurrentWidget(ui->batchTab);
     });
+    setupMenus();
+}
+
+void MainWindow::setupMenus()
+{
+    const auto action = [this](QMenu *menu, const char *name, const QString &text, const QKeySequence &keys) {
+        QAction *a = menu->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(keys);
+        return a;
+    };
+    QMenu *file = ui->menubar->addMenu(tr("文件"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    QAction *open = action(file, "openAction", tr("打开…"), QKeySequence::Open);
+    QAction *save = action(file, "saveAction", tr("保存"), QKeySequence::Save);
+    QAction *saveAs = action(file, "saveAsAction", tr("另存为…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    QAction *quit = action(file, "quitAction", tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+    QMenu *help = ui->menubar->addMenu(tr("帮助"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    connect(action(help, "manualAction", tr("使用说明"), QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
+            &ManualWindow::showManual);
+    connect(action(help, "aboutAction", tr("关于"), QKeySequence()), &QAction::triggered, this,
+            [this] { QMessageBox::about(this, tr("关于 gkconvert"), aboutText()); });
+
+    // The file actions serve the page shown, as its own buttons do.
+    auto *survey = findChild<SurveyPage *>();
+    auto *transform = findChild<TransformPage *>();
+    connect(open, &QAction::triggered, this, [=] {
+        QWidget *page = ui->tabWidget->currentWidget();
+        if (page == ui->batchTab)
+            getfile();
+        else if (page == survey)
+            survey->openPoints();
+        else if (page == transform)
+            transform->openCommonPoints();
+    });
+    connect(save, &QAction::triggered, this, [=] {
+        QWidget *page = ui->tabWidget->currentWidget();
+        if (page == survey)
+            survey->saveAgain();
+        else if (page == transform)
+            transform->saveParams();
+    });
+    connect(saveAs, &QAction::triggered, this, [=] {
+        QWidget *page = ui->tabWidget->currentWidget();
+        if (page == survey)
+            survey->savePoints();
+        else if (page == transform)
+            transform->saveParams();
+    });
+    const auto enable = [=] {
+        QWidget *page = ui->tabWidget->currentWidget();
+        open->setEnabled(page == ui->batchTab || page == survey || page == transform);
+        save->setEnabled(page == survey || page == transform);
+        saveAs->setEnabled(page == survey || page == transform);
+    };
+    connect(ui->tabWidget, &QTabWidget::currentChanged, this, enable);
+    enable();
 }
 
 MainWindow::~MainWindow() = default;

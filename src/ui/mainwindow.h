@@ -46,6 +46,8 @@ signals:
     void batchConverted(const std::vector<LocatedLine> &lines);
 
 private:
+    // The menu bar: 文件 (打开, 保存, 另存为 for the page shown; 退出) and 帮助.
+    void setupMenus();
     void warn(const QString &text);
     void loadList(ListReader *reader, const QString &path);
 

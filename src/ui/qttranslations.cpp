@@ -2,10 +2,14 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 bool installQtTranslations(QCoreApplication *app)
 {
+    // Dates, sizes and numbers in Qt's dialogs as Chinese, whatever the system's locale
+    // (a C locale shows them in English).
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // Parented to the application, so it lives as long as the texts it translates.
     auto *translator = new QTranslator(app);
     // qt_zh_CN gathers qtbase's catalogue, where the widgets' texts are.

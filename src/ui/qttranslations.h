@@ -8,6 +8,7 @@ class QCoreApplication;
 // boxes, progress dialogs) speak the interface's language whatever the system's is. The
 // window's own texts are Chinese as written and need none. False when Qt's translations
 // are not installed (the qttranslations5-l10n package), which leaves Qt's English.
+// Qt's default locale becomes zh_CN, so that its dialogs format dates and sizes so too.
 bool installQtTranslations(QCoreApplication *app);
 
 #endif

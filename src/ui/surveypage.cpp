@@ -127,17 +127,8 @@ SurveyPage::SurveyPage(QWidget *parent)
     ui->pointTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->pointTable, &QWidget::customContextMenuRequested, this, &SurveyPage::showRowMenu);
 
-    // The keys of the programs surveyors use all day, while the page has the focus.
-    const auto shortcut = [this](const QList<QKeySequence> &keys, void (SurveyPage::*slot)()) {
-        auto *action = new QAction(this);
-        action->setShortcuts(keys);
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        connect(action, &QAction::triggered, this, slot);
-        addAction(action);
-    };
-    shortcut({QKeySequence::Open}, &SurveyPage::openPoints);
-    shortcut({QKeySequence::Save}, &SurveyPage::saveAgain);
-    shortcut({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}, &SurveyPage::savePoints);
+    // Open and save are the window's 文件 menu's keys (Ctrl+O, Ctrl+S, Ctrl+Shift+S),
+    // which serve the page shown; undo and redo are the table's.
     QAction *undo = points->undoStack()->createUndoAction(this, Texts::tr("撤销"));
     undo->setShortcuts({QKeySequence::Undo});
     QAction *redo = points->undoStack()->createRedoAction(this, Texts::tr("重做"));
