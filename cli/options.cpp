@@ -44,6 +44,7 @@ const option longOptions[] = {
     {"heights", required_argument, nullptr, HeightsOption},
     {"height-surface", required_argument, nullptr, HeightSurfaceOption},
     {"report", required_argument, nullptr, ReportOption},
+    {"angles", required_argument, nullptr, AnglesOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -179,6 +180,18 @@ QString readValue(int code, const char *value, CliOptions *options)
         else
             return QStringLiteral("--heights %1 应为 transformed 或 keep").arg(text);
         break;
+    case AnglesOption:
+        if (text == QLatin1String("decimal"))
+            options->datum.angles = AngleForm::Decimal;
+        else if (text == QLatin1String("dms"))
+            options->datum.angles = AngleForm::Dms;
+        else if (text == QLatin1String("dd.mmss"))
+            options->datum.angles = AngleForm::DdMmss;
+        else if (text == QLatin1String("d-m-s"))
+            options->datum.angles = AngleForm::SpacedDms;
+        else
+            return QStringLiteral("--angles %1 应为 decimal、dms、dd.mmss 或 d-m-s").arg(text);
+        break;
     case HeightSurfaceOption:
         options->heightSurfaceFile = QFile::decodeName(value);
         break;
@@ -283,6 +296,10 @@ std::string usageText()
            "  --json            the parameter file (JSON, with a PROJ pipeline) instead.\n"
            "  --report FILE     also writes the report to sign, by FILE's suffix: .pdf (with\n"
            "                    the residual plot), .xlsx (a row per point) or .txt.\n"
+           "  --angles decimal|dms|dd.mmss|d-m-s  how --forward and --web lines write their\n"
+           "                    angles: decimal degrees or 度分秒 (decimal and dms, each\n"
+           "                    reading both), DD.MMSS as calculators key them (117.1530 is\n"
+           "                    117°15′30″), or three numbers each (117 15 30.5 31 50 20).\n"
            "  --transform PARAMS.json  moves lines of the fit's source form by a parameter file\n"
            "                    (grid stays in its zone, heights become levelled heights);\n"
            "                    the name and the rest of each line follow.\n"
@@ -378,6 +395,9 @@ QString validate(CliOptions *options)
     }
     const GridSystem grid = local ? localGrid(resolveLocalGrid(datum.datum, options->local))
                                   : nationalGrid(ZoneChoice{ZoneWidth::Three, options->zone});
+    // The form of the angles read: lines of longitude and latitude only.
+    if (has(AnglesOption) && !(datum.forward || datum.web))
+        return QStringLiteral("--angles 只用于 --forward 和 --web：说明读入的经纬度的写法");
     const bool fit = has(FitOption), transform = has(TransformOption);
     if (fit || transform) {
         // Only the systems of the points go with a transformation.

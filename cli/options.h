@@ -56,7 +56,7 @@ enum CliOption {
     CentralMeridianOption, ScaleOption, ProjectionHeightOption, ReferenceLatitudeOption, FalseEastingOption,
     FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
     LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption, HeightsOption,
-    HeightSurfaceOption, ReportOption,
+    HeightSurfaceOption, ReportOption, AnglesOption,
 };
 
 struct ParsedArguments {

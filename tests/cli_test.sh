@@ -384,6 +384,16 @@ for points in 'A 1000 1000 1000 1000\nB 1000.000000001 1000 1001 1000\n' 'A 0 0 
 done
 printf '40510368.281 3648349.900 40510434.460 3648301.411 1\n' | "$cli" --fit similarity-4 - >/dev/null 2>"$work/err"; rc=$?
 check "fit: a coordinate is no point name; the line's shape is named" 21 "$rc$(grep -c '4 个坐标之后还有别的内容' "$work/err")"
+# Angles as surveyors key them: DD.MMSS and three numbers each read as the marked 度分秒.
+marked=$(printf '117°15′30″ 31°50′20″ P1\n' | "$cli" --datum cgcs2000 --forward)
+check "--angles dd.mmss: 117.153 31.502 is 117°15′30″ 31°50′20″" "$marked" \
+    "$(printf '117.153 31.502 P1\n' | "$cli" --datum cgcs2000 --forward --angles dd.mmss)"
+check "--angles d-m-s: three numbers each, the rest after them" "$marked rest" \
+    "$(printf '117 15 30 31 50 20 P1 rest\n' | "$cli" --datum cgcs2000 --forward --angles d-m-s)"
+out=$(printf '117.6000 31.5\n' | "$cli" --datum cgcs2000 --forward --angles dd.mmss 2>"$work/err"); rc=$?
+check "--angles dd.mmss: minutes of 60 refused" "1 格式错误 1" "$rc $out $(grep -c '分或秒不小于60' "$work/err")"
+echo "40539189 3677506" | "$cli" --datum cgcs2000 --angles dd.mmss >/dev/null 2>"$work/err"; rc=$?
+check "--angles is for lines of angles" 21 "$rc$(grep -c -- '--angles 只用于 --forward 和 --web' "$work/err")"
 # Parameters no transformation has are refused, named with their bound; results beyond
 # the earth are refused in place.
 for bad in '"similarity-4", "dx": 0, "dy": 0, "scale_ppm": 0, "rotation": 1e300|“rotation”超出 similarity-4 参数的合理范围（±1296000″）' \

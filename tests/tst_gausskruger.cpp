@@ -66,6 +66,8 @@ private slots:
     void dms();
     void readsAngles_data();
     void readsAngles();
+    void calculatorAngles_data();
+    void calculatorAngles();
 
 private:
     PJ_CONTEXT *context = nullptr;
@@ -509,6 +511,55 @@ void TestGaussKruger::readsAngles()
         QVERIFY(std::fabs(read.lon - lon) < 1e-12);
         QVERIFY(std::fabs(read.lat - lat) < 1e-12);
     }
+}
+
+// DD.MMSS as calculators key it, and three numbers each: read, refused, and written back.
+void TestGaussKruger::calculatorAngles_data()
+{
+    QTest::addColumn<QString>("ddmmss");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<double>("degrees");
+    const int ok = int(PointError::None);
+    QTest::newRow("117.1530") << "117.1530" << ok << 117 + 15 / 60.0 + 30 / 3600.0;
+    QTest::newRow("digits left out are zeros") << "117.153" << ok << 117 + 15 / 60.0 + 30 / 3600.0;
+    QTest::newRow("31.502") << "31.502" << ok << 31 + 50 / 60.0 + 20 / 3600.0;
+    QTest::newRow("decimals of the second") << "117.153045" << ok << 117 + 15 / 60.0 + 30.45 / 3600.0;
+    QTest::newRow("whole degrees") << "117" << ok << 117.0;
+    QTest::newRow("negative") << "-0.3000" << ok << -0.5;
+    QTest::newRow("minutes of 60") << "117.6000" << int(PointError::MinutesRange) << 0.0;
+    QTest::newRow("seconds of 60") << "117.5960" << int(PointError::MinutesRange) << 0.0;
+    QTest::newRow("not a number") << "117.15a" << int(PointError::NotAngle) << 0.0;
+    QTest::newRow("degree marks") << "117°15′" << int(PointError::NotAngle) << 0.0;
+    QTest::newRow("empty") << "" << int(PointError::NotAngle) << 0.0;
+    QTest::newRow("beyond any angle") << "12345678901234567890.1" << int(PointError::NotFinite) << 0.0;
+}
+
+void TestGaussKruger::calculatorAngles()
+{
+    QFETCH(QString, ddmmss);
+    QFETCH(int, error);
+    QFETCH(double, degrees);
+    double read = 0;
+    QCOMPARE(int(parseDdMmss(ddmmss.toStdString(), &read)), error);
+    if (error != int(PointError::None))
+        return;
+    QVERIFY2(std::fabs(read - degrees) < 1e-12, qPrintable(QString::number(read, 'g', 17)));
+    // Written with four decimals of the second and read back, within half of the last.
+    double back = 0;
+    QCOMPARE(parseDdMmss(ddmmssText(read, 4), &back), PointError::None);
+    QVERIFY(std::fabs(back - read) * 3600 <= 0.5e-4 + 1e-9);
+    // The same angle as three numbers.
+    const int d = int(std::fabs(read) + 1e-12);
+    const double minutes = (std::fabs(read) - d) * 60;
+    const int m = int(minutes + 1e-9);
+    const std::string s = std::to_string(std::round((minutes - m) * 60 * 1e6) / 1e6);
+    double three = 0;
+    QCOMPARE(parseSpacedDms((read < 0 ? "-" : "") + std::to_string(d), std::to_string(m), s, &three), PointError::None);
+    QVERIFY(std::fabs(three - read) < 1e-9);
+    QCOMPARE(QString::fromStdString(ddmmssText(117 + 15 / 60.0 + 30.12 / 3600.0, 2)), QString("117.153012"));
+    QCOMPARE(QString::fromStdString(ddmmssText(120.99999999999, 4)), QString("121.00000000"));
+    QCOMPARE(parseSpacedDms("117", "60", "0", &three), PointError::MinutesRange);
+    QCOMPARE(parseSpacedDms("117", "15.5", "0", &three), PointError::NotAngle);
 }
 
 QTEST_APPLESS_MAIN(TestGaussKruger)

@@ -292,6 +292,27 @@ char *writeDms(char *first, double degrees, int secondDecimals)
     return out + 3;
 }
 
+std::string ddmmssText(double degrees, int secondDecimals)
+{
+    if (!std::isfinite(degrees) || std::fabs(degrees) >= 1e6)
+        return decimalsText(degrees, 9);
+    secondDecimals = std::clamp(secondDecimals, 0, 9);
+    std::int64_t scale = 1;
+    for (int i = 0; i < secondDecimals; ++i)
+        scale *= 10;
+    const std::int64_t total = std::int64_t(std::nearbyint(std::fabs(degrees) * (3600.0 * double(scale))));
+    const std::int64_t d = total / (3600 * scale);
+    const std::int64_t m = total % (3600 * scale) / (60 * scale);
+    const std::int64_t s = total % (60 * scale);
+    std::string out = degrees < 0 && total != 0 ? "-" : "";
+    out += std::to_string(d) + '.';
+    out += char('0' + m / 10);
+    out += char('0' + m % 10);
+    std::string seconds = std::to_string(s);
+    out += std::string(std::size_t(2 + secondDecimals) - std::min(seconds.size(), std::size_t(2 + secondDecimals)), '0') + seconds;
+    return out;
+}
+
 std::string dmsText(double degrees, int secondDecimals)
 {
     char buffer[dmsMaxLength];

@@ -65,6 +65,9 @@ double roundedDecimal(double value, int decimals);
 constexpr int dmsMaxLength = 48;
 char *writeDms(char *first, double degrees, int secondDecimals);
 std::string dmsText(double degrees, int secondDecimals);
+// The calculator's form of degrees, minutes and seconds, DD.MMSS: 117°15′30.12″ is
+// "117.153012" with two decimals of the second; rounded once, as dmsText.
+std::string ddmmssText(double degrees, int secondDecimals);
 
 // A number as a spreadsheet shows it: rounded to 15 significant digits, trailing zeros
 // dropped (what "%.15g" gives). When the shortest decimal that reads back as the same

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
+#include <charconv>
 #include <string>
 
 namespace {
@@ -182,4 +182,75 @@ PointError parseAngle(std::string_view text, double *degrees)
     if (kind != DMS::NONE)
         return PointError::NotAngle;
     return std::isfinite(*degrees) ? PointError::None : PointError::NotFinite;
+}
+
+namespace {
+
+bool allDigits(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+    }
+    return true;
+}
+
+// Degrees no angle has, yet digits enough to overflow: refused before they are read.
+constexpr std::size_t maxDegreeDigits = 6;
+
+}  // namespace
+
+PointError parseDdMmss(std::string_view text, double *degrees)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    const std::size_t point = text.find('.');
+    const std::string_view whole = text.substr(0, point);
+    std::string fraction = point == std::string_view::npos ? std::string() : std::string(text.substr(point + 1));
+    if (!allDigits(whole) || (point != std::string_view::npos && !fraction.empty() && !allDigits(fraction)))
+        return PointError::NotAngle;
+    if (whole.size() > maxDegreeDigits)
+        return PointError::NotFinite;
+    fraction.resize(std::max<std::size_t>(fraction.size(), 4), '0');
+    const int d = std::stoi(std::string(whole));
+    const int m = (fraction[0] - '0') * 10 + (fraction[1] - '0');
+    // The seconds: two digits, then their decimals.
+    const std::string secondsText = fraction.substr(2, 2) + "." + fraction.substr(4);
+    double s = 0;
+    std::from_chars(secondsText.data(), secondsText.data() + secondsText.size(), s);
+    if (m >= 60 || s >= 60)
+        return PointError::MinutesRange;
+    *degrees = (negative ? -1 : 1) * (d + m / 60.0 + s / 3600.0);
+    return PointError::None;
+}
+
+PointError parseSpacedDms(std::string_view d, std::string_view m, std::string_view s, double *degrees)
+{
+    bool negative = false;
+    if (!d.empty() && (d.front() == '-' || d.front() == '+')) {
+        negative = d.front() == '-';
+        d.remove_prefix(1);
+    }
+    if (!allDigits(d) || !allDigits(m))
+        return PointError::NotAngle;
+    if (d.size() > maxDegreeDigits || m.size() > maxDegreeDigits)
+        return PointError::NotFinite;
+    const std::size_t point = s.find('.');
+    if (!allDigits(s.substr(0, point)) || (point != std::string_view::npos && point + 1 < s.size() && !allDigits(s.substr(point + 1)))
+        || s.size() > 32)
+        return PointError::NotAngle;
+    const int degreesWhole = std::stoi(std::string(d));
+    const int minutes = std::stoi(std::string(m));
+    double seconds = 0;
+    if (std::from_chars(s.data(), s.data() + s.size(), seconds).ptr != s.data() + s.size())
+        return PointError::NotAngle;
+    if (minutes >= 60 || seconds >= 60)
+        return PointError::MinutesRange;
+    *degrees = (negative ? -1 : 1) * (degreesWhole + minutes / 60.0 + seconds / 3600.0);
+    return PointError::None;
 }

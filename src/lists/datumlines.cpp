@@ -182,10 +182,47 @@ ConversionRequest requestOf(const DatumLineOptions &options)
     return request;
 }
 
-PointResult convertFields(const CoordinateFields &fields, const ConversionRequest &request)
+// The fields of a line of angles written three numbers each: the first six fields,
+// and the rest after them; Empty or TooFewNumbers when the line holds fewer.
+PointError splitSpacedAngles(QStringView line, std::string parts[6], QStringView *rest)
+{
+    qsizetype i = 0;
+    for (int k = 0; k < 6; ++k) {
+        while (i < line.size() && isSeparatorSpace(line[i]))
+            ++i;
+        qsizetype end = i;
+        while (end < line.size() && !isSeparatorSpace(line[end]))
+            ++end;
+        if (end == i)
+            return k == 0 ? PointError::Empty : PointError::TooFewNumbers;
+        parts[k] = line.mid(i, end - i).toUtf8().toStdString();
+        i = end;
+    }
+    *rest = line.mid(i);
+    return PointError::None;
+}
+
+// A longitude and a latitude in one of the forms that are not GeographicLib's.
+PointError readAngles(AngleForm form, const std::string parts[6], double *lon, double *lat)
+{
+    PointError error = form == AngleForm::DdMmss ? parseDdMmss(parts[0], lon)
+                                                 : parseSpacedDms(parts[0], parts[1], parts[2], lon);
+    if (error == PointError::None)
+        error = form == AngleForm::DdMmss ? parseDdMmss(parts[1], lat) : parseSpacedDms(parts[3], parts[4], parts[5], lat);
+    return error != PointError::None ? error : lonLatError(*lon, *lat);
+}
+
+PointResult convertFields(const CoordinateFields &fields, const ConversionRequest &request, AngleForm form,
+                          const std::string *parts)
 {
     PointResult failed;
     double a = 0, b = 0;
+    if (request.from.geographic && (form == AngleForm::DdMmss || form == AngleForm::SpacedDms)) {
+        failed.error = readAngles(form, parts, &a, &b);
+        if (failed.error != PointError::None)
+            return failed;
+        return convert(request, a, b, request.deformation ? heightOf(fields.rest) : 0.0);
+    }
     if (request.from.geographic) {
         failed.error = parseLonLatFields(fields.first, fields.second, &a, &b);
         if (failed.error != PointError::None)
@@ -211,18 +248,30 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
 {
     std::string out;
     const ConversionRequest request = requestOf(options);
+    // Angles of the forms the common reader does not know, read field by field.
+    const bool angled = request.from.geographic && (options.angles == AngleForm::DdMmss || options.angles == AngleForm::SpacedDms);
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
         if (line.fault != PointError::None) {
             sink.rejected(index, line.fault, line.offset);
             continue;
         }
-        const CoordinateFields fields = splitCoordinateLine(line.text);
+        CoordinateFields fields;
+        std::string parts[6];
+        if (angled && options.angles == AngleForm::SpacedDms) {
+            fields.error = splitSpacedAngles(line.text, parts, &fields.rest);
+        } else {
+            fields = splitCoordinateLine(line.text);
+            if (angled && fields.error == PointError::None) {
+                parts[0] = fields.first.toUtf8().toStdString();
+                parts[1] = fields.second.toUtf8().toStdString();
+            }
+        }
         if (fields.error != PointError::None) {
             sink.rejected(index, fields.error, -1);
             continue;
         }
-        PointResult point = convertFields(fields, request);
+        PointResult point = convertFields(fields, request, options.angles, parts);
         if (point.error != PointError::None) {
             sink.rejected(index, point.error, -1);
             if (point.notes)

@@ -5,6 +5,7 @@
 #include "gridline.h"
 #include "listfile.h"
 
+#include "convertor/angles.h"
 #include "convertor/gausskruger.h"
 #include "convertor/webmap.h"
 #include "textio/fields.h"
@@ -39,6 +40,10 @@ struct DatumLineOptions {
     // of eastings written without one), or a local grid.
     GridSystem grid;
     bool dms = false;          // angles out as degrees-minutes-seconds
+    // How input angles are written (forward and web): decimal degrees or 度分秒 with marks
+    // (Decimal, Dms: both read either), DD.MMSS, or three numbers each (the line's first
+    // six fields, the rest after them).
+    AngleForm angles = AngleForm::Decimal;
     bool epsg = false;         // the zone's EPSG code after the coordinates
     bool deformation = false;  // the length deformation in mm/km after the coordinates
     // Web-map coordinates instead: longitude and latitude of web in, of webTo out (the
