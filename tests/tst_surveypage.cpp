@@ -48,6 +48,7 @@ private slots:
     void layoutAndTexts();
     void openConvertAndNotes();
     void forwardFromASecondSheet();
+    void calculatorAnglesRead();
     void headerlessFileAsksForColumns();
     void copyAndCtrlC();
     void pasteFromExcel();
@@ -104,7 +105,7 @@ void TestSurveyPage::layoutAndTexts()
         {"datumComboBox", {"北京1954", "西安1980", "CGCS2000"}},
         {"directionComboBox", {"公里网 → 经纬度", "经纬度 → 公里网"}},
         {"zoneComboBox", {"3度带", "6度带", "指定带号", "任意中央子午线"}},
-        {"angleComboBox", {"十进制度", "度分秒"}},
+        {"angleComboBox", {"十进制度", "度分秒", "度.分秒"}},
     };
     for (const auto &[name, items] : combos) {
         auto *box = widget<QComboBox>(name);
@@ -165,6 +166,28 @@ void TestSurveyPage::openConvertAndNotes()
     QCOMPARE(result(0, 0), QString("120.420390609"));
     widget<QComboBox>("angleComboBox")->setCurrentIndex(1);
     QCOMPARE(result(0, 0), QString("120°25′13.4062″"));
+    // The calculator's 度.分秒, with the seconds' four decimals.
+    widget<QComboBox>("angleComboBox")->setCurrentIndex(2);
+    QCOMPARE(result(0, 0), QString("120.25134062"));
+}
+
+// A table of angles keyed DD.MMSS: read as such, and converted as the same 度分秒.
+void TestSurveyPage::calculatorAnglesRead()
+{
+    const QString table = work->filePath("ddmmss.csv");
+    QFile csv(table);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("点号,经度,纬度\nP1,117.153,31.502\nP2,117°15′30″,31°50′20″\nP3,117.6000,31.5\n");
+    csv.close();
+    open(table);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    QCOMPARE(widget<QComboBox>("directionComboBox")->currentIndex(), 1);
+    click("convertPointsBtn");
+    const QString marked = result(1, 0) + " " + result(1, 1);  // read as 度分秒 whatever the choice
+    widget<QComboBox>("angleComboBox")->setCurrentIndex(2);
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 0) + " " + result(0, 1), marked);
+    QVERIFY2(result(2, 3).contains("格式错误") || result(2, 3).contains("超出范围"), qPrintable(result(2, 3)));
 }
 
 void TestSurveyPage::forwardFromASecondSheet()

@@ -160,6 +160,8 @@ QString resultCell(const RowResult &result, ResultColumn column, const SurveyOpt
     if (!result.ok || !resultNumber(result, column, options, &value, &decimals))
         return QString();
     const bool angles = column == ResultColumn::First || column == ResultColumn::Second;
+    if (angles && resultsAreAngles(options) && options.angles == AngleForm::DdMmss)
+        return QString::fromStdString(ddmmssText(value, options.decimals.seconds));
     if (angles && dms && resultsAreAngles(options))
         return QString::fromStdString(dmsText(value, options.decimals.seconds));
     return QString::fromStdString(decimalsText(value, decimals));

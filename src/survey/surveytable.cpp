@@ -391,10 +391,21 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             return result;
         }
     } else {
-        // Angles as numbers, or in any form of degrees, minutes and seconds.
+        // Angles as numbers, or in any form of degrees, minutes and seconds; or DD.MMSS.
         const QString &lonCell = table.columns[a][row];
         const QString &latCell = table.columns[b][row];
-        if (!parseCellNumber(lonCell, &first) || !parseCellNumber(latCell, &second)) {
+        if (options.angles == AngleForm::DdMmss && !t) {
+            const bool lonRead = parseDdMmss(lonCell.trimmed().toStdString(), &first) == PointError::None;
+            PointError error = lonRead ? parseDdMmss(latCell.trimmed().toStdString(), &second)
+                                       : parseDdMmss(lonCell.trimmed().toStdString(), &first);
+            if (error == PointError::None)
+                error = lonLatError(first, second);
+            if (error != PointError::None) {
+                result.error = error;
+                result.badColumn = lonRead ? b : a;
+                return result;
+            }
+        } else if (!parseCellNumber(lonCell, &first) || !parseCellNumber(latCell, &second)) {
             const PointError error = parseLonLatFields(QStringView(lonCell).trimmed(), QStringView(latCell).trimmed(), &first, &second);
             if (error != PointError::None) {
                 result.error = error;
@@ -491,7 +502,8 @@ bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
         || (a.transformation && (a.heights != b.heights || a.heightSurface != b.heightSurface)))
         return false;
     if (a.direction != b.direction || a.datum != b.datum || a.localGrid != b.localGrid || a.webInput != b.webInput
-        || a.webColumns != b.webColumns)
+        || a.webColumns != b.webColumns
+        || (a.direction == Direction::GeographicToGrid && (a.angles == AngleForm::DdMmss) != (b.angles == AngleForm::DdMmss)))
         return false;
     if (a.localGrid)
         return a.local.centralMeridian == b.local.centralMeridian && a.local.falseEasting == b.local.falseEasting

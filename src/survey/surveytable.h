@@ -1,6 +1,7 @@
 #ifndef GKCONVERT_SURVEY_SURVEYTABLE_H
 #define GKCONVERT_SURVEY_SURVEYTABLE_H
 
+#include "convertor/angles.h"
 #include "convertor/conversion.h"
 #include "convertor/gausskruger.h"
 #include "convertor/transformation.h"
@@ -125,6 +126,10 @@ struct SurveyOptions {
     // headed 正常高; heightSurfaceName names it in the status line.
     std::shared_ptr<const PreparedTransformation> heightSurface;
     QString heightSurfaceName;
+    // How the table writes its angles: the input's longitude and latitude (DdMmss read as
+    // such; the others read decimal degrees and 度分秒 alike), and the results' angles
+    // when written as text in DD.MMSS (the 度分秒 of results is SurveyOutput::dms).
+    AngleForm angles = AngleForm::Decimal;
     // How many decimals the results are written with, in every format: metres, degrees,
     // and the seconds of 度分秒. They change how results are written, not the results.
     struct Decimals {

@@ -99,6 +99,13 @@ QStringList fieldNames(const SurveyTable &table, const QStringList &extra)
     return names;
 }
 
+// Whether the results' angles are written as text: 度分秒, or DD.MMSS, which a number
+// field would show as a decimal degree.
+bool anglesAsText(const SurveyOutput &output)
+{
+    return output.dms || output.options.angles == AngleForm::DdMmss;
+}
+
 // Whether every cell of a column that holds anything is a number.
 bool isNumericColumn(const QVector<QString> &column)
 {
@@ -151,7 +158,7 @@ public:
                 type = numeric.last() ? OFTReal : OFTString;
             } else {
                 const ResultColumn r = columns[c - table.columnCount()];
-                const bool angleText = inverse && output.dms && (r == ResultColumn::First || r == ResultColumn::Second);
+                const bool angleText = inverse && anglesAsText(output) && (r == ResultColumn::First || r == ResultColumn::Second);
                 type = r == ResultColumn::Zone ? OFTInteger
                        : r == ResultColumn::Note ? OFTString
                                                  : (typed && !angleText ? OFTReal : OFTString);
@@ -177,7 +184,7 @@ public:
                 feature->SetField(c, utf8(cell, &buffer));
         }
         const int base = table.columnCount();
-        const bool angleText = resultsAreAngles(output.options) && output.dms;
+        const bool angleText = resultsAreAngles(output.options) && anglesAsText(output);
         for (int i = 0; i < columns.size(); ++i) {
             const ResultColumn column = columns[i];
             if (column == ResultColumn::Note) {

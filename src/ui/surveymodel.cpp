@@ -308,9 +308,10 @@ void SurveyModel::setOptions(const SurveyOptions &options, bool showDms)
     const bool directionChanged = options.direction != surveyOptions.direction;
     const bool sameResults = sameConversion(options, surveyOptions);
     if (sameResults) {
-        // Only how results are shown: angles, decimals.
+        // Only how results are shown: angles (度分秒, DD.MMSS), decimals.
         dms = showDms;
         surveyOptions.decimals = options.decimals;
+        surveyOptions.angles = options.angles;
         if (points.rowCount() > 0)
             emit dataChanged(index(0, points.columnCount()), index(points.rowCount() - 1, columnCount() - 1));
         return;

@@ -221,6 +221,9 @@ SurveyOptions SurveyPage::currentOptions() const
     options.decimals.seconds = ui->secondsDecimalsSpinBox->value();
     options.direction = ui->directionComboBox->currentIndex() == 1 ? Direction::GeographicToGrid
                                                                    : Direction::GridToGeographic;
+    // The angles' form, of the input (longitude and latitude in) or of the results.
+    static const AngleForm angleForms[] = {AngleForm::Decimal, AngleForm::Dms, AngleForm::DdMmss};
+    options.angles = angleForms[std::clamp(ui->angleComboBox->currentIndex(), 0, 2)];
     const int zone = ui->zoneComboBox->currentIndex();
     options.zone.width = zone == 1 ? ZoneWidth::Six : ZoneWidth::Three;
     // In the inverse direction the easting's prefix gives the zone; a fixed zone serves
@@ -400,7 +403,6 @@ void SurveyPage::optionsChanged()
     kept.setValue(QStringLiteral("survey/secondsDecimals"), ui->secondsDecimalsSpinBox->value());
     ui->zoneSpinBox->setEnabled(ui->zoneComboBox->currentIndex() == 2);
     ui->webComboBox->setEnabled(allDatums[std::max(0, ui->datumComboBox->currentIndex())] == Datum::Cgcs2000);
-    ui->angleComboBox->setEnabled(ui->directionComboBox->currentIndex() == 0);
     points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
 }
 
@@ -540,7 +542,6 @@ bool SurveyPage::adoptTable(SurveyTable table, const QString &path)
     if (grid != geographic) {
         const QSignalBlocker block(ui->directionComboBox);
         ui->directionComboBox->setCurrentIndex(grid ? 0 : 1);
-        ui->angleComboBox->setEnabled(grid);
         points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
     }
     points->setTable(std::move(table));

@@ -43,7 +43,7 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     zoneSpinBox->setEnabled(false);
     optionsLayout->addWidget(zoneSpinBox);
     label(&angleLabel, "angleLabel");
-    combo(&angleComboBox, "angleComboBox", 2);
+    combo(&angleComboBox, "angleComboBox", 3);
     optionsLayout->addStretch();
     surveyLayout->addLayout(optionsLayout);
 
@@ -142,6 +142,9 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     angleLabel->setText(QCoreApplication::translate("MainWindow", "角度"));
     angleComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "十进制度"));
     angleComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "度分秒"));
+    angleComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "度.分秒"));
+    angleComboBox->setToolTip(QCoreApplication::translate(
+        "MainWindow", "经纬度的写法：十进制度，度分秒（117°15′30″），或计算器的度.分秒（117.1530 即 117°15′30″）；读入时十进制度与度分秒都能读"));
     useParamsCheckBox->setText(QCoreApplication::translate("MainWindow", "使用转换参数"));
     useParamsCheckBox->setToolTip(QCoreApplication::translate(
         "MainWindow", "按参数文件（坐标转换页或 gkconvert-cli --fit 所得）把表中各点一步转换到另一基准，或把大地高换成正常高"));
