@@ -13,6 +13,7 @@
 #include "convertor/transformation.h"
 
 #include <QtTest>
+#include <QUndoStack>
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +50,7 @@ private slots:
     void openConvertAndNotes();
     void forwardFromASecondSheet();
     void calculatorAnglesRead();
+    void swappedColumnsMendedInOneEdit();
     void headerlessFileAsksForColumns();
     void copyAndCtrlC();
     void pasteFromExcel();
@@ -169,6 +171,33 @@ void TestSurveyPage::openConvertAndNotes()
     // The calculator's 度.分秒, with the seconds' four decimals.
     widget<QComboBox>("angleComboBox")->setCurrentIndex(2);
     QCOMPARE(result(0, 0), QString("120.25134062"));
+}
+
+// X and Y filled the wrong way round in named columns: most rows say so, the status
+// line offers 交换X/Y列, and one undoable edit mends the table.
+void TestSurveyPage::swappedColumnsMendedInOneEdit()
+{
+    const QString table = work->filePath("swapped.csv");
+    QFile csv(table);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("点号,X,Y\nP1,40539189,3677506\nP2,40538402,3678624\nP3,3677506,40539189\n");
+    csv.close();
+    open(table);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(0);
+    click("convertPointsBtn");
+    auto *label = widget<QLabel>("pointSummaryLabel");
+    QVERIFY2(label->text().contains("交换X/Y列"), qPrintable(label->text()));
+    emit label->linkActivated("swap");
+    QCOMPARE(cell(0, 1), QString("3677506"));
+    QCOMPARE(cell(0, 2), QString("40539189"));
+    QCOMPARE(cell(2, 1), QString("40539189"));
+    click("convertPointsBtn");
+    QCOMPARE(result(0, 0), QString("120.420390609"));
+    QVERIFY(!label->text().contains("交换X/Y列"));
+    model()->undoStack()->undo();  // the conversion
+    model()->undoStack()->undo();  // the swap
+    QCOMPARE(cell(0, 1), QString("40539189"));
+    QCOMPARE(cell(2, 1), QString("3677506"));
 }
 
 // A table of angles keyed DD.MMSS: read as such, and converted as the same 度分秒.

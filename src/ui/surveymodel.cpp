@@ -159,6 +159,25 @@ void SurveyModel::clearCells(const QModelIndexList &indexes)
         history->push(new CellsCommand(this, changes, SurveyTexts::tr("清除单元格")));
 }
 
+bool SurveyModel::swapCoordinateColumns()
+{
+    const bool grid = surveyOptions.direction == Direction::GridToGeographic;
+    const int a = points.columnOf(grid ? ColumnRole::Easting : ColumnRole::Longitude);
+    const int b = points.columnOf(grid ? ColumnRole::Northing : ColumnRole::Latitude);
+    if (a < 0 || b < 0)
+        return false;
+    QVector<CellChange> changes;
+    for (int row = 0; row < points.rowCount(); ++row) {
+        const QString &x = points.columns[a][row], &y = points.columns[b][row];
+        if (x == y)
+            continue;
+        changes << CellChange{row, a, x, y} << CellChange{row, b, y, x};
+    }
+    if (!changes.isEmpty())
+        history->push(new CellsCommand(this, changes, SurveyTexts::tr("交换X/Y列")));
+    return true;
+}
+
 void SurveyModel::insertEmptyRows(int row, int count)
 {
     if (count > 0 && row >= 0 && row <= points.rowCount())

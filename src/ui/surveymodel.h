@@ -59,6 +59,10 @@ public:
     void clearCells(const QModelIndexList &indexes);
     void insertEmptyRows(int row, int count);
     void removeTableRows(QVector<int> rows);
+    // Exchanges the cells of the two coordinate columns of the direction (X and Y, or
+    // longitude and latitude), every row, as one undoable edit; false when the table
+    // has not both.
+    bool swapCoordinateColumns();
     void convertedTo(std::vector<RowResult> results, const SurveyOptions &resolved);
     // Whether the results have changed since they were last saved (markSaved).
     bool hasUnsavedResults() const { return !rowResults.empty() && unsaved; }

@@ -124,6 +124,7 @@ SurveyPage::SurveyPage(QWidget *parent)
         updateSummary();
     });
     connect(ui->pointTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &SurveyPage::updateSummary);
+    connect(ui->pointSummaryLabel, &QLabel::linkActivated, this, &SurveyPage::swapColumns);
     ui->pointTable->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ui->pointTable, &QWidget::customContextMenuRequested, this, &SurveyPage::showRowMenu);
 
@@ -412,12 +413,13 @@ void SurveyPage::updateSummary()
     const int rows = table.rowCount() - table.footnotes;
     const std::vector<RowResult> &results = points->results();
     QString summary;
+    offerSwap = false;
     if (results.empty()) {
         summary = rows == 0 ? Texts::tr("表中还没有点：打开、粘贴或拖入文件，或在最后一行输入")
                             : Texts::tr("共 %1 个点，尚未转换").arg(rows);
     } else {
         // Each kind of note counted on its own, as the notes name them.
-        int bad = 0, noZone = 0, outside = 0, abroad = 0, range = 0, other = 0, beyondFit = 0;
+        int bad = 0, noZone = 0, outside = 0, abroad = 0, range = 0, other = 0, beyondFit = 0, swapped = 0;
         for (const RowResult &r : results) {
             const ErrorKind kind = errorKind(r.error);
             bad += kind == ErrorKind::Format;
@@ -427,7 +429,10 @@ void SurveyPage::updateSummary()
             other += kind == ErrorKind::Other;
             outside += (r.notes & OutsideZone) != 0;
             beyondFit += (r.notes & BeyondFitArea) != 0;
+            swapped += (r.notes & AxesSwapped) != 0;
         }
+        // Most rows look swapped: the columns are, and one edit mends them.
+        offerSwap = 2 * swapped > int(results.size());
         QStringList parts{Texts::tr("共 %1 个点").arg(rows)};
         if (bad)
             parts << Texts::tr("格式错误 %1").arg(bad);
@@ -465,7 +470,14 @@ void SurveyPage::updateSummary()
         summary += Texts::tr("；表末 %1 行注释，不是点").arg(table.footnotes);
     if (!savedNote.isEmpty())
         summary += QStringLiteral("；") + savedNote;
-    ui->pointSummaryLabel->setText(summary);
+    if (offerSwap) {
+        ui->pointSummaryLabel->setTextFormat(Qt::RichText);
+        ui->pointSummaryLabel->setText(summary.toHtmlEscaped() + QStringLiteral("；<a href=\"swap\">")
+                                       + Texts::tr("交换X/Y列") + QStringLiteral("</a>"));
+    } else {
+        ui->pointSummaryLabel->setTextFormat(Qt::PlainText);
+        ui->pointSummaryLabel->setText(summary);
+    }
 }
 
 void SurveyPage::openPoints()
@@ -759,6 +771,8 @@ void SurveyPage::showRowMenu(const QPoint &at)
     QAction *insert = menu.addAction(Texts::tr("插入行"));
     QAction *remove = menu.addAction(Texts::tr("删除行"));
     QAction *copy = menu.addAction(Texts::tr("复制"));
+    menu.addSeparator();
+    QAction *swap = menu.addAction(Texts::tr("交换X/Y列"));
     QVector<int> rows;
     for (const QModelIndex &selected : ui->pointTable->selectionModel()->selectedRows())
         rows << selected.row();
@@ -772,6 +786,14 @@ void SurveyPage::showRowMenu(const QPoint &at)
         points->removeTableRows(rows);
     else if (chosen == copy)
         copyPoints();
+    else if (chosen == swap)
+        swapColumns();
+}
+
+void SurveyPage::swapColumns()
+{
+    if (!points->swapCoordinateColumns())
+        warn(Texts::tr("表中没有可交换的两列坐标"));
 }
 
 void SurveyPage::selectPoint(int row)

@@ -50,6 +50,8 @@ public slots:
     void pasteIntoTable();
     // Empties the selected input cells.
     void clearSelectedCells();
+    // Exchanges the table's two coordinate columns, as an undoable edit.
+    void swapColumns();
     // Selects row of the table and shows it.
     void selectPoint(int row);
     // Asks for a parameter file and uses it.
@@ -83,6 +85,7 @@ private:
     // Whether unsaved results may be given up, asking when there are any.
     bool mayDropResults(const QString &question);
     void updateSummary();
+    bool offerSwap = false;  // most rows' note says 横纵坐标可能颠倒
     void warn(const QString &text);
 
     std::unique_ptr<Ui_SurveyPage> ui;
