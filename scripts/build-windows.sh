@@ -212,4 +212,15 @@ for step in headers expat sqlite3 iconv freexl geographiclib proj gdal qtbase; d
 done
 [ "$what" = deps ] && exit 0
 
-echo "the project's own Windows build follows" >&2
+# --- The project ------------------------------------------------------------------
+# Found in the prefix: Qt through its CMake files, GeographicLib and GDAL through
+# pkg-config, Boost and Eigen as headers.
+build=${GKCONVERT_WINDOWS_BUILD:-$root/build-windows}
+log "building the project in $build"
+start=$(date +%s)
+PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
+cmake -S "$root" -B "$build" "${cmake_cross[@]}" -DCMAKE_INSTALL_PREFIX=/ \
+    -DGKCONVERT_BUILD_TESTS="${GKCONVERT_WINDOWS_TESTS:-OFF}" -DGKCONVERT_BUILD_BENCH=OFF \
+    -DEigen3_DIR=/usr/share/eigen3/cmake -DBoost_INCLUDE_DIR="$prefix/include"
+cmake --build "$build" -j "$jobs"
+log "project: $(( $(date +%s) - start )) s"
