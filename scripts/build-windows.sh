@@ -189,7 +189,11 @@ build_qtbase() {
             -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-openssl -no-sql-sqlite -no-sql-odbc \
             -no-feature-tabletevent -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
             -I "$prefix/include" -L "$prefix/lib" >&2 &&
-        make -j "$jobs" >&2 && make install >&2)
+        make -j "$jobs" >&2 &&
+        # Its install rules name the pkg-config files by a path through the build
+        # folder's own name, one level too deep.
+        ln -sfn . build-win &&
+        make install >&2)
 }
 
 build_headers() {

@@ -2,6 +2,11 @@
 // parser, CASS lists.
 
 #include "surveygdal.h"
+
+#include "common/platform.h"
+#include "textio/fileerrors.h"
+
+#include <sys/stat.h>
 #include "surveyio.h"
 
 #include "common/numbertext.h"
@@ -20,7 +25,6 @@
 #include <atomic>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -76,18 +80,11 @@ QString fileError(const QString &path)
 }
 
 // Size and change time, to tell a file that changed while it was read.
-struct FileStamp {
-    qint64 size = -1;
-    qint64 changed = 0;
-    bool operator==(const FileStamp &o) const { return size == o.size && changed == o.changed; }
-};
+using FileStamp = platform::FileStamp;
 
 FileStamp stampOf(const QString &path)
 {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return FileStamp();
-    return FileStamp{qint64(st.st_size), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return platform::fileStamp(platformPath(path));
 }
 
 QString changedText()

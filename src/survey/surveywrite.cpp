@@ -3,6 +3,8 @@
 // complete.
 
 #include "surveygdal.h"
+
+#include "common/platform.h"
 #include "surveyio.h"
 
 #include "common/numbertext.h"
@@ -478,14 +480,8 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
 // reserving that much beside path, and giving it back.
 bool folderIsFull(const QString &path, qint64 bytes)
 {
-    const QByteArray probe = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.gkconvert-space-probe"));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno == ENOSPC || errno == EDQUOT;
-    const int error = ::posix_fallocate(fd, 0, off_t(std::max<qint64>(bytes, minimumFreeBytes)));
-    ::close(fd);
-    ::unlink(probe.constData());
-    return error == ENOSPC || error == EDQUOT;
+    return platform::lacksRoom(platformPath(QFileInfo(path).absolutePath()),
+                               std::max<qint64>(bytes, minimumFreeBytes));
 }
 
 // About the size of a file holding the table, bytes: a generous guess.

@@ -5,11 +5,17 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include "common/platform.h"
+
+#include <QFile>
+
 #include <cerrno>
 #include <cstring>
 
 QString fileErrorText(int errorNumber)
 {
+    if (platform::isDiskFull(errorNumber))
+        return TextioTexts::tr("磁盘空间不足");
     switch (errorNumber) {
     case ENOENT:
         return TextioTexts::tr("文件或文件夹不存在");
@@ -17,7 +23,6 @@ QString fileErrorText(int errorNumber)
     case EPERM:
         return TextioTexts::tr("没有权限");
     case ENOSPC:
-    case EDQUOT:
         return TextioTexts::tr("磁盘空间不足");
     case EROFS:
         return TextioTexts::tr("文件系统只读");
@@ -47,4 +52,9 @@ QByteArray readAtMost(QIODevice *device, qint64 limit)
         bytes += more;
     }
     return bytes;
+}
+
+std::string platformPath(const QString &path)
+{
+    return platform::pathsAreUtf8() ? path.toUtf8().toStdString() : QFile::encodeName(path).toStdString();
 }

@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
+
 class QIODevice;
 
 // A short Chinese reason for the error number of a failed system call on a file (no
@@ -15,5 +17,8 @@ QString fileErrorText(int errorNumber);
 // than the limit tells a file that is too large), read in pieces: memory grows with
 // what is there, not with the limit.
 QByteArray readAtMost(QIODevice *device, qint64 limit);
+
+// A path as the platform layer takes it (common/platform.h).
+std::string platformPath(const QString &path);
 
 #endif

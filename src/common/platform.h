@@ -1,0 +1,41 @@
+#ifndef GKCONVERT_COMMON_PLATFORM_H
+#define GKCONVERT_COMMON_PLATFORM_H
+
+// What differs between Debian and Windows, in one place: platform_posix.cpp and
+// platform_windows.cpp, of which the build takes one. Paths are as the file system takes
+// them: the bytes of the locale's encoding on POSIX (what QFile::encodeName gives),
+// UTF-8 on Windows (pathsAreUtf8), where they become the wide paths of its calls.
+
+#include <string>
+
+namespace platform {
+
+// Whether paths are given in UTF-8 (Windows) rather than the locale's bytes (POSIX).
+bool pathsAreUtf8();
+
+// The program's own file, absolute; empty when it cannot be told.
+std::string executablePath();
+
+// Whether a file or folder at path can be read.
+bool readable(const std::string &path);
+
+// A file's size and the time of its last change (ns since some epoch), to tell whether
+// it changed while it was read; size -1 when it cannot be asked.
+struct FileStamp {
+    long long size = -1;
+    long long changed = 0;
+    bool operator==(const FileStamp &o) const { return size == o.size && changed == o.changed; }
+};
+FileStamp fileStamp(const std::string &path);
+
+// Whether an errno value names a full disk or an exhausted quota.
+bool isDiskFull(int errorNumber);
+
+// Whether the file system that holds folder lacks room for bytes more: asked by
+// reserving that much beside it and giving it back (POSIX), or by the free space the
+// volume reports to the user (Windows).
+bool lacksRoom(const std::string &folder, long long bytes);
+
+}  // namespace platform
+
+#endif

@@ -1,0 +1,70 @@
+#include "platform.h"
+
+#include "standardfiles.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool pathsAreUtf8()
+{
+    return false;
+}
+
+std::string executablePath()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return std::string();
+    return std::string(self, std::size_t(n));
+}
+
+bool readable(const std::string &path)
+{
+    return ::access(path.c_str(), R_OK) == 0;
+}
+
+FileStamp fileStamp(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return FileStamp();
+    return FileStamp{static_cast<long long>(st.st_size),
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool isDiskFull(int errorNumber)
+{
+    return errorNumber == ENOSPC || errorNumber == EDQUOT;
+}
+
+bool lacksRoom(const std::string &folder, long long bytes)
+{
+    const std::string probe = folder + "/.gkconvert-space-probe";
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return isDiskFull(errno);
+    const int error = ::posix_fallocate(fd, 0, off_t(bytes));
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return isDiskFull(error);
+}
+
+}  // namespace platform
+
+bool reopenIfClosed(int fd, int flags)
+{
+    if (::fcntl(fd, F_GETFD) >= 0)
+        return false;
+    const int opened = ::open("/dev/null", flags);
+    if (opened >= 0 && opened != fd) {
+        ::dup2(opened, fd);
+        ::close(opened);
+    }
+    return true;
+}

@@ -1,0 +1,98 @@
+#include "platform.h"
+
+#include "standardfiles.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+namespace platform {
+
+bool pathsAreUtf8()
+{
+    return true;
+}
+
+namespace {
+
+std::wstring wide(const std::string &utf8)
+{
+    if (utf8.empty())
+        return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring out(std::size_t(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring &text)
+{
+    if (text.empty())
+        return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(std::size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+}  // namespace
+
+std::string executablePath()
+{
+    std::wstring self(32768, L'\0');
+    const DWORD n = GetModuleFileNameW(nullptr, self.data(), DWORD(self.size()));
+    if (n == 0 || n >= self.size())
+        return std::string();
+    self.resize(n);
+    for (wchar_t &c : self) {
+        if (c == L'\\')
+            c = L'/';
+    }
+    return narrow(self);
+}
+
+bool readable(const std::string &path)
+{
+    return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+FileStamp fileStamp(const std::string &path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &data))
+        return FileStamp();
+    const long long size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    // 100 ns ticks since 1601.
+    const long long ticks = (static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32)
+                            | data.ftLastWriteTime.dwLowDateTime;
+    return FileStamp{size, ticks * 100};
+}
+
+bool isDiskFull(int errorNumber)
+{
+    return errorNumber == ENOSPC;
+}
+
+bool lacksRoom(const std::string &folder, long long bytes)
+{
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(wide(folder).c_str(), &available, nullptr, nullptr))
+        return false;
+    return static_cast<long long>(available.QuadPart) < bytes;
+}
+
+}  // namespace platform
+
+bool reopenIfClosed(int fd, int flags)
+{
+    if (_get_osfhandle(fd) != -1)
+        return false;
+    const int opened = _open("NUL", flags);
+    if (opened >= 0 && opened != fd) {
+        _dup2(opened, fd);
+        _close(opened);
+    }
+    return true;
+}
