@@ -8,6 +8,7 @@
 // a 503 and is closed at once. Requests on one connection are answered in order, so
 // pipelining works. Every reply is JSON of this file's own making, in valid UTF-8.
 
+#include "common/platform.h"
 #include "common/standardfiles.h"
 #include "outlines/datafile.h"
 #include "places.h"
@@ -36,7 +37,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -62,7 +62,7 @@ constexpr auto writeDeadline = std::chrono::seconds(5);
 constexpr std::uint32_t headerLimit = 8 * 1024;
 // Descriptors kept back from the connection limit for the listener, the log and the
 // table.
-constexpr rlim_t reservedDescriptors = 64;
+constexpr long reservedDescriptors = 64;
 // Log lines waiting to be written; beyond, lines are dropped rather than waited for.
 constexpr std::size_t logQueueLimit = 4096;
 
@@ -493,23 +493,6 @@ outlines::Outlines loadBorders(const std::string &path)
 }
 
 
-// As many connections as the descriptors allow, after raising their limit as far as
-// the system lets this process.
-long connectionLimit()
-{
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
-        if (limit.rlim_cur < limit.rlim_max) {
-            limit.rlim_cur = limit.rlim_max;
-            ::setrlimit(RLIMIT_NOFILE, &limit);
-            ::getrlimit(RLIMIT_NOFILE, &limit);
-        }
-        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > reservedDescriptors * 2)
-            return long(std::min<rlim_t>(limit.rlim_cur - reservedDescriptors, 1000000));
-    }
-    return 1000;
-}
-
 // The system's limit of the listen queue.
 int listenBacklog()
 {
@@ -525,7 +508,7 @@ int main(int argc, char *argv[])
     reopenIfClosed(STDIN_FILENO, O_RDONLY);
     reopenIfClosed(STDOUT_FILENO, O_WRONLY);
     reopenIfClosed(STDERR_FILENO, O_WRONLY);
-    std::signal(SIGPIPE, SIG_IGN);
+    platform::ignoreBrokenPipes();
 
     std::string host = "127.0.0.1";
     int port = 8765;
@@ -581,7 +564,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     // Outlives the context, whose destruction ends the last connections.
-    Server server{finder, {}, connectionLimit()};
+    Server server{finder, {}, platform::connectionLimit(reservedDescriptors)};
     // One thread: its clients are on the same machine, and on two cores a second thread
     // costs more in handing work across than it gains (bench/service-load.py measured
     // 15,500 against 12,000 requests a second at concurrency 50). The hint of one lets

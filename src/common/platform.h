@@ -36,6 +36,18 @@ bool isDiskFull(int errorNumber);
 // volume reports to the user (Windows).
 bool lacksRoom(const std::string &folder, long long bytes);
 
+// Waits until a descriptor set non-blocking (an inherited standard input) has bytes to
+// read, or has come to its end.
+void waitReadable(int fd);
+
+// How many connections a server may hold open: as many as the descriptors allow, after
+// raising their limit as far as the system lets this process (POSIX), less reserved
+// for its files; Windows sockets have no such limit, and a fixed number serves.
+long connectionLimit(long reserved);
+
+// Writes to a peer that has gone fail with an error, instead of ending the process.
+void ignoreBrokenPipes();
+
 }  // namespace platform
 
 #endif

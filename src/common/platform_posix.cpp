@@ -2,9 +2,13 @@
 
 #include "standardfiles.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +57,32 @@ bool lacksRoom(const std::string &folder, long long bytes)
     ::close(fd);
     ::unlink(probe.c_str());
     return isDiskFull(error);
+}
+
+void waitReadable(int fd)
+{
+    pollfd wait{fd, POLLIN, 0};
+    ::poll(&wait, 1, -1);
+}
+
+long connectionLimit(long reserved)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        if (limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+        }
+        if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur > rlim_t(reserved) * 2)
+            return long(std::min<rlim_t>(limit.rlim_cur - rlim_t(reserved), 1000000));
+    }
+    return 1000;
+}
+
+void ignoreBrokenPipes()
+{
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace platform

@@ -83,6 +83,22 @@ bool lacksRoom(const std::string &folder, long long bytes)
     return static_cast<long long>(available.QuadPart) < bytes;
 }
 
+void waitReadable(int)
+{
+    // Descriptors are never non-blocking here: a read that returned nothing is retried.
+    Sleep(1);
+}
+
+long connectionLimit(long)
+{
+    return 10000;
+}
+
+void ignoreBrokenPipes()
+{
+    // Windows has no SIGPIPE: a write to a closed socket fails with an error already.
+}
+
 }  // namespace platform
 
 bool reopenIfClosed(int fd, int flags)

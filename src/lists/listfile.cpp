@@ -2,6 +2,8 @@
 
 #include "listtexts.h"
 
+#include "common/platform.h"
+
 #include <QFile>
 #include <QTextCodec>
 
@@ -10,7 +12,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,8 +232,7 @@ qsizetype ListReader::readSome(char *into, qsizetype room)
         if (errno == EINTR)
             continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd wait{fd, POLLIN, 0};
-            ::poll(&wait, 1, -1);
+            platform::waitReadable(fd);
             continue;
         }
         const int error = errno;
