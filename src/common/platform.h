@@ -36,6 +36,19 @@ bool isDiskFull(int errorNumber);
 // volume reports to the user (Windows).
 bool lacksRoom(const std::string &folder, long long bytes);
 
+// Opens a file for reading, in binary; nonBlocking so that opening a FIFO does not wait
+// for its writer (POSIX). A descriptor, or -1 with errno set.
+int openForReading(const std::string &path, bool nonBlocking);
+// Makes reads of a descriptor opened non-blocking wait for their bytes again.
+void setBlocking(int fd);
+// Whether the descriptor is open (a standard input closed when the program started is
+// not), and reads it in binary: no line ends translated.
+bool openInBinary(int fd);
+// What the file open at a descriptor is, and its stamp (as fileStamp) when regular.
+enum class FileKind { Missing, Regular, Folder, Pipe, Other };
+FileKind fileKind(const std::string &path);
+FileKind descriptorKind(int fd, FileStamp *stamp);
+
 // Waits until a descriptor set non-blocking (an inherited standard input) has bytes to
 // read, or has come to its end.
 void waitReadable(int fd);

@@ -59,6 +59,50 @@ bool lacksRoom(const std::string &folder, long long bytes)
     return isDiskFull(error);
 }
 
+int openForReading(const std::string &path, bool nonBlocking)
+{
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | (nonBlocking ? O_NONBLOCK : 0));
+}
+
+void setBlocking(int fd)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+
+bool openInBinary(int fd)
+{
+    return ::fcntl(fd, F_GETFD) >= 0;
+}
+
+namespace {
+
+FileKind kindOf(const struct stat &st)
+{
+    return S_ISREG(st.st_mode)    ? FileKind::Regular
+           : S_ISDIR(st.st_mode)  ? FileKind::Folder
+           : S_ISFIFO(st.st_mode) ? FileKind::Pipe
+                                  : FileKind::Other;
+}
+
+}  // namespace
+
+FileKind fileKind(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? kindOf(st) : FileKind::Missing;
+}
+
+FileKind descriptorKind(int fd, FileStamp *stamp)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return FileKind::Missing;
+    if (stamp && S_ISREG(st.st_mode))
+        *stamp = FileStamp{static_cast<long long>(st.st_size),
+                           static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    return kindOf(st);
+}
+
 void waitReadable(int fd)
 {
     pollfd wait{fd, POLLIN, 0};

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 namespace platform {
@@ -81,6 +82,58 @@ bool lacksRoom(const std::string &folder, long long bytes)
     if (!GetDiskFreeSpaceExW(wide(folder).c_str(), &available, nullptr, nullptr))
         return false;
     return static_cast<long long>(available.QuadPart) < bytes;
+}
+
+int openForReading(const std::string &path, bool)
+{
+    return _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
+}
+
+void setBlocking(int)
+{
+}
+
+bool openInBinary(int fd)
+{
+    if (_get_osfhandle(fd) == -1)
+        return false;
+    _setmode(fd, _O_BINARY);
+    return true;
+}
+
+namespace {
+
+FileKind kindOf(unsigned short mode)
+{
+    return (mode & _S_IFMT) == _S_IFREG   ? FileKind::Regular
+           : (mode & _S_IFMT) == _S_IFDIR ? FileKind::Folder
+           : (mode & _S_IFMT) == _S_IFIFO ? FileKind::Pipe
+                                          : FileKind::Other;
+}
+
+}  // namespace
+
+FileKind fileKind(const std::string &path)
+{
+    struct _stat64 st {};
+    return _wstat64(wide(path).c_str(), &st) == 0 ? kindOf(st.st_mode) : FileKind::Missing;
+}
+
+FileKind descriptorKind(int fd, FileStamp *stamp)
+{
+    struct _stat64 st {};
+    if (_fstat64(fd, &st) != 0)
+        return FileKind::Missing;
+    if (stamp && (st.st_mode & _S_IFMT) == _S_IFREG) {
+        // The change time to the 100 ns the system keeps.
+        FILETIME written;
+        const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+        long long ticks = static_cast<long long>(st.st_mtime) * 10000000;
+        if (GetFileTime(handle, nullptr, nullptr, &written))
+            ticks = (static_cast<long long>(written.dwHighDateTime) << 32) | written.dwLowDateTime;
+        *stamp = FileStamp{static_cast<long long>(st.st_size), ticks * 100};
+    }
+    return kindOf(st.st_mode);
 }
 
 void waitReadable(int)

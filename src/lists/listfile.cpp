@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <string_view>
+
 #include <unistd.h>
 
 namespace {
@@ -61,9 +61,10 @@ qsizetype lastLineEnd(const char *data, qsizetype size)
 {
     if (size == 0)
         return 0;
-    const char *lf = static_cast<const char *>(::memrchr(data, '\n', size_t(size)));
-    const char *cr = static_cast<const char *>(::memrchr(data, '\r', size_t(size - 1)));
-    return std::max(lf ? lf - data + 1 : 0, cr ? cr - data + 1 : 0);
+    const std::string_view text(data, size_t(size));
+    const std::size_t lf = text.rfind('\n');
+    const std::size_t cr = text.substr(0, size_t(size - 1)).rfind('\r');
+    return std::max(lf == std::string_view::npos ? 0 : qsizetype(lf) + 1, cr == std::string_view::npos ? 0 : qsizetype(cr) + 1);
 }
 
 // The offset just past the maxLines-th line end in data[0, size), a CR LF counting as
@@ -162,18 +163,18 @@ bool ListReader::fail(const QString &text)
 
 bool ListReader::open(const QString &path, Accept accept)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const auto pipeOrFile = [](mode_t mode) { return S_ISREG(mode) || S_ISFIFO(mode) || S_ISDIR(mode); };
+    const std::string name = platformPath(path);
+    using platform::FileKind;
+    const auto pipeOrFile = [](FileKind kind) { return kind == FileKind::Regular || kind == FileKind::Pipe || kind == FileKind::Folder; };
     if (accept == Accept::FileOrPipe) {
         // Told before opening, which for a FIFO waits for its writer.
-        struct stat named {};
-        if (::stat(name.constData(), &named) == 0 && !pipeOrFile(named.st_mode))
+        const FileKind named = platform::fileKind(name);
+        if (named != FileKind::Missing && !pipeOrFile(named))
             return fail(ListTexts::tr("不是普通文件或管道（而是设备或套接字），不能作为列表文件读取"));
     }
     // Not blocking while the kind of file is unknown: opening a FIFO for reading would
     // wait for a writer.
-    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | (accept == Accept::RegularFileOnly ? O_NONBLOCK : 0);
-    const int descriptor = ::open(name.constData(), flags);
+    const int descriptor = platform::openForReading(name, accept == Accept::RegularFileOnly);
     if (descriptor < 0) {
         const int error = errno;
         switch (error) {
@@ -188,24 +189,24 @@ bool ListReader::open(const QString &path, Accept accept)
     }
     fd = descriptor;
     ownsFd = true;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
+    const FileKind kind = platform::descriptorKind(fd, nullptr);
+    if (kind == FileKind::Missing)
         return fail(ListTexts::tr("无法打开文件（%1）").arg(fileErrorText(errno)));
-    if (S_ISDIR(info.st_mode))
+    if (kind == FileKind::Folder)
         return fail(ListTexts::tr("所选路径是文件夹，不是文件"));
-    if (accept == Accept::FileOrPipe && !pipeOrFile(info.st_mode))
+    if (accept == Accept::FileOrPipe && !pipeOrFile(kind))
         return fail(ListTexts::tr("不是普通文件或管道（而是设备或套接字），不能作为列表文件读取"));
     if (accept == Accept::RegularFileOnly) {
-        if (!S_ISREG(info.st_mode))
+        if (kind != FileKind::Regular)
             return fail(ListTexts::tr("不是普通文件（而是管道、设备或套接字），不能作为列表文件读取"));
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        platform::setBlocking(fd);
     }
     return adopt(fd);
 }
 
 bool ListReader::openStandardInput()
 {
-    if (::fcntl(STDIN_FILENO, F_GETFD) < 0)
+    if (!platform::openInBinary(STDIN_FILENO))
         return fail(ListTexts::tr("标准输入已关闭"));
     return adopt(STDIN_FILENO);
 }
@@ -213,10 +214,10 @@ bool ListReader::openStandardInput()
 bool ListReader::adopt(int descriptor)
 {
     fd = descriptor;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        startSize = info.st_size;
-        startTime = info.st_mtim;
+    platform::FileStamp stamp;
+    if (platform::descriptorKind(fd, &stamp) == platform::FileKind::Regular) {
+        startSize = stamp.size;
+        startTime = stamp.changed;
     }
     return true;
 }
@@ -246,9 +247,9 @@ bool ListReader::checkUnchanged()
 {
     if (startSize < 0)
         return true;
-    struct stat info {};
-    const bool same = ::fstat(fd, &info) == 0 && info.st_size == startSize && readOffset == startSize
-                      && info.st_mtim.tv_sec == startTime.tv_sec && info.st_mtim.tv_nsec == startTime.tv_nsec;
+    platform::FileStamp now;
+    const bool same = platform::descriptorKind(fd, &now) == platform::FileKind::Regular && now.size == startSize
+                      && readOffset == startSize && now.changed == startTime;
     if (!same) {
         return fail(ListTexts::tr("文件在读取过程中被改动（打开时 %1 字节，读到 %2 字节），结果不完整")
                         .arg(startSize)

@@ -102,7 +102,7 @@ private:
     bool hasFailed = false;
     QString errorText;
     qint64 startSize = -1;
-    struct timespec startTime = {};
+    long long startTime = 0;  // the change time when opened, as platform::FileStamp gives it
 };
 
 // One line of a list as the batch run takes it.
