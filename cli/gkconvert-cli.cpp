@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "options.h"
 
+#include "common/platform.h"
 #include "common/standardfiles.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,8 @@ int main(int argc, char *argv[])
     const bool stdinClosed = reopenIfClosed(STDIN_FILENO, O_RDONLY);
     const bool stdoutClosed = reopenIfClosed(STDOUT_FILENO, O_WRONLY);
     reopenIfClosed(STDERR_FILENO, O_WRONLY);
+    // Results go out as written, their line ends the system's (lineEnd), untranslated.
+    platform::openInBinary(STDOUT_FILENO);
     auto app = std::make_unique<QCoreApplication>(argc, argv);
     Messages messages;
     const auto refuse = [&](const QString &text) {

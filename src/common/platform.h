@@ -41,13 +41,16 @@ bool lacksRoom(const std::string &folder, long long bytes);
 int openForReading(const std::string &path, bool nonBlocking);
 // Makes reads of a descriptor opened non-blocking wait for their bytes again.
 void setBlocking(int fd);
-// Whether the descriptor is open (a standard input closed when the program started is
-// not), and reads it in binary: no line ends translated.
+// Whether the descriptor is open (a standard file closed when the program started is
+// not), and makes it binary: no line ends translated either way.
 bool openInBinary(int fd);
 // What the file open at a descriptor is, and its stamp (as fileStamp) when regular.
 enum class FileKind { Missing, Regular, Folder, Pipe, Other };
 FileKind fileKind(const std::string &path);
 FileKind descriptorKind(int fd, FileStamp *stamp);
+
+// How the system's text files end their lines: "\n", or "\r\n" on Windows.
+const char *lineEnd();
 
 // Waits until a descriptor set non-blocking (an inherited standard input) has bytes to
 // read, or has come to its end.

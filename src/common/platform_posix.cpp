@@ -103,6 +103,11 @@ FileKind descriptorKind(int fd, FileStamp *stamp)
     return kindOf(st);
 }
 
+const char *lineEnd()
+{
+    return "\n";
+}
+
 void waitReadable(int fd)
 {
     pollfd wait{fd, POLLIN, 0};

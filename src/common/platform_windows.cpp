@@ -136,6 +136,11 @@ FileKind descriptorKind(int fd, FileStamp *stamp)
     return kindOf(st.st_mode);
 }
 
+const char *lineEnd()
+{
+    return "\r\n";
+}
+
 void waitReadable(int)
 {
     // Descriptors are never non-blocking here: a read that returned nothing is retried.

@@ -14,19 +14,14 @@
 #include <cstdlib>
 #include <random>
 
+#include "common/platform.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-#ifdef Q_OS_WIN
-const char lineTerminator[] = "\r\n";
-#else
-const char lineTerminator[] = "\n";
-#endif
-
-}  // namespace
+// Result files end their lines as the system's text files do.
+static const char *const lineTerminator = platform::lineEnd();
 
 QString rejectedResultLine()
 {
