@@ -121,6 +121,10 @@ build_sqlite3() {
         -DSQLITE_ENABLE_MATH_FUNCTIONS=1 -DSQLITE_THREADSAFE=1 "$dir/build-host/sqlite3.c" \
         -o "$prefix/bin/libsqlite3-0.dll" -Wl,--out-implib,"$prefix/lib/libsqlite3.dll.a"
     cp "$dir/build-host/sqlite3.h" "$dir/build-host/sqlite3ext.h" "$prefix/include/"
+    # What PROJ's pkg-config file asks for.
+    mkdir -p "$prefix/lib/pkgconfig"
+    printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: SQLite\nDescription: SQL database engine\nVersion: %s\nLibs: -L${libdir} -lsqlite3\nCflags: -I${includedir}\n' \
+        "$prefix" "$(sed -n 's/^#define SQLITE_VERSION *"\(.*\)"/\1/p' "$dir/build-host/sqlite3.h")" > "$prefix/lib/pkgconfig/sqlite3.pc"
 }
 
 build_iconv() {
