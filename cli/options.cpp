@@ -428,7 +428,7 @@ QString validate(CliOptions *options)
             t.grid = grid;
             // The common points' heights, which the parameter file keeps for its applications.
             if (has(HeightsOption)) {
-                if (!model.joinsDatums || t.input == PointInput::Xyz)
+                if (!hasHeightChoice(t))
                     return QStringLiteral("--heights 只用于 helmert-7 和 translation-3 的公里网或经纬度");
                 t.heights = options->heights;
             }
@@ -534,9 +534,8 @@ QString transformRunOf(const CliOptions &options, Transformation *t, TransformLi
     how->direction = options.reverse ? TransformDirection::Backward : TransformDirection::Forward;
     how->heights = options.given.count(HeightsOption) ? options.heights : t->heights;
     // Heights go with the models that move a point between ellipsoids, in 3D.
-    const bool heights3d = modelInfo(t->model).joinsDatums && inputForm(*t) != PointInput::Xyz;
     const bool heightsGiven = options.given.count(HeightsOption) || options.given.count(HeightSurfaceOption);
-    if (heightsGiven && !heights3d)
+    if (heightsGiven && !hasHeightChoice(*t))
         return QStringLiteral("--heights 和 --height-surface 只用于 helmert-7 和 translation-3 的公里网或经纬度：%1 的高程按其模型")
             .arg(QLatin1String(modelKey(t->model)));
     if (options.heightSurfaceFile.isEmpty())

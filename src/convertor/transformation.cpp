@@ -548,6 +548,11 @@ bool isHeightModel(TransformModel model)
     return modelInfo(model).levelledHeight;
 }
 
+bool hasHeightChoice(const Transformation &t)
+{
+    return modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz;
+}
+
 PointInput inputForm(const Transformation &t)
 {
     return modelInfo(t.model).choosesInput ? t.input : PointInput::Grid;

@@ -211,6 +211,11 @@ bool needsConvention(const Transformation &t);
 // "ΔX ΔY ΔZ", "ΔE ΔN" or "ΔH".
 std::vector<std::string> residualNames(const Transformation &t);
 
+// Whether t's points hold a height that the transformation moves between ellipsoids
+// (the models that join datums, on grid or geographic points): what HeightHandling,
+// Transformation::heights and a height surface after it apply to.
+bool hasHeightChoice(const Transformation &t);
+
 // The form of t's points: its input where the model chooses one, else grid.
 PointInput inputForm(const Transformation &t);
 // How many numbers a point of t's source side holds: 2 for a plane model, else 3.

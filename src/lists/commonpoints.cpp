@@ -226,8 +226,7 @@ void transformLines(const ListLine *lines, std::size_t count, const Transformati
     request.from = CoordinateSystem{request.transformation->sourceDatum(), false, t.grid};
     request.heights = how.heights;
     request.heightSurface = how.heightSurface;
-    const bool keepHeights = how.heights == HeightHandling::Keep && modelInfo(t.model).joinsDatums
-                             && inputForm(t) != PointInput::Xyz;
+    const bool keepHeights = how.heights == HeightHandling::Keep && hasHeightChoice(t);
     std::string out;
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];

@@ -243,7 +243,7 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
         }
         o.insert(QStringLiteral("standard_errors"), errors);
     }
-    if (modelInfo(t.model).joinsDatums && t.input != PointInput::Xyz)
+    if (hasHeightChoice(t))
         o.insert(QStringLiteral("heights"), t.heights == HeightHandling::Keep ? QStringLiteral("keep") : QStringLiteral("transformed"));
     if (!t.area.empty()) {
         QJsonArray area;
@@ -443,7 +443,7 @@ ParameterFile parseTransformationJson(const QByteArray &json)
             r.fail(TextioTexts::tr("“heights”应为 transformed 或 keep"));
             return failed();
         }
-        if (!info.joinsDatums || t.input == PointInput::Xyz) {
+        if (!hasHeightChoice(t)) {
             r.fail(TextioTexts::tr("“heights”只用于公里网或经纬度上的 helmert-7 与 translation-3"));
             return failed();
         }

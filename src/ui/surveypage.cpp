@@ -244,7 +244,7 @@ SurveyOptions SurveyPage::currentOptions() const
         options.transformation = chosenTransformation();
         options.transformationName = chosenTransformationName();
         const Transformation &t = options.transformation->transformation();
-        if (modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz) {
+        if (hasHeightChoice(t)) {
             if (ui->heightsComboBox->currentIndex() == 1)
                 options.heights = HeightHandling::Keep;
             if (ui->heightsComboBox->currentIndex() == 2 && heightSurface) {
@@ -391,9 +391,8 @@ void SurveyPage::optionsChanged()
     kept.setValue(QStringLiteral("survey/heights"), ui->heightsComboBox->currentIndex());
     // The heights' choice is the transformations' that move a height between ellipsoids.
     const std::shared_ptr<const PreparedTransformation> &chosen = chosenTransformation();
-    const bool heights3d = chosen && modelInfo(chosen->transformation().model).joinsDatums
-                           && inputForm(chosen->transformation()) != PointInput::Xyz;
-    ui->heightsComboBox->setVisible(ui->useParamsCheckBox->isChecked() && heights3d);
+    ui->heightsComboBox->setVisible(ui->useParamsCheckBox->isChecked() && chosen
+                                    && hasHeightChoice(chosen->transformation()));
     kept.setValue(QStringLiteral("survey/direction"), ui->directionComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zoneChoice"), ui->zoneComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zone"), ui->zoneSpinBox->value());

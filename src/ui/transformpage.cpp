@@ -131,7 +131,7 @@ Transformation TransformPage::chosenModel() const
                                                                        : RotationConvention::CoordinateFrame;
     t.from = allDatums[std::max(0, ui->fromDatumComboBox->currentIndex())];
     t.to = allDatums[std::max(0, ui->toDatumComboBox->currentIndex())];
-    if (modelInfo(t.model).joinsDatums && t.input != PointInput::Xyz && ui->heightsComboBox->currentIndex() == 1)
+    if (hasHeightChoice(t) && ui->heightsComboBox->currentIndex() == 1)
         t.heights = HeightHandling::Keep;
     const int zone = ui->zoneComboBox->currentIndex();
     t.grid = nationalGrid(ZoneChoice{ZoneWidth::Three, zone == fixedZoneEntry ? ui->zoneSpinBox->value() : 0});
