@@ -45,6 +45,10 @@ const option longOptions[] = {
     {"height-surface", required_argument, nullptr, HeightSurfaceOption},
     {"report", required_argument, nullptr, ReportOption},
     {"angles", required_argument, nullptr, AnglesOption},
+    {"grid", required_argument, nullptr, GridOption},
+    {"to-zone", required_argument, nullptr, ToZoneOption},
+    {"to-zone-width", required_argument, nullptr, ToZoneWidthOption},
+    {"to-grid", required_argument, nullptr, ToGridOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -61,6 +65,7 @@ QString optionName(int code)
 const std::set<int> datumOnly = {ForwardOption, ZoneWidthOption, ZoneOption, DmsOption, EpsgOption, DeformationOption};
 const std::set<int> localGridOptions = {CentralMeridianOption, ScaleOption, ProjectionHeightOption,
                                         ReferenceLatitudeOption, FalseEastingOption, FalseNorthingOption};
+const std::set<int> regridOptions = {ToZoneOption, ToZoneWidthOption, ToGridOption};
 const std::set<int> fitOnly = {ConventionOption, LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption,
                                ReportOption};
 const std::set<int> transformOnly = {ReverseOption, HeightSurfaceOption};
@@ -102,18 +107,33 @@ QString readValue(int code, const char *value, CliOptions *options)
             return QStringLiteral("--zone-width 只能是 3 或 6");
         datum.grid.zone.width = value[0] == '6' ? ZoneWidth::Six : ZoneWidth::Three;
         break;
-    case ZoneOption: {
+    case ZoneOption:
+    case ToZoneOption: {
         Zone zone;
         char *end = nullptr;
         const long number = std::strtol(value, &end, 10);
         if (*value == '\0' || *end != '\0' || !chineseZoneOfNumber(number, &zone))
-            return QStringLiteral("--zone %1 不是中国的带号（6度带%2–%3，3度带%4–%5）")
-                .arg(text)
+            return QStringLiteral("%1 %2 不是中国的带号（6度带%3–%4，3度带%5–%6）")
+                .arg(optionName(code), text)
                 .arg(chinaSixDegreeZones.first)
                 .arg(chinaSixDegreeZones.last)
                 .arg(chinaThreeDegreeZones.first)
                 .arg(chinaThreeDegreeZones.last);
-        options->zone = int(number);
+        (code == ZoneOption ? options->zone : options->toZone) = int(number);
+        break;
+    }
+    case ToZoneWidthOption:
+        if (std::strcmp(value, "3") != 0 && std::strcmp(value, "6") != 0)
+            return QStringLiteral("--to-zone-width 只能是 3 或 6");
+        options->toZoneWidth = value[0] == '6' ? ZoneWidth::Six : ZoneWidth::Three;
+        break;
+    case GridOption:
+    case ToGridOption: {
+        const QString path = QFile::decodeName(value);
+        const GridFile file = readGridFile(path);
+        if (!file.ok)
+            return QStringLiteral("%1: 无法使用坐标系文件：%2").arg(path, file.error);
+        (code == GridOption ? options->grid : options->toGrid) = file.grid;
         break;
     }
     case DmsOption:
@@ -226,7 +246,11 @@ std::string usageText()
 {
     const std::string keys = datumKeys(", ");
     return "Usage: gkconvert-cli [-o FILE] [--datum D [--forward] [--zone-width 3|6 | --zone N |\n"
-           "                     LOCAL GRID] [--dms] [--epsg] [--deformation]] [--] [FILE...]\n"
+           "                     LOCAL GRID | --grid FILE] [--dms] [--epsg] [--deformation]]\n"
+           "                     [--] [FILE...]\n"
+           "       gkconvert-cli [-o FILE] --datum D|--grid FILE [--zone N | LOCAL GRID]\n"
+           "                     --to-zone N|--to-zone-width 3|6|--to-grid FILE [--epsg]\n"
+           "                     [--deformation] [--] [FILE...]\n"
            "       gkconvert-cli [-o FILE] --web FROM:TO [--dms] [--] [FILE...]\n"
            "       gkconvert-cli [-o FILE] --fit MODEL [--input xyz|geographic|grid] [--datum D\n"
            "                     --to-datum D] [--zone N | LOCAL GRID] [--convention C]\n"
@@ -268,6 +292,16 @@ std::string usageText()
            "  --epsg            adds the zone's EPSG code (EPSG:2416 ...) after the result.\n"
            "  --deformation     adds the length deformation in mm/km, for the height in the\n"
            "                    line's third field (0 without one); beyond ±25 mm/km is noted.\n"
+           "  --grid FILE       a coordinate system of your own (JSON: name, datum,\n"
+           "                    central_meridian, scale or projection_height with\n"
+           "                    reference_latitude, false_easting, false_northing), as the\n"
+           "                    window saves it: the points' grid and datum, in place of\n"
+           "                    --datum and the LOCAL GRID options; its k0 is the file's.\n"
+           "  ZONE CHANGE (换带), grid lines onto another grid of the same datum, written as\n"
+           "  \"easting northing\" to 3 decimals:\n"
+           "  --to-zone N       zone N for every point (3-degree 25-45, 6-degree 13-23);\n"
+           "  --to-zone-width 3|6  each point's own zone of that width;\n"
+           "  --to-grid FILE    a saved grid of the same datum (between datums: --transform).\n"
            "  A point outside its zone, or with easting and northing that look swapped, is\n"
            "  converted and named on standard error with \"超出本带范围\" or \"横纵坐标可能颠倒\".\n"
            "\n"
@@ -333,6 +367,7 @@ std::string usageText()
            "  echo \"120.420400481 33.222522558 P1\" | gkconvert-cli --datum cgcs2000 --forward\n"
            "      40539189.000 3677506.000 P1\n"
            "  echo \"539189 3677506\" | gkconvert-cli --datum " + std::string(datumKey(Datum::Xian1980)) + " --zone 40 --dms\n"
+           "  echo \"39487352.517 3524837.028\" | gkconvert-cli --datum cgcs2000 --to-zone 40\n"
            "  echo \"120.5 31.2 45\" | gkconvert-cli --datum cgcs2000 --forward \\\n"
            "      --central-meridian 120°30′ --deformation\n"
            "\n"
@@ -376,9 +411,24 @@ ParsedArguments parseArguments(int argc, char *const argv[])
 
 QString validate(CliOptions *options)
 {
-    const std::set<int> &given = options->given;
+    std::set<int> &given = options->given;
     const auto has = [&](int code) { return given.count(code) != 0; };
     DatumLineOptions &datum = options->datum;
+    const bool toNational = has(ToZoneOption) || has(ToZoneWidthOption);
+    // A saved grid: its datum is the points'.
+    const bool saved = has(GridOption);
+    if (saved) {
+        const QString name = QString::fromStdString(options->grid.definition.name);
+        if (anyOf(given, localGridOptions) || has(ZoneWidthOption) || has(ZoneOption))
+            return QStringLiteral("--grid 已给出坐标系“%1”：不能再与 --zone、--zone-width 或独立坐标系的选项同用").arg(name);
+        if (has(DatumOption) && datum.datum != options->grid.datum)
+            return QStringLiteral("坐标系“%1”在%2上，与 --datum %3 不符")
+                .arg(name, QString::fromUtf8(datumName(options->grid.datum)), QLatin1String(datumKey(datum.datum)));
+        if (datum.epsg && !toNational)
+            return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --grid 同用");
+        datum.datum = options->grid.datum;
+        given.insert(DatumOption);
+    }
     const bool local = anyOf(given, localGridOptions);
     // A local grid, for the datum modes and the transformations alike.
     if (local) {
@@ -386,15 +436,17 @@ QString validate(CliOptions *options)
             return QStringLiteral("独立坐标系须用 --central-meridian 指明中央子午线");
         if (has(ZoneWidthOption) || has(ZoneOption))
             return QStringLiteral("独立坐标系不分带：--zone 和 --zone-width 不能与 --central-meridian 同用");
-        if (datum.epsg)
+        if (datum.epsg && !toNational)
             return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --central-meridian 同用");
         if (has(ProjectionHeightOption) != has(ReferenceLatitudeOption))
             return QStringLiteral("--projection-height 和 --reference-latitude 须一起指定");
         if (has(ProjectionHeightOption) && has(ScaleOption))
             return QStringLiteral("--scale 和 --projection-height 只能选一个");
     }
-    const GridSystem grid = local ? localGrid(resolveLocalGrid(datum.datum, options->local))
-                                  : nationalGrid(ZoneChoice{ZoneWidth::Three, options->zone});
+    const GridSystem grid = saved   ? localGrid(localGridOf(options->grid))
+                            : local ? localGrid(resolveLocalGrid(datum.datum, options->local))
+                                    : nationalGrid(ZoneChoice{ZoneWidth::Three, options->zone});
+    const bool regrid = anyOf(given, regridOptions);
     // The form of the angles read: lines of longitude and latitude only.
     if (has(AnglesOption) && !(datum.forward || datum.web))
         return QStringLiteral("--angles 只用于 --forward 和 --web：说明读入的经纬度的写法");
@@ -403,6 +455,8 @@ QString validate(CliOptions *options)
         // Only the systems of the points go with a transformation.
         if (fit && transform)
             return QStringLiteral("--fit 和 --transform 只能选一个");
+        if (regrid)
+            return QStringLiteral("换带（--to-zone、--to-zone-width、--to-grid）不能与 --fit 和 --transform 同用：转换的结果在点的本带");
         if (has(ZoneWidthOption))
             return QStringLiteral("--zone-width 不用于 --fit 和 --transform：带号横坐标的带号已说明带宽，不带带号的用 --zone 指明");
         if (datum.web || datum.forward || datum.dms || datum.epsg || datum.deformation)
@@ -479,10 +533,32 @@ QString validate(CliOptions *options)
         return QStringLiteral("--zone-width 和 --zone 只能选一个");
     if (has(ZoneWidthOption) && !datum.forward)
         return QStringLiteral("--zone-width 只用于 --forward");
-    if (local)
+    if (local || saved)
         datum.grid = grid;
     else
         datum.grid.zone.fixedZone = options->zone;
+    // Zone change: grid lines onto another grid of their datum.
+    if (regrid) {
+        if (int(has(ToZoneOption)) + int(has(ToZoneWidthOption)) + int(has(ToGridOption)) > 1)
+            return QStringLiteral("--to-zone、--to-zone-width 和 --to-grid 只能选一个");
+        if (options->mode != CliMode::Datum)
+            return QStringLiteral("换带（--to-zone、--to-zone-width、--to-grid）须用 --datum 或 --grid 指明点的坐标系");
+        if (datum.forward || datum.dms)
+            return QStringLiteral("换带读入公里网坐标、写出公里网坐标：不能与 --forward 和 --dms 同用");
+        const SavedGrid &target = options->toGrid;
+        if (has(ToGridOption) && target.datum != datum.datum)
+            return QStringLiteral("换带只在同一基准之内：坐标系“%1”在%2上，点在%3上；不同基准之间须用 --fit 求得参数，再用 --transform 转换")
+                .arg(QString::fromStdString(target.definition.name), QString::fromUtf8(datumName(target.datum)),
+                     QString::fromUtf8(datumName(datum.datum)));
+        if (has(ToGridOption) && datum.epsg)
+            return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --to-grid 同用");
+        Zone zone;
+        datum.regrid = true;
+        datum.toGrid = has(ToGridOption) ? localGrid(localGridOf(target))
+                       : has(ToZoneOption) && chineseZoneOfNumber(options->toZone, &zone)
+                           ? nationalGrid(ZoneChoice{zone.width, options->toZone})
+                           : nationalGrid(ZoneChoice{options->toZoneWidth, 0});
+    }
     if (options->inputs.isEmpty())
         options->inputs << QStringLiteral("-");
     return QString();
@@ -510,12 +586,12 @@ QString transformationOf(const CliOptions &options, const ParameterFile &file, T
                 .arg(QLatin1String(datumKey(options.toDatum)), QLatin1String(datumKey(t.to)));
         t.to = options.toDatum;
     }
-    if (has(ZoneOption) || anyOf(options.given, localGridOptions)) {
+    if (has(ZoneOption) || has(GridOption) || anyOf(options.given, localGridOptions)) {
         if (file.hasGrid)
-            return QStringLiteral("参数文件已指明带号或独立坐标系：--zone 和独立坐标系的选项不能再给");
-        t.grid = anyOf(options.given, localGridOptions)
-                     ? localGrid(resolveLocalGrid(t.from, options.local))
-                     : nationalGrid(ZoneChoice{ZoneWidth::Three, options.zone});
+            return QStringLiteral("参数文件已指明带号或独立坐标系：--zone、--grid 和独立坐标系的选项不能再给");
+        t.grid = has(GridOption) ? localGrid(localGridOf(options.grid))
+                 : anyOf(options.given, localGridOptions) ? localGrid(resolveLocalGrid(t.from, options.local))
+                                                           : nationalGrid(ZoneChoice{ZoneWidth::Three, options.zone});
     }
     if (modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz
         && (!(file.hasFrom || has(DatumOption)) || !(file.hasTo || has(ToDatumOption))))

@@ -5,6 +5,7 @@
 
 #include "lists/commonpoints.h"
 #include "lists/datumlines.h"
+#include "textio/gridfile.h"
 #include "textio/transformfile.h"
 
 #include <QString>
@@ -38,6 +39,10 @@ struct CliOptions {
     DatumLineOptions datum;
     int zone = 0;  // --zone
     LocalGridDefinition local;
+    SavedGrid grid;       // --grid: the input's grid, and its datum
+    SavedGrid toGrid;     // --to-grid
+    int toZone = 0;       // --to-zone
+    ZoneWidth toZoneWidth = ZoneWidth::Three;  // --to-zone-width
 
     // Transformations.
     FitCommand fit;
@@ -56,7 +61,7 @@ enum CliOption {
     CentralMeridianOption, ScaleOption, ProjectionHeightOption, ReferenceLatitudeOption, FalseEastingOption,
     FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
     LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption, HeightsOption,
-    HeightSurfaceOption, ReportOption, AnglesOption,
+    HeightSurfaceOption, ReportOption, AnglesOption, GridOption, ToZoneOption, ToZoneWidthOption, ToGridOption,
 };
 
 struct ParsedArguments {

@@ -95,7 +95,7 @@ for options in "--dms" "--datum beijing1954 --zone 24" "--datum wgs84" "--datum 
     "$cli" $options < /dev/null 2>/dev/null; rc=$?
     check "bad options $options: exit status" 2 "$rc"
 done
-check "--help shows an example of each datum mode" 4 "$(grep -c '| gkconvert-cli --datum' "$work/help")"
+check "--help shows an example of each datum mode" 5 "$(grep -c '| gkconvert-cli --datum' "$work/help")"
 
 # Local grids; the expected values are cct's with +proj=tmerc +ellps=GRS80 and the same
 # parameters.
@@ -457,6 +457,69 @@ check "-o through a dangling link: the target made, the link kept" "0 120.420391
 ln -s "$work/loop-b" "$work/loop-a" && ln -s "$work/loop-a" "$work/loop-b"
 echo "40539189 3677506" | "$cli" -o "$work/loop-a" 2>"$work/err"; rc=$?
 check "-o through links in a circle is refused" 21 "$rc$(grep -c '成环' "$work/err")"
+
+# Zone change and saved grids, against PROJ's tmerc on GRS80 (CGCS2000's ellipsoid).
+# The points are a fixed set spread over the zones, made by awk's generator from one seed:
+# the same 500 points every run.
+cat > "$work/hefei.json" <<'GRID'
+{"name": "合肥某工地", "datum": "cgcs2000", "central_meridian": 117.25,
+ "projection_height": 60, "reference_latitude": 31.839051593,
+ "false_easting": 50000, "false_northing": -3000000}
+GRID
+# k0 = 1 + H / R0, R0 = sqrt(M N) at B0 on GRS80, worked out here apart from the program.
+k0=$(awk 'BEGIN { a = 6378137; f = 1 / 298.257222101; e2 = f * (2 - f); b = 31.839051593 * atan2(0, -1) / 180
+                  w = sqrt(1 - e2 * sin(b)^2); m = a * (1 - e2) / w^3; n = a / w; printf "%.15f", 1 + 60 / sqrt(m * n) }')
+hefei="+proj=tmerc +lon_0=117.25 +k_0=$k0 +x_0=50000 +y_0=-3000000 +ellps=GRS80"
+points() {  # points N LON0 LON1 LAT0 LAT1 SEED: "lon lat" lines
+    awk -v n="$1" -v x0="$2" -v x1="$3" -v y0="$4" -v y1="$5" -v seed="$6" \
+        'BEGIN { srand(seed); for (i = 0; i < n; ++i) printf "%.9f %.9f\n", x0 + (x1 - x0) * rand(), y0 + (y1 - y0) * rand() }'
+}
+zoned() {  # zoned WIDTH < "lon lat": PROJ's "easting northing" in each point's own zone of WIDTH, or zone $2
+    awk -v w="$1" -v fixed="${2:-0}" '{ z = fixed ? fixed : (w == 6 ? int($1 / 6) + 1 : int(($1 + 1.5) / 3)); print NR, $1, $2, z }' > "$work/pz"
+    for z in $(cut -d' ' -f4 "$work/pz" | sort -u); do
+        if [ "$z" -lt 24 ]; then cm=$((6 * z - 3)); else cm=$((3 * z)); fi
+        awk -v z="$z" '$4 == z' "$work/pz" > "$work/pz-$z"
+        cut -d' ' -f2,3 "$work/pz-$z" | cct -d 4 -z 0 -t 0 +proj=tmerc +lon_0=$cm +x_0=$((z * 1000000 + 500000)) +ellps=GRS80 |
+            paste -d' ' <(cut -d' ' -f1 "$work/pz-$z") -
+    done | sort -n | awk '{ print $2, $3 }'
+}
+within_mm() {  # within_mm A B: "N ok" when all N lines of A and B agree to 1 mm in both numbers
+    paste -d' ' <(awk '{ print $1, $2 }' "$1") <(awk '{ print $1, $2 }' "$2") | awk '{ for (k = 1; k <= 2; ++k) { d = $k - $(k + 2); if (d < 0) d = -d; if (d > m) m = d } }
+        END { print NR, (m <= 0.001 ? "ok" : "off by " m " m") }'
+}
+points 500 116.5 123.5 20 45 11 > "$work/geo.txt"
+zoned 3 < "$work/geo.txt" > "$work/src3.txt"
+"$cli" --datum cgcs2000 --to-zone 40 "$work/src3.txt" > "$work/ours.txt" 2>/dev/null
+zoned 3 40 < "$work/geo.txt" > "$work/proj.txt"
+check "--to-zone 40 equals PROJ within 1 mm" "500 ok" "$(within_mm "$work/ours.txt" "$work/proj.txt")"
+"$cli" --datum cgcs2000 --to-zone-width 6 "$work/src3.txt" > "$work/ours.txt"; rc=$?
+zoned 6 < "$work/geo.txt" > "$work/proj.txt"
+check "--to-zone-width 6 equals PROJ within 1 mm" "0 500 ok" "$rc $(within_mm "$work/ours.txt" "$work/proj.txt")"
+points 500 116.4 118.1 31 32.7 12 > "$work/site.txt"
+zoned 3 < "$work/site.txt" > "$work/site3.txt"
+cct -d 4 -z 0 -t 0 $hefei "$work/site.txt" | awk '{ print $1, $2 }' > "$work/proj.txt"
+"$cli" --datum cgcs2000 --to-grid "$work/hefei.json" "$work/site3.txt" > "$work/ours.txt"; rc=$?
+check "--to-grid onto a saved grid equals PROJ within 1 mm" "0 500 ok" "$rc $(within_mm "$work/ours.txt" "$work/proj.txt")"
+"$cli" --grid "$work/hefei.json" --forward "$work/site.txt" > "$work/ours.txt"; rc=$?
+check "--grid equals tmerc with k0 = 1 + H/R0 at its B0" "0 500 ok" "$rc $(within_mm "$work/ours.txt" "$work/proj.txt")"
+"$cli" --grid "$work/hefei.json" --to-zone-width 3 "$work/proj.txt" > "$work/ours.txt"; rc=$?
+check "--grid off a saved grid onto the national grid equals PROJ within 1 mm" "0 500 ok" \
+    "$rc $(within_mm "$work/ours.txt" "$work/site3.txt")"
+out=$(printf '39487352.517 3524837.028 P1\n' | "$cli" --datum cgcs2000 --to-zone 40 --epsg 2>"$work/err"); rc=$?
+check "--to-zone: the target's EPSG code, the rest kept, a point far from the zone noted" \
+    "0 40203335.747 3529112.448 EPSG:4528 P1 <标准输入>:1: 超出本带范围" "$rc $out $(cat "$work/err")"
+printf '{"name": "北京某工地", "datum": "beijing1954", "central_meridian": 116.5, "scale": 1}\n' > "$work/beijing.json"
+printf '{"name": "x", "datum": "cgcs2000", "central_meridian": 117, "projection_height": 60}\n' > "$work/nolat.json"
+for options in "--datum cgcs2000 --to-grid $work/beijing.json" "--grid $work/hefei.json --datum xian1980" \
+    "--datum cgcs2000 --to-zone 40 --forward" "--datum cgcs2000 --to-zone 40 --to-zone-width 6" \
+    "--datum cgcs2000 --to-zone 24" "--to-zone 40" "--datum cgcs2000 --to-grid $work/nolat.json" \
+    "--grid $work/hefei.json --central-meridian 117" "--datum cgcs2000 --to-zone 40 --transform $work/hefei.json" \
+    "--grid $work/hefei.json --epsg"; do
+    "$cli" $options < /dev/null > /dev/null 2>"$work/err"; rc=$?
+    check "refused: $options" "2 1" "$rc $(wc -l < "$work/err")"
+done
+grep -q 'reference_latitude' <("$cli" --datum cgcs2000 --to-grid "$work/nolat.json" 2>&1 < /dev/null)
+check "a grid file without its reference latitude: the reason" 0 "$?"
 
 # A full disk must fail the run and leave the earlier result file as it was.
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k none "$work/full" 2>/dev/null; then

@@ -287,6 +287,7 @@ LocalGridProblem localGridProblem(const LocalGridDefinition &definition)
 LocalGrid resolveLocalGrid(Datum datum, const LocalGridDefinition &definition)
 {
     LocalGrid grid;
+    grid.name = definition.name;
     grid.centralMeridian = definition.centralMeridian;
     grid.scale = definition.fromHeight ? scaleForProjectionHeight(datum, definition.projectionHeight, definition.referenceLatitude)
                                  : definition.scale;

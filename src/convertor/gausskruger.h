@@ -6,6 +6,8 @@
 
 #include "common/pointerror.h"
 
+#include <string>
+
 // Gauss-Krueger grid coordinates on any datum of the table, both ways, on the national
 // grid's zones or on a local grid: GeographicLib's TransverseMercator (Krueger's series
 // to the sixth order, accurate to 5 nm within 3900 km of the central meridian).
@@ -27,6 +29,9 @@ struct LocalGrid {
     double scale = 1.0;            // k0 on the central meridian
     double falseEasting = 500000.0;  // m
     double falseNorthing = 0.0;      // m
+    // The name a saved grid goes by (UTF-8), for the messages, headers and parameter
+    // files that name it; empty for a grid given by its numbers on the spot.
+    std::string name = std::string();
 };
 
 // A local grid as a user defines it: its scale given as k0, or as the height of its
@@ -41,6 +46,7 @@ struct LocalGridDefinition {
     double referenceLatitude = 0.0 / 0.0;  // degrees; NaN: the points' mean latitude
     double falseEasting = 500000.0;       // m
     double falseNorthing = 0.0;           // m
+    std::string name = std::string();     // as LocalGrid's
 };
 
 // The bounds of a local grid's definition: beyond them no survey grid lies.

@@ -174,6 +174,10 @@ ConversionRequest requestOf(const DatumLineOptions &options)
     request.from.geographic = options.web || options.forward;
     request.to.geographic = options.web || !options.forward;
     request.from.grid = request.to.grid = options.grid;
+    if (options.regrid && !options.web && !options.forward) {
+        request.to.geographic = false;
+        request.to.grid = options.toGrid;
+    }
     if (options.web) {
         request.webInput = options.webFrom;
         request.webOutput = options.webTo;
@@ -282,7 +286,8 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
         // deformation.
         char buffer[3 * fixedMaxLength + 32];
         char *end = buffer;
-        if (options.forward && !options.web) {
+        const bool gridResult = !options.web && (options.forward || options.regrid);
+        if (gridResult) {
             end = writeDecimals(end, point.easting, 3);
             *end++ = ' ';
             end = writeDecimals(end, point.northing, 3);
@@ -295,7 +300,7 @@ void convertDatumLines(const ListLine *lines, std::size_t count, const DatumLine
             *end++ = ' ';
             end = writeDecimals(end, point.lat, 9);
         }
-        if (options.epsg && !options.grid.isLocal) {
+        if (options.epsg && !(request.to.geographic ? request.from.grid : request.to.grid).isLocal) {
             std::memcpy(end, " EPSG:", 6);
             end = std::to_chars(end + 6, end + 20, zoneEpsg(options.datum, point.zone)).ptr;
         }

@@ -39,6 +39,11 @@ struct DatumLineOptions {
     // The national grid's zones (forward: the width or a fixed zone; inverse: the zone
     // of eastings written without one), or a local grid.
     GridSystem grid;
+    // Zone change (换带): grid lines (inverse, on grid) onto another grid of the datum,
+    // the national grid's zones as toGrid's choice picks them or a local grid; written as
+    // grid results are.
+    bool regrid = false;
+    GridSystem toGrid;
     bool dms = false;          // angles out as degrees-minutes-seconds
     // How input angles are written (forward and web): decimal degrees or 度分秒 with marks
     // (Decimal, Dms: both read either), DD.MMSS, or three numbers each (the line's first
@@ -59,8 +64,9 @@ constexpr int dmsSecondDecimals = 5;
 
 // The result of a line: with web, "lon lat" of webTo in degrees to 9 decimals or as
 // degrees-minutes-seconds, then the rest. Otherwise "lon lat" in degrees to 9 decimals (about 0.1 mm) or as
-// degrees-minutes-seconds, or "easting northing" in metres to 3 decimals; then, with
-// epsg, " EPSG:n" (national grid only); then, with deformation, the point's length
+// degrees-minutes-seconds, or "easting northing" in metres to 3 decimals (forward and
+// regrid, the easting zoned on the national grid); then, with epsg, " EPSG:n" of the
+// result's zone (national grid only); then, with deformation, the point's length
 // deformation in mm/km to 2 decimals, for the height in the line's third field (0 when
 // it holds no number), noted LargeDeformation beyond deformationLimit; then the rest of
 // the line as it was.

@@ -1,6 +1,7 @@
 #include "transformfile.h"
 
 #include "fileerrors.h"
+#include "jsonreader.h"
 #include "pointtext.h"
 #include "texts.h"
 
@@ -33,112 +34,6 @@ QString utf8(const char *text)
 {
     return QString::fromUtf8(text);
 }
-
-// A value as a message may show it: control characters (a NUL among them) as \uXXXX,
-// and no more than 40 characters.
-QString shown(const QString &text)
-{
-    QString out;
-    for (const QChar c : text.left(40)) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return text.size() > 40 ? out + QStringLiteral("…") : out;
-}
-
-// The first key an object of the JSON text holds twice, at any depth; empty when none
-// does. Qt's reader keeps the last of them without a word, and a parameter given twice
-// is no parameter a user meant.
-QString duplicateKey(const QByteArray &json)
-{
-    std::vector<std::vector<QByteArray>> objects;  // the keys of each open object
-    std::vector<char> open;                        // '{' or '['
-    int i = 0;
-    const int n = json.size();
-    while (i < n) {
-        const char c = json[i];
-        if (c == '"') {
-            const int start = ++i;
-            while (i < n && json[i] != '"')
-                i += json[i] == '\\' ? 2 : 1;
-            const QByteArray text = json.mid(start, i - start);
-            ++i;
-            int j = i;
-            while (j < n && (json[j] == ' ' || json[j] == '\t' || json[j] == '\n' || json[j] == '\r'))
-                ++j;
-            if (j < n && json[j] == ':' && !open.empty() && open.back() == '{') {
-                std::vector<QByteArray> &keys = objects.back();
-                if (std::find(keys.begin(), keys.end(), text) != keys.end())
-                    return QString::fromUtf8(text);
-                keys.push_back(text);
-            }
-            continue;
-        }
-        if (c == '{' || c == '[') {
-            open.push_back(c);
-            if (c == '{')
-                objects.emplace_back();
-        } else if ((c == '}' || c == ']') && !open.empty()) {
-            if (open.back() == '{')
-                objects.pop_back();
-            open.pop_back();
-        }
-        ++i;
-    }
-    return QString();
-}
-
-class Reader
-{
-public:
-    explicit Reader(const QJsonObject &object) : object(object) {}
-    QString error;
-
-    bool has(const char *key) const { return object.contains(QLatin1String(key)); }
-
-    bool number(const char *key, double *value)
-    {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (v.isUndefined())
-            return fail(TextioTexts::tr("缺少“%1”").arg(QLatin1String(key)));
-        if (!v.isDouble() || !std::isfinite(v.toDouble()))
-            return fail(TextioTexts::tr("“%1”不是数值").arg(QLatin1String(key)));
-        *value = v.toDouble();
-        return true;
-    }
-
-    bool string(const char *key, QString *value)
-    {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (!v.isString())
-            return fail(v.isUndefined() ? TextioTexts::tr("缺少“%1”").arg(QLatin1String(key))
-                                        : TextioTexts::tr("“%1”不是文字").arg(QLatin1String(key)));
-        *value = v.toString();
-        return true;
-    }
-
-    template <typename T>
-    bool key(const char *name, bool (*fromKey)(std::string_view, T *), T *value, const QString &choices)
-    {
-        QString s;
-        if (!string(name, &s))
-            return false;
-        if (!fromKey(s.toStdString(), value))
-            return fail(TextioTexts::tr("“%1”的值“%2”无法识别（可选 %3）").arg(QLatin1String(name), shown(s), choices));
-        return true;
-    }
-
-    bool fail(const QString &text)
-    {
-        error = text;
-        return false;
-    }
-
-private:
-    QJsonObject object;
-};
 
 bool datumFromKeyOf(std::string_view key, Datum *datum)
 {
@@ -208,6 +103,9 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
     if (datums && t.input == PointInput::Grid) {
         if (t.grid.isLocal) {
             QJsonObject local;
+            // A saved grid's name, so that the file says which of the user's grids it serves.
+            if (!t.grid.local.name.empty())
+                local.insert(QStringLiteral("name"), QString::fromStdString(t.grid.local.name));
             local.insert(QStringLiteral("central_meridian"), t.grid.local.centralMeridian);
             local.insert(QStringLiteral("scale"), t.grid.local.scale);
             local.insert(QStringLiteral("false_easting"), t.grid.local.falseEasting);
@@ -304,22 +202,10 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
 ParameterFile parseTransformationJson(const QByteArray &json)
 {
     ParameterFile file;
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (document.isNull()) {
-        file.error = TextioTexts::tr("不是 JSON（第 %1 个字符处：%2）").arg(parseError.offset).arg(parseError.errorString());
+    QJsonObject o;
+    if (!parseJsonObject(json, &o, &file.error))
         return file;
-    }
-    if (!document.isObject()) {
-        file.error = TextioTexts::tr("JSON 不是一个对象");
-        return file;
-    }
-    if (const QString twice = duplicateKey(json); !twice.isEmpty()) {
-        file.error = TextioTexts::tr("“%1”出现了两次").arg(shown(twice));
-        return file;
-    }
-    const QJsonObject o = document.object();
-    Reader r(o);
+    JsonReader r(o);
     Transformation &t = file.transformation;
     const auto failed = [&] {
         file.error = r.error;
@@ -375,12 +261,20 @@ ParameterFile parseTransformationJson(const QByteArray &json)
             r.fail(TextioTexts::tr("“local_grid”不是对象"));
             return failed();
         }
-        Reader local(v.toObject());
+        JsonReader local(v.toObject());
         LocalGrid g;
         if (!local.number("central_meridian", &g.centralMeridian) || !local.number("scale", &g.scale)
             || !local.number("false_easting", &g.falseEasting) || !local.number("false_northing", &g.falseNorthing)) {
             r.fail(QStringLiteral("local_grid: ") + local.error);
             return failed();
+        }
+        if (local.has("name")) {
+            QString name;
+            if (!local.string("name", &name)) {
+                r.fail(QStringLiteral("local_grid: ") + local.error);
+                return failed();
+            }
+            g.name = name.toStdString();
         }
         LocalGridDefinition definition;
         definition.centralMeridian = g.centralMeridian;
@@ -485,29 +379,9 @@ ParameterFile parseTransformationJson(const QByteArray &json)
 ParameterFile readParameterFile(const QString &path)
 {
     ParameterFile file;
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        file.error = TextioTexts::tr("文件不存在");
+    QByteArray bytes;
+    if (!readSmallFile(path, maxParameterFileBytes, TextioTexts::tr("文件超过 64 MiB，不是参数文件"), &bytes, &file.error))
         return file;
-    }
-    if (!info.isFile()) {
-        file.error = TextioTexts::tr("不是普通文件");
-        return file;
-    }
-    if (info.size() > maxParameterFileBytes) {
-        file.error = TextioTexts::tr("文件超过 64 MiB，不是参数文件");
-        return file;
-    }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        file.error = f.errorString();
-        return file;
-    }
-    const QByteArray bytes = readAtMost(&f, maxParameterFileBytes);
-    if (bytes.size() > maxParameterFileBytes) {
-        file.error = TextioTexts::tr("文件超过 64 MiB，不是参数文件");
-        return file;
-    }
     return parseTransformationJson(bytes);
 }
 

@@ -20,7 +20,8 @@
 //                geographic or grid input)
 //   zone         the zone of eastings written without one (helmert-7 on grid input,
 //                optional)
-//   local_grid   {central_meridian, scale, false_easting, false_northing} (the same)
+//   local_grid   {central_meridian, scale, false_easting, false_northing} (the same),
+//                and the name of the saved grid it is, when it is one
 //   tx ty tz rx ry rz scale_ppm   helmert-7: m, arc-seconds, ppm
 //   dx dy scale_ppm rotation       similarity-4: m, ppm, arc-seconds (EPSG 9621)
 //   origin, coefficients   height surfaces: [easting, northing] in m; [a0 ... a5] of
