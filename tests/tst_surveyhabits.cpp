@@ -311,7 +311,7 @@ void TestSurveyHabits::menuBarServesThePageShown()
     QStringList menus;
     for (QAction *a : window->menuBar()->actions())
         menus << a->text();
-    QCOMPARE(menus, QStringList({"文件", "帮助"}));
+    QCOMPARE(menus, QStringList({"文件", "工具", "帮助"}));
     const auto action = [&](const char *name) { return window->findChild<QAction *>(name); };
     QCOMPARE(action("openAction")->shortcut(), QKeySequence(QKeySequence::Open));
     QCOMPARE(action("quitAction")->shortcut(), QKeySequence("Ctrl+Q"));

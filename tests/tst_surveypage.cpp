@@ -105,7 +105,7 @@ void TestSurveyPage::layoutAndTexts()
     QCOMPARE(tabs->tabText(2), QString("正反算"));
     const QList<QPair<const char *, QStringList>> combos = {
         {"datumComboBox", {"北京1954", "西安1980", "CGCS2000"}},
-        {"directionComboBox", {"公里网 → 经纬度", "经纬度 → 公里网"}},
+        {"directionComboBox", {"公里网 → 经纬度", "经纬度 → 公里网", "公里网 → 公里网（换带）"}},
         {"zoneComboBox", {"3度带", "6度带", "指定带号", "任意中央子午线"}},
         {"angleComboBox", {"十进制度", "度分秒", "度.分秒"}},
     };

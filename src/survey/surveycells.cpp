@@ -49,8 +49,9 @@ QVector<ResultColumn> resultColumns(const SurveyOptions &options)
             columns << ResultColumn::Zone;
         return columns << ResultColumn::Note;
     }
+    const bool localResult = options.direction == Direction::GridToGrid ? options.target.isLocal : options.localGrid;
     QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second,
-                                  options.localGrid ? ResultColumn::Deformation : ResultColumn::Zone};
+                                  localResult ? ResultColumn::Deformation : ResultColumn::Zone};
     if (options.datum == Datum::Cgcs2000 && options.webColumns != WebSystem::Wgs84)
         columns << ResultColumn::WebLon << ResultColumn::WebLat;
     columns << ResultColumn::Note;
@@ -64,8 +65,10 @@ QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table
     const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
     // Results of a transformation are named with their datum, or as transformed, so
     // that a saved file is not taken for the input's system.
+    // A zone change's, with the grid they are on.
     const QString before = t && modelInfo(t->model).joinsDatums ? QString::fromUtf8(datumName(t->to)) + QLatin1Char(' ')
-                                                                      : QString();
+                           : !t && options.direction == Direction::GridToGrid ? options.targetName + QLatin1Char(' ')
+                                                                              : QString();
     const QString after = t && modelInfo(t->model).planeOnly ? SurveyTexts::tr("（转换后）") : QString();
     for (const ResultColumn column : resultColumns(options)) {
         switch (column) {

@@ -326,7 +326,7 @@ bool resultsHavePlaces(const SurveyOptions &options)
 
 bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
 {
-    if (direction == Direction::GridToGeographic)
+    if (direction != Direction::GeographicToGrid)
         return table.roles.contains(ColumnRole::Northing) && table.roles.contains(ColumnRole::Easting);
     return table.roles.contains(ColumnRole::Longitude) && table.roles.contains(ColumnRole::Latitude);
 }
@@ -339,6 +339,9 @@ ConversionRequest requestOf(const SurveyTable &table, const SurveyOptions &optio
     ConversionRequest request;
     request.from = CoordinateSystem{options.datum, !inverse, gridOf(options)};
     request.to = CoordinateSystem{options.datum, inverse, gridOf(options)};
+    const bool regrid = options.direction == Direction::GridToGrid && !options.transformation;
+    if (regrid)
+        request.to = gridOn(options.datum, options.target);
     // The names did not say which is which: the values do.
     request.swapWhenSwapped = !table.rolesByName;
     request.transformation = options.transformation;
@@ -350,7 +353,7 @@ ConversionRequest requestOf(const SurveyTable &table, const SurveyOptions &optio
         request.webInput = inverse ? WebSystem::Wgs84 : options.webInput;
         request.webOutput = options.webColumns;
     }
-    request.deformation = options.localGrid;
+    request.deformation = regrid ? options.target.isLocal : options.localGrid;
     return request;
 }
 
@@ -375,7 +378,8 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         }
     }
     const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
-    const bool inverse = (t ? inputDirection(*t) : options.direction) == Direction::GridToGeographic;
+    // Whether the rows hold grid coordinates.
+    const bool inverse = (t ? inputDirection(*t) : options.direction) != Direction::GeographicToGrid;
     const int a = table.columnOf(inverse ? ColumnRole::Easting : ColumnRole::Longitude);
     const int b = table.columnOf(inverse ? ColumnRole::Northing : ColumnRole::Latitude);
     double first = 0, second = 0;
@@ -451,7 +455,7 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
     if (t && modelInfo(t->model).joinsDatums && !inverse) {
         result.first = point.lon;
         result.second = point.lat;
-    } else if (t || !inverse) {
+    } else if (t || !inverse || options.direction == Direction::GridToGrid) {
         // Grid results as the table writes them: X (north), then Y (east), zoned as the
         // input was.
         result.first = point.northing;
@@ -470,9 +474,19 @@ GridSystem gridOf(const SurveyOptions &options)
     return options.localGrid ? localGrid(options.local) : nationalGrid(options.zone);
 }
 
+namespace {
+
+bool sameLocalGrid(const LocalGrid &a, const LocalGrid &b)
+{
+    return a.name == b.name && a.centralMeridian == b.centralMeridian && a.scale == b.scale
+           && a.falseEasting == b.falseEasting && a.falseNorthing == b.falseNorthing;
+}
+
+}  // namespace
+
 SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
 {
-    if (!options.localGrid)
+    if (!options.localGrid || options.fixedScale)
         return options;
     options.local.scale = 1.0;
     double sum = 0;
@@ -505,6 +519,16 @@ bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
         || a.webColumns != b.webColumns
         || (a.direction == Direction::GeographicToGrid && (a.angles == AngleForm::DdMmss) != (b.angles == AngleForm::DdMmss)))
         return false;
+    if (a.direction == Direction::GridToGrid && !a.transformation) {
+        const GridSystem &x = a.target, &y = b.target;
+        if (x.isLocal != y.isLocal || a.targetName != b.targetName
+            || (x.isLocal ? !sameLocalGrid(x.local, y.local) : x.zone.width != y.zone.width || x.zone.fixedZone != y.zone.fixedZone))
+            return false;
+    }
+    if (a.fixedScale != b.fixedScale)
+        return false;
+    if (a.localGrid && a.fixedScale)
+        return sameLocalGrid(a.local, b.local);
     if (a.localGrid)
         return a.local.centralMeridian == b.local.centralMeridian && a.local.falseEasting == b.local.falseEasting
                && a.local.falseNorthing == b.local.falseNorthing && a.projectionHeight == b.projectionHeight;

@@ -92,6 +92,7 @@ bool parseCellNumber(const QString &cell, double *value);
 enum class Direction {
     GridToGeographic,  // 公里网 → 经纬度
     GeographicToGrid,  // 经纬度 → 公里网
+    GridToGrid,        // 公里网 → 公里网（换带）: onto SurveyOptions::target
 };
 
 struct SurveyOptions {
@@ -105,8 +106,15 @@ struct SurveyOptions {
     // latitude (resolveLocalGrid).
     bool localGrid = false;
     LocalGrid local;
+    // A saved grid: local is its definition's, k0 included, whatever the table.
+    bool fixedScale = false;
     double projectionHeight = 0.0;  // m
     double referenceLatitude = 0.0;  // degrees, set by resolveLocalGrid
+    // The grid a zone change (GridToGrid) puts the rows on, of the same datum: the
+    // national grid's zones (each row's own of a width, or one zone) or a saved grid;
+    // targetName names it in the results' headers.
+    GridSystem target;
+    QString targetName;
     // Web-map coordinates, on CGCS2000 only (taken as WGS84 for them): longitudes and
     // latitudes read as GCJ-02 or BD-09 (forward), or their columns added to the results.
     WebSystem webInput = WebSystem::Wgs84;    // Wgs84: the table's own
@@ -149,7 +157,8 @@ bool resultsHavePlaces(const SurveyOptions &options);
 
 // The options with the local grid's reference latitude and scale set for the table:
 // the mean latitude of its rows (the latitude cells, or the rows converted at scale 1),
-// and k0 = 1 + H / R0 there. The national grid's options come back as they are.
+// and k0 = 1 + H / R0 there. The national grid's options, and a saved grid's (fixedScale),
+// come back as they are.
 SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options);
 
 // The grid the options describe.

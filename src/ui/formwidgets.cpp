@@ -1,6 +1,7 @@
 #include "formwidgets.h"
 
 #include <QBoxLayout>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,14 @@ QComboBox *formComboBox(QWidget *page, QBoxLayout *row, const char *name, int it
     for (int i = 0; i < items; ++i)
         box->addItem(QString());
     return box;
+}
+
+void keepComboBoxWidth(QComboBox *box, int widthInChars)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(widthInChars);
+    if (QAbstractItemView *view = box->view())
+        view->setTextElideMode(Qt::ElideNone);
 }
 
 QLineEdit *formLineEdit(QWidget *page, QBoxLayout *row, const char *name, int widthInChars)

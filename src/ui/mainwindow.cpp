@@ -172,6 +172,9 @@ void MainWindow::setupMenus()
     file->addSeparator();
     QAction *quit = action(file, "quitAction", tr("退出"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &QWidget::close);
+    QMenu *tools = ui->menubar->addMenu(tr("工具"));
+    tools->setObjectName(QStringLiteral("toolsMenu"));
+    QAction *grids = action(tools, "gridsAction", tr("坐标系…"), QKeySequence());
     QMenu *help = ui->menubar->addMenu(tr("帮助"));
     help->setObjectName(QStringLiteral("helpMenu"));
     connect(action(help, "manualAction", tr("使用说明"), QKeySequence(Qt::Key_F1)), &QAction::triggered, this,
@@ -182,6 +185,7 @@ void MainWindow::setupMenus()
     // The file actions serve the page shown, as its own buttons do.
     auto *survey = findChild<SurveyPage *>();
     auto *transform = findChild<TransformPage *>();
+    connect(grids, &QAction::triggered, survey, &SurveyPage::editGrids);
     connect(open, &QAction::triggered, this, [=] {
         QWidget *page = ui->tabWidget->currentWidget();
         if (page == ui->batchTab)

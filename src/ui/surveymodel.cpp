@@ -35,7 +35,7 @@ SurveyModel::SurveyModel(QObject *parent)
 SurveyTable SurveyModel::emptyTable(Direction direction)
 {
     SurveyTable table;
-    const bool grid = direction == Direction::GridToGeographic;
+    const bool grid = direction != Direction::GeographicToGrid;
     table.headers = grid ? QStringList{SurveyTexts::tr("点号"), "X", "Y", "H"}
                          : QStringList{SurveyTexts::tr("点号"), SurveyTexts::tr("经度"), SurveyTexts::tr("纬度"), "H"};
     table.roles = {ColumnRole::Name, grid ? ColumnRole::Northing : ColumnRole::Longitude,
@@ -161,7 +161,7 @@ void SurveyModel::clearCells(const QModelIndexList &indexes)
 
 bool SurveyModel::swapCoordinateColumns()
 {
-    const bool grid = surveyOptions.direction == Direction::GridToGeographic;
+    const bool grid = surveyOptions.direction != Direction::GeographicToGrid;
     const int a = points.columnOf(grid ? ColumnRole::Easting : ColumnRole::Longitude);
     const int b = points.columnOf(grid ? ColumnRole::Northing : ColumnRole::Latitude);
     if (a < 0 || b < 0)

@@ -1,6 +1,8 @@
 #include "surveypage.h"
 
 #include "columnmapping.h"
+#include "gridsdialog.h"
+#include "savedgrids.h"
 #include "surveymodel.h"
 #include "ui_surveypage.h"
 
@@ -55,8 +57,12 @@ QSettings settings()
     return QSettings(QStringLiteral("gkconvert"), QStringLiteral("gkconvert"));
 }
 
-// The zone box's entry of a local grid.
+// The zone box's entry of a local grid; the saved grids follow it. The target box's
+// saved grids follow its fixed zone.
 constexpr int localGridEntry = 3;
+constexpr int firstSavedGrid = 4;
+constexpr int targetZoneEntry = 2;
+constexpr int firstTargetGrid = 3;
 
 // Work on more rows than this can take a second and shows a progress dialog
 // (bench/survey.sh: 100,000 rows save as XLSX in 1.4 s).
@@ -95,9 +101,25 @@ SurveyPage::SurveyPage(QWidget *parent)
     const auto restore = [&](QComboBox *box, const char *key) {
         box->setCurrentIndex(std::clamp(kept.value(QLatin1String(key), 0).toInt(), 0, box->count() - 1));
     };
+    fillGridChoices();
     restore(ui->datumComboBox, "survey/datum");
     restore(ui->directionComboBox, "survey/direction");
     restore(ui->zoneComboBox, "survey/zoneChoice");
+    restore(ui->targetComboBox, "survey/targetChoice");
+    // A saved grid is chosen again by its name: the list may have changed since.
+    const auto restoreGrid = [&](QComboBox *box, int first, const char *key) {
+        if (box->currentIndex() < first)
+            return;
+        const int index = SavedGrids::instance()->indexOf(kept.value(QLatin1String(key)).toString());
+        box->setCurrentIndex(index >= 0 ? first + index : 0);
+    };
+    restoreGrid(ui->zoneComboBox, firstSavedGrid, "survey/gridName");
+    restoreGrid(ui->targetComboBox, firstTargetGrid, "survey/targetGridName");
+    ui->targetZoneSpinBox->setValue(kept.value(QStringLiteral("survey/targetZone"), 40).toInt());
+    connect(SavedGrids::instance(), &SavedGrids::changed, this, [this] {
+        fillGridChoices();
+        optionsChanged();
+    });
     restore(ui->webComboBox, "survey/web");
     restore(ui->angleComboBox, "survey/angles");
     restore(ui->heightsComboBox, "survey/heights");
@@ -107,9 +129,11 @@ SurveyPage::SurveyPage(QWidget *parent)
     ui->secondsDecimalsSpinBox->setValue(kept.value(QStringLiteral("survey/secondsDecimals"), 4).toInt());
     ui->centralMeridianEdit->setText(kept.value(QStringLiteral("survey/centralMeridian")).toString());
     ui->projectionHeightEdit->setText(kept.value(QStringLiteral("survey/projectionHeight")).toString());
-    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->webComboBox, ui->angleComboBox})
+    for (QComboBox *box : {ui->datumComboBox, ui->directionComboBox, ui->zoneComboBox, ui->webComboBox, ui->angleComboBox,
+                           ui->targetComboBox})
         connect(box, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::optionsChanged);
-    for (QSpinBox *box : {static_cast<QSpinBox *>(ui->zoneSpinBox), ui->metresDecimalsSpinBox, ui->degreesDecimalsSpinBox,
+    for (QSpinBox *box : {static_cast<QSpinBox *>(ui->zoneSpinBox), static_cast<QSpinBox *>(ui->targetZoneSpinBox),
+                          ui->metresDecimalsSpinBox, ui->degreesDecimalsSpinBox,
                           ui->secondsDecimalsSpinBox})
         connect(box, QOverload<int>::of(&QSpinBox::valueChanged), this, &SurveyPage::optionsChanged);
     for (QLineEdit *edit : {ui->centralMeridianEdit, ui->projectionHeightEdit})
@@ -203,6 +227,58 @@ bool SurveyPage::useHeightSurfaceFile(const QString &path, bool quiet)
 
 SurveyPage::~SurveyPage() = default;
 
+void SurveyPage::fillGridChoices()
+{
+    const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
+    const auto fill = [&](QComboBox *box, int first) {
+        // The choice stays with its grid, by name, when the list changes; a grid removed
+        // gives way to the first entry.
+        const QString chosen = box->currentIndex() >= first ? box->currentData().toString() : QString();
+        const QSignalBlocker block(box);
+        while (box->count() > first)
+            box->removeItem(first);
+        for (const SavedGrid &grid : grids)
+            box->addItem(Texts::tr("坐标系：%1").arg(gridName(grid)), gridName(grid));
+        if (!chosen.isEmpty()) {
+            const int index = box->findData(chosen);
+            box->setCurrentIndex(index >= 0 ? index : 0);
+        }
+    };
+    fill(ui->zoneComboBox, firstSavedGrid);
+    fill(ui->targetComboBox, firstTargetGrid);
+}
+
+void SurveyPage::editGrids()
+{
+    // A new grid starts from the page: its datum, the meridian and height typed for a
+    // local grid, and the table's mean latitude as B0.
+    SavedGrid proposal;
+    const SurveyOptions options = currentOptions();
+    proposal.datum = options.datum;
+    LocalGridDefinition &d = proposal.definition;
+    d.fromHeight = true;
+    d.centralMeridian = NAN;
+    if (options.localGrid && !options.fixedScale && localGridProblem(options).isEmpty()) {
+        d.centralMeridian = options.local.centralMeridian;
+        d.projectionHeight = options.projectionHeight;
+        if (points->table().rowCount() > 0)
+            d.referenceLatitude = resolveLocalGrid(points->table(), options).referenceLatitude;
+    } else {
+        double sum = 0;
+        int count = 0;
+        for (const RowResult &r : points->results()) {
+            if (r.located) {
+                sum += r.lat;
+                ++count;
+            }
+        }
+        if (count > 0)
+            d.referenceLatitude = sum / count;
+    }
+    GridsDialog dialog(proposal, this);
+    dialog.exec();
+}
+
 QItemSelectionModel *SurveyPage::selection() const
 {
     return ui->pointTable->selectionModel();
@@ -220,8 +296,8 @@ SurveyOptions SurveyPage::currentOptions() const
     options.decimals.metres = ui->metresDecimalsSpinBox->value();
     options.decimals.degrees = ui->degreesDecimalsSpinBox->value();
     options.decimals.seconds = ui->secondsDecimalsSpinBox->value();
-    options.direction = ui->directionComboBox->currentIndex() == 1 ? Direction::GeographicToGrid
-                                                                   : Direction::GridToGeographic;
+    static const Direction directions[] = {Direction::GridToGeographic, Direction::GeographicToGrid, Direction::GridToGrid};
+    options.direction = directions[std::clamp(ui->directionComboBox->currentIndex(), 0, 2)];
     // The angles' form, of the input (longitude and latitude in) or of the results.
     static const AngleForm angleForms[] = {AngleForm::Decimal, AngleForm::Dms, AngleForm::DdMmss};
     options.angles = angleForms[std::clamp(ui->angleComboBox->currentIndex(), 0, 2)];
@@ -240,7 +316,23 @@ SurveyOptions SurveyPage::currentOptions() const
         else if (web > 2 && options.direction == Direction::GeographicToGrid)
             options.webInput = choices[web];
     }
-    if (ui->useParamsCheckBox->isChecked() && chosenTransformation()) {
+    if (options.direction == Direction::GridToGrid) {
+        const int target = ui->targetComboBox->currentIndex();
+        const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
+        if (target >= firstTargetGrid && target - firstTargetGrid < grids.size()) {
+            options.target = localGrid(localGridOf(grids[target - firstTargetGrid]));
+            options.targetName = gridName(grids[target - firstTargetGrid]);
+        } else if (target == targetZoneEntry) {
+            Zone zone;
+            chineseZoneOfNumber(ui->targetZoneSpinBox->value(), &zone);
+            options.target = nationalGrid(ZoneChoice{zone.width, ui->targetZoneSpinBox->value()});
+            options.targetName = Texts::tr("%1带").arg(ui->targetZoneSpinBox->value());
+        } else {
+            options.target = nationalGrid(ZoneChoice{target == 1 ? ZoneWidth::Six : ZoneWidth::Three, 0});
+            options.targetName = ui->targetComboBox->itemText(target == 1 ? 1 : 0);
+        }
+    }
+    if (ui->useParamsCheckBox->isChecked() && chosenTransformation() && options.direction != Direction::GridToGrid) {
         options.transformation = chosenTransformation();
         options.transformationName = chosenTransformationName();
         const Transformation &t = options.transformation->transformation();
@@ -252,6 +344,12 @@ SurveyOptions SurveyPage::currentOptions() const
                 options.heightSurfaceName = heightSurfaceName;
             }
         }
+    }
+    if (zone >= firstSavedGrid && zone - firstSavedGrid < SavedGrids::instance()->grids().size()) {
+        // A saved grid: its datum is the one shown (optionsChanged keeps them together).
+        options.localGrid = true;
+        options.fixedScale = true;
+        options.local = localGridOf(SavedGrids::instance()->grids()[zone - firstSavedGrid]);
     }
     if (zone == localGridEntry) {
         options.localGrid = true;
@@ -381,7 +479,29 @@ void SurveyPage::optionsChanged()
     for (QWidget *w : std::initializer_list<QWidget *>{ui->centralMeridianLabel, ui->centralMeridianEdit,
                                                        ui->projectionHeightLabel, ui->projectionHeightEdit})
         w->setVisible(local);
+    // A saved grid brings its datum.
+    const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
+    const int savedGrid = ui->zoneComboBox->currentIndex() - firstSavedGrid;
+    if (savedGrid >= 0 && savedGrid < grids.size()) {
+        const QSignalBlocker block(ui->datumComboBox);
+        ui->datumComboBox->setCurrentIndex(
+            int(std::find(std::begin(allDatums), std::end(allDatums), grids[savedGrid].datum) - std::begin(allDatums)));
+    }
+    const bool regrid = ui->directionComboBox->currentIndex() == 2;
+    for (QWidget *w : std::initializer_list<QWidget *>{ui->targetLabel, ui->targetComboBox, ui->targetZoneSpinBox})
+        w->setVisible(regrid);
+    ui->targetZoneSpinBox->setEnabled(ui->targetComboBox->currentIndex() == targetZoneEntry);
+    ui->webLabel->setVisible(!regrid);
+    ui->webComboBox->setVisible(!regrid);
+    ui->useParamsCheckBox->setEnabled(!regrid);
     QSettings kept = settings();
+    kept.setValue(QStringLiteral("survey/targetChoice"), ui->targetComboBox->currentIndex());
+    kept.setValue(QStringLiteral("survey/targetZone"), ui->targetZoneSpinBox->value());
+    if (savedGrid >= 0 && savedGrid < grids.size())
+        kept.setValue(QStringLiteral("survey/gridName"), gridName(grids[savedGrid]));
+    const int targetGrid = ui->targetComboBox->currentIndex() - firstTargetGrid;
+    if (targetGrid >= 0 && targetGrid < grids.size())
+        kept.setValue(QStringLiteral("survey/targetGridName"), gridName(grids[targetGrid]));
     if (local) {
         kept.setValue(QStringLiteral("survey/centralMeridian"), ui->centralMeridianEdit->text());
         kept.setValue(QStringLiteral("survey/projectionHeight"), ui->projectionHeightEdit->text());
@@ -454,7 +574,10 @@ void SurveyPage::updateSummary()
             summary += Texts::tr("；按%1转换").arg(options.transformationName);
         if (options.heightSurface)
             summary += Texts::tr("，按高程拟合“%1”得正常高").arg(options.heightSurfaceName);
-        if (options.localGrid)
+        if (options.localGrid && options.fixedScale)
+            summary += Texts::tr("；坐标系“%1”：k₀ = %2").arg(QString::fromStdString(options.local.name),
+                                                            QString::fromStdString(decimalsText(options.local.scale, 10)));
+        else if (options.localGrid)
             summary += Texts::tr("；独立坐标系：中央子午线 %1，参考纬度（表中各点的平均纬度）%2，投影面高程 %3 m，k₀ = %4")
                            .arg(QString::fromStdString(dmsText(options.local.centralMeridian, 2)),
                                 QString::fromStdString(dmsText(options.referenceLatitude, 2)),
@@ -549,8 +672,9 @@ bool SurveyPage::adoptTable(SurveyTable table, const QString &path)
         warn(Texts::tr("表中没有坐标列：需要 X 与 Y（公里网），或经度与纬度"));
         return false;
     }
-    // The columns decide the direction when they hold one pair only.
-    if (grid != geographic) {
+    // The columns decide the direction when they hold one pair only, and it is not the
+    // current direction's.
+    if (grid != geographic && !hasCoordinateColumns(table, currentOptions().direction)) {
         const QSignalBlocker block(ui->directionComboBox);
         ui->directionComboBox->setCurrentIndex(grid ? 0 : 1);
         points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
@@ -593,6 +717,15 @@ void SurveyPage::convertPoints()
         return;
     }
     const SurveyOptions options = resolveLocalGrid(table, points->options());
+    const int target = ui->targetComboBox->currentIndex() - firstTargetGrid;
+    const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
+    if (options.direction == Direction::GridToGrid && target >= 0 && target < grids.size()
+        && grids[target].datum != options.datum) {
+        warn(Texts::tr("换带只在同一基准之内：坐标系“%1”在%2上，表中各点在%3上；不同基准之间请用转换参数")
+                 .arg(gridName(grids[target]), QString::fromUtf8(datumName(grids[target].datum)),
+                      QString::fromUtf8(datumName(options.datum))));
+        return;
+    }
     const QString unusable = transformationProblem(points->table(), options);
     if (!unusable.isEmpty()) {
         warn(unusable);

@@ -54,6 +54,8 @@ public slots:
     void swapColumns();
     // Selects row of the table and shows it.
     void selectPoint(int row);
+    // The list of the user's coordinate systems, a new one proposed from the page.
+    void editGrids();
     // Asks for a parameter file and uses it.
     void chooseParamsFile();
     // Uses the transformation of a parameter file for the conversions; false (with a
@@ -75,6 +77,8 @@ protected:
 
 private:
     SurveyOptions currentOptions() const;
+    // The saved grids after the zone box's and the target box's own entries.
+    void fillGridChoices();
     // Why the local grid typed in cannot be used; empty when it can (or none is chosen).
     QString localGridProblem(const SurveyOptions &options);
     void optionsChanged();

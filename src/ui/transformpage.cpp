@@ -1,6 +1,7 @@
 #include "transformpage.h"
 
 #include "residualplot.h"
+#include "savedgrids.h"
 #include "stepprogress.h"
 #include "tablefile.h"
 #include "transformmodel.h"
@@ -50,7 +51,7 @@ QSettings settings()
 const PointInput inputs[] = {PointInput::Grid, PointInput::Geographic, PointInput::Xyz};
 
 // The zone box's entries.
-constexpr int zoneFromEasting = 0, fixedZoneEntry = 1, localGridEntry = 2;
+constexpr int zoneFromEasting = 0, fixedZoneEntry = 1, localGridEntry = 2, firstSavedGrid = 3;
 
 // More common points than a fit on the window's thread should take; the command line
 // takes more.
@@ -90,7 +91,18 @@ TransformPage::TransformPage(QWidget *parent)
     ui->heightsComboBox->setCurrentIndex(std::clamp(kept.value(QStringLiteral("transform/heights"), 0).toInt(), 0, 1));
     ui->fromDatumComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/from"), int(Datum::Beijing1954)).toInt());
     ui->toDatumComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/to"), int(Datum::Cgcs2000)).toInt());
-    ui->zoneComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/zoneChoice"), 0).toInt());
+    fillGridChoices();
+    ui->zoneComboBox->setCurrentIndex(std::clamp(kept.value(QStringLiteral("transform/zoneChoice"), 0).toInt(), 0,
+                                                 firstSavedGrid - 1));
+    {
+        const int saved = SavedGrids::instance()->indexOf(kept.value(QStringLiteral("transform/gridName")).toString());
+        if (kept.value(QStringLiteral("transform/zoneChoice"), 0).toInt() >= firstSavedGrid && saved >= 0)
+            ui->zoneComboBox->setCurrentIndex(firstSavedGrid + saved);
+    }
+    connect(SavedGrids::instance(), &SavedGrids::changed, this, [this] {
+        fillGridChoices();
+        optionsChanged();
+    });
     ui->zoneSpinBox->setValue(kept.value(QStringLiteral("transform/zone"), 40).toInt());
     ui->centralMeridianEdit->setText(kept.value(QStringLiteral("transform/centralMeridian")).toString());
     ui->projectionHeightEdit->setText(kept.value(QStringLiteral("transform/projectionHeight")).toString());
@@ -115,6 +127,21 @@ TransformPage::TransformPage(QWidget *parent)
 
 TransformPage::~TransformPage() = default;
 
+void TransformPage::fillGridChoices()
+{
+    QComboBox *box = ui->zoneComboBox;
+    const QString chosen = box->currentIndex() >= firstSavedGrid ? box->currentData().toString() : QString();
+    const QSignalBlocker block(box);
+    while (box->count() > firstSavedGrid)
+        box->removeItem(firstSavedGrid);
+    for (const SavedGrid &grid : SavedGrids::instance()->grids())
+        box->addItem(Texts::tr("坐标系：%1").arg(gridName(grid)), gridName(grid));
+    if (!chosen.isEmpty()) {
+        const int index = box->findData(chosen);
+        box->setCurrentIndex(index >= 0 ? index : 0);
+    }
+}
+
 void TransformPage::warn(const QString &text)
 {
     QMessageBox::warning(this, Texts::tr("警告"), text);
@@ -135,6 +162,9 @@ Transformation TransformPage::chosenModel() const
         t.heights = HeightHandling::Keep;
     const int zone = ui->zoneComboBox->currentIndex();
     t.grid = nationalGrid(ZoneChoice{ZoneWidth::Three, zone == fixedZoneEntry ? ui->zoneSpinBox->value() : 0});
+    const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
+    if (zone >= firstSavedGrid && zone - firstSavedGrid < grids.size())
+        t.grid = localGrid(localGridOf(grids[zone - firstSavedGrid]));
     if (zone == localGridEntry) {
         LocalGridDefinition definition;
         if (readLocalGridField(LocalGridField::CentralMeridian, ui->centralMeridianEdit->text(), &definition) != LocalGridProblem::None)
@@ -179,6 +209,14 @@ void TransformPage::optionsChanged()
                                                        ui->projectionHeightLabel, ui->projectionHeightEdit})
         w->setVisible(local);
     QSettings kept = settings();
+    // A saved grid brings its datum, the source's.
+    const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
+    const int saved = ui->zoneComboBox->currentIndex() - firstSavedGrid;
+    if (grid && saved >= 0 && saved < grids.size()) {
+        const QSignalBlocker block(ui->fromDatumComboBox);
+        ui->fromDatumComboBox->setCurrentIndex(int(grids[saved].datum));
+        kept.setValue(QStringLiteral("transform/gridName"), gridName(grids[saved]));
+    }
     kept.setValue(QStringLiteral("transform/model"), ui->modelComboBox->currentIndex());
     kept.setValue(QStringLiteral("transform/input"), ui->inputComboBox->currentIndex());
     kept.setValue(QStringLiteral("transform/convention"), ui->conventionComboBox->currentIndex());
@@ -277,8 +315,9 @@ void TransformPage::computeParams()
             rows.points[i].use = use->second;
     }
     Transformation &t = options.model;
-    if (t.grid.isLocal && modelInfo(t.model).joinsDatums && inputForm(t) == PointInput::Grid) {
-        // The projection surface at the points' mean latitude, as the survey page sets it.
+    if (t.grid.isLocal && t.grid.local.name.empty() && modelInfo(t.model).joinsDatums && inputForm(t) == PointInput::Grid) {
+        // The projection surface at the points' mean latitude, as the survey page sets it
+        // (a saved grid's is its own).
         LocalGridDefinition definition;
         definition.centralMeridian = t.grid.local.centralMeridian;
         definition.falseEasting = t.grid.local.falseEasting;
@@ -473,7 +512,10 @@ bool TransformPage::loadParamsFile(const QString &path)
             ui->fromDatumComboBox->setCurrentIndex(int(t.from));
         if (file.hasTo)
             ui->toDatumComboBox->setCurrentIndex(int(t.to));
-        if (t.grid.isLocal) {
+        const int saved = SavedGrids::instance()->indexOf(QString::fromStdString(t.grid.local.name));
+        if (t.grid.isLocal && saved >= 0) {
+            ui->zoneComboBox->setCurrentIndex(firstSavedGrid + saved);
+        } else if (t.grid.isLocal) {
             ui->zoneComboBox->setCurrentIndex(localGridEntry);
             ui->centralMeridianEdit->setText(QString::fromStdString(dmsText(t.grid.local.centralMeridian, 4)));
         } else if (t.grid.zone.fixedZone != 0) {

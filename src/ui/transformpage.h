@@ -59,6 +59,8 @@ signals:
     void transformationChanged();
 
 private:
+    // The saved grids after the zone box's own entries.
+    void fillGridChoices();
     // The model, input and systems chosen, without parameters.
     Transformation chosenModel() const;
     QString gridProblem() const;

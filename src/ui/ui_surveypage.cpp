@@ -34,9 +34,11 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     for (const Datum datum : allDatums)
         datumComboBox->addItem(QString::fromUtf8(datumName(datum)));
     label(&directionLabel, "directionLabel");
-    combo(&directionComboBox, "directionComboBox", 2);
+    combo(&directionComboBox, "directionComboBox", 3);
+    keepComboBoxWidth(directionComboBox, 9);
     label(&zoneLabel, "zoneLabel");
     combo(&zoneComboBox, "zoneComboBox", 4);
+    keepComboBoxWidth(zoneComboBox, 7);
     zoneSpinBox = new ZoneSpinBox(page);
     zoneSpinBox->setObjectName(QStringLiteral("zoneSpinBox"));
     zoneSpinBox->setValue(40);
@@ -54,6 +56,15 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     row = moreOptionsLayout;
     label(&webLabel, "webLabel");
     combo(&webComboBox, "webComboBox", 5);
+    // A zone change's target, in place of the web maps: the national grid's zones, or a
+    // saved grid after them.
+    label(&targetLabel, "targetLabel");
+    combo(&targetComboBox, "targetComboBox", 3);
+    keepComboBoxWidth(targetComboBox, 7);
+    targetZoneSpinBox = new ZoneSpinBox(page);
+    targetZoneSpinBox->setObjectName(QStringLiteral("targetZoneSpinBox"));
+    targetZoneSpinBox->setValue(40);
+    moreOptionsLayout->addWidget(targetZoneSpinBox);
     const auto edit = [&](QLineEdit **out, const char *name, int width) { *out = formLineEdit(page, row, name, width); };
     label(&centralMeridianLabel, "centralMeridianLabel");
     edit(&centralMeridianEdit, "centralMeridianEdit", 14);
@@ -122,6 +133,13 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     directionLabel->setText(QCoreApplication::translate("MainWindow", "方向"));
     directionComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "公里网 → 经纬度"));
     directionComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "经纬度 → 公里网"));
+    directionComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "公里网 → 公里网（换带）"));
+    targetLabel->setText(QCoreApplication::translate("MainWindow", "换到"));
+    targetComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "3度带"));
+    targetComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "6度带"));
+    targetComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "指定带号"));
+    targetComboBox->setToolTip(QCoreApplication::translate(
+        "MainWindow", "换带：各点换到其所在的 3 度或 6 度带，或都换到指定的带，或换到自己的坐标系（同一基准）"));
     zoneLabel->setText(QCoreApplication::translate("MainWindow", "分带"));
     zoneComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "3度带"));
     zoneComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "6度带"));

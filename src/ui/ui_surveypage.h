@@ -29,6 +29,9 @@ public:
     QLabel *zoneLabel = nullptr;
     QComboBox *zoneComboBox = nullptr;
     ZoneSpinBox *zoneSpinBox = nullptr;
+    QLabel *targetLabel = nullptr;
+    QComboBox *targetComboBox = nullptr;
+    ZoneSpinBox *targetZoneSpinBox = nullptr;
     QLabel *centralMeridianLabel = nullptr;
     QLineEdit *centralMeridianEdit = nullptr;
     QLabel *projectionHeightLabel = nullptr;

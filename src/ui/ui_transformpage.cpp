@@ -57,6 +57,7 @@ void Ui_TransformPage::setupUi(QWidget *page)
     combo(&heightsComboBox, "transformHeightsComboBox", 2);
     label(&zoneLabel, "transformZoneLabel");
     combo(&zoneComboBox, "transformZoneComboBox", 3);
+    keepComboBoxWidth(zoneComboBox, 7);
     zoneSpinBox = new ZoneSpinBox(page);
     zoneSpinBox->setObjectName(QStringLiteral("transformZoneSpinBox"));
     zoneSpinBox->setValue(40);
