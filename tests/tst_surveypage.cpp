@@ -6,7 +6,9 @@
 #include "windowfixture.h"
 
 #include "ui/columnmapping.h"
+#include "ui/gridsdialog.h"
 #include "ui/mainwindow.h"
+#include "ui/savedgrids.h"
 #include "ui/surveymodel.h"
 #include "ui/surveypage.h"
 
@@ -28,6 +30,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+
+#include <tuple>
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -56,6 +60,8 @@ private slots:
     void pasteFromExcel();
     void typeAPoint();
     void localGridRememberedAndConverted();
+    void savedGridKeepsItsScale();
+    void zoneChange();
     void zoneBoxHoldsChinasZonesOnly();
     void saveEveryFormat_data();
     void saveEveryFormat();
@@ -89,6 +95,7 @@ void TestSurveyPage::init()
 void TestSurveyPage::cleanup()
 {
     closeWindow();
+    SavedGrids::instance()->setGrids({});
 }
 
 void TestSurveyPage::open(const QString &path)
@@ -339,6 +346,94 @@ void TestSurveyPage::localGridRememberedAndConverted()
     QCOMPARE(widget<QComboBox>("datumComboBox")->currentIndex(), 2);
     QCOMPARE(widget<QComboBox>("directionComboBox")->currentIndex(), 1);
     QCOMPARE(widget<QComboBox>("zoneComboBox")->currentIndex(), 3);
+}
+
+// A construction grid defined once, as the dialog takes it: its k0 comes from its
+// projection height at its B0 and stays so for every table, whatever their latitudes
+// (the values are the command line's --grid, which cli_test holds against PROJ).
+void TestSurveyPage::savedGridKeepsItsScale()
+{
+    SavedGrid proposal;
+    proposal.definition.fromHeight = true;
+    proposal.definition.centralMeridian = NAN;
+    proposal.definition.referenceLatitude = 31.839051593;  // a table's mean latitude
+    GridEditDialog edit(proposal);
+    const auto field = [&](const char *name, const QString &text) { edit.findChild<QLineEdit *>(name)->setText(text); };
+    field("gridNameEdit", "合肥某工地");
+    field("gridMeridianEdit", "117°15′");
+    field("gridHeightEdit", "60");
+    field("gridFalseEastingEdit", "50000");
+    field("gridFalseNorthingEdit", "-3000000");
+    QCOMPARE(edit.findChild<QLabel *>("gridScaleLabel")->text(), QString("k₀ = 1.0000094212"));
+    edit.accept();
+    QCOMPARE(edit.result(), int(QDialog::Accepted));
+    SavedGrids::instance()->setGrids({edit.grid()});
+
+    auto *zone = widget<QComboBox>("zoneComboBox");
+    QCOMPARE(zone->itemText(4), QString("坐标系：合肥某工地"));
+    widget<QComboBox>("directionComboBox")->setCurrentIndex(1);
+    zone->setCurrentIndex(4);
+    QCOMPARE(widget<QComboBox>("datumComboBox")->currentText(), QString("CGCS2000"));
+    QVERIFY(!widget<QLineEdit>("centralMeridianEdit")->isVisible());
+    // Two tables, one in the south of the site and one 170 km north: the same k0.
+    QStringList scales;
+    for (const auto &[lon, lat, x, y] : {std::tuple("117.2", "31.0", "431007.720", "45224.742"),
+                                         std::tuple("117.4", "32.5", "597341.838", "64096.654")}) {
+        QVERIFY(model()->setData(model()->index(0, 1), lon, Qt::EditRole));
+        QVERIFY(model()->setData(model()->index(0, 2), lat, Qt::EditRole));
+        click("convertPointsBtn");
+        QCOMPARE(result(0, 0), QString(x));
+        QCOMPARE(result(0, 1), QString(y));
+        scales << summary().section("k₀ = ", 1);
+    }
+    QCOMPARE(scales, QStringList({"1.0000094212", "1.0000094212"}));
+    QVERIFY2(summary().contains("坐标系“合肥某工地”"), qPrintable(summary()));
+
+    // The next start: the grid, chosen by its name.
+    restartWindow();
+    QCOMPARE(widget<QComboBox>("zoneComboBox")->currentText(), QString("坐标系：合肥某工地"));
+}
+
+// 换带 on the page: grid rows onto one zone, with the zone in the results' headers, or onto
+// a saved grid; a saved grid of another datum is refused (values: PROJ's cs2cs, and the
+// command line's --to-grid, which cli_test holds against PROJ).
+void TestSurveyPage::zoneChange()
+{
+    SavedGrid hefei;
+    hefei.definition = {117.25, true, 1.0, 60, 31.839051593, 50000, -3000000, "合肥某工地"};
+    SavedGrid beijing = hefei;
+    beijing.datum = Datum::Beijing1954;
+    beijing.definition.name = "北京1954 工地";
+    SavedGrids::instance()->setGrids({hefei, beijing});
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    widget<QComboBox>("directionComboBox")->setCurrentIndex(2);
+    auto *target = widget<QComboBox>("targetComboBox");
+    QVERIFY(target->isVisible() && !widget<QComboBox>("webComboBox")->isVisible());
+    target->setCurrentIndex(2);
+    widget<QSpinBox>("targetZoneSpinBox")->setValue(40);
+    QVERIFY(model()->setData(model()->index(0, 1), "3524837.028", Qt::EditRole));
+    QVERIFY(model()->setData(model()->index(0, 2), "39487352.517", Qt::EditRole));
+    click("convertPointsBtn");
+    QCOMPARE(model()->headerData(model()->resultColumn(), Qt::Horizontal, Qt::DisplayRole).toString(), QString("40带 X（北坐标）"));
+    QCOMPARE(result(0, 0), QString("3529112.448"));
+    QCOMPARE(result(0, 1), QString("40203335.747"));
+    QCOMPARE(result(0, 2), QString("40"));
+
+    target->setCurrentIndex(3);
+    QVERIFY(model()->setData(model()->index(0, 1), "3524726.049", Qt::EditRole));
+    QVERIFY(model()->setData(model()->index(0, 2), "39504743.722", Qt::EditRole));
+    click("convertPointsBtn");
+    QCOMPARE(model()->headerData(model()->resultColumn(), Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("合肥某工地 X（北坐标）"));
+    QCOMPARE(result(0, 0), QString("524775.574"));
+    QCOMPARE(result(0, 1), QString("31080.724"));
+
+    target->setCurrentIndex(4);
+    SeenBox box;
+    closeNextMessageBox(&box);
+    click("convertPointsBtn");
+    QVERIFY(box.shown);
+    QVERIFY2(box.text.contains("换带只在同一基准之内"), qPrintable(box.text));
 }
 
 void TestSurveyPage::zoneBoxHoldsChinasZonesOnly()
