@@ -6,6 +6,8 @@
 
 #include "textio/pointtext.h"
 
+#include <QProcess>
+#include <QStandardPaths>
 #include <QtTest>
 #include <QMap>
 #include <QTemporaryDir>
@@ -47,6 +49,7 @@ private slots:
     void badFiles();
     void cassRoundTrip();
     void everyFormatReadBack();
+    void xlsxCellsShowTheirDecimals();
     void geoPackageCrs();
     void localGridTable();
     void webMapColumnsAndInput();
@@ -461,6 +464,48 @@ void TestSurvey::everyFormatReadBack()
     }
     // Excel opens CSV files as UTF-8 only with the byte-order mark.
     QVERIFY(readBytes(dir.filePath("out.csv")).startsWith("\xEF\xBB\xBF"));
+}
+
+// A spreadsheet shows a number as its cell's format says: each number column of the
+// workbook carries the format of its decimals, so that 40540000.250 shows so and not as
+// 40540000.25 (LibreOffice's CSV export of the workbook, which writes what the cells show).
+void TestSurvey::xlsxCellsShowTheirDecimals()
+{
+    const SurveyTable table = readOk(dataDir + "points.csv");
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    const QString path = dir.filePath("decimals.xlsx");
+    QVERIFY(writeSurveyFile(path, SurveyFormat::Xlsx, SurveyOutput{&table, &results, cgcs()}, {}).ok);
+    const QByteArray zip = "/vsizip/" + QFile::encodeName(path);
+    QByteArray styles, sheet;
+    for (auto [member, bytes] : {std::pair("/xl/styles.xml", &styles), std::pair("/xl/worksheets/sheet1.xml", &sheet)}) {
+        VSILFILE *file = VSIFOpenL(zip + member, "rb");
+        QVERIFY2(file, member);
+        char buffer[4096];
+        for (size_t got; (got = VSIFReadL(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes->append(buffer, int(got));
+        VSIFCloseL(file);
+    }
+    QVERIFY(styles.contains("formatCode=\"0.000\"") && styles.contains("formatCode=\"0.000000000\""));
+    // The cells of a column share its style: the input's Y (C), the result's longitude (F).
+    const auto styleOf = [&](const char *cell) {
+        const int at = sheet.indexOf(QByteArray("<c r=\"") + cell + "\"");
+        return at < 0 ? QByteArray() : sheet.mid(at, sheet.indexOf('>', at) - at);
+    };
+    QVERIFY2(styleOf("C2").contains(" s=\""), styleOf("C2").constData());
+    QCOMPARE(styleOf("C2").mid(styleOf("C2").indexOf(" s=")), styleOf("C7").mid(styleOf("C7").indexOf(" s=")));
+    QVERIFY(styleOf("F2").contains(" s=\"") && styleOf("F2") != styleOf("C2").replace("C2", "F2"));
+    // The text columns keep theirs.
+    QVERIFY(!styleOf("A2").contains(" s=\""));
+    if (QStandardPaths::findExecutable("soffice").isEmpty())
+        QSKIP("LibreOffice is not installed: the cells' styles are checked, not how they show");
+    QProcess office;
+    office.start("soffice", {"--headless", "-env:UserInstallation=file://" + dir.filePath("office"), "--convert-to",
+                             // comma, quote, UTF-8, from row 1, cells as shown
+                             "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true",
+                             "--outdir", dir.filePath("shown"), path});
+    QVERIFY(office.waitForFinished(120000));
+    const QByteArray shown = readBytes(dir.filePath("shown/decimals.csv"));
+    QVERIFY2(shown.contains("40540000.250") && shown.contains("12.50,") && shown.contains("120.420400481"), shown.constData());
 }
 
 void TestSurvey::geoPackageCrs()

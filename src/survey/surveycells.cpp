@@ -115,6 +115,28 @@ QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table
     return headers;
 }
 
+int resultDecimals(ResultColumn column, const SurveyOptions &options)
+{
+    const SurveyOptions::Decimals &shown = options.decimals;
+    switch (column) {
+    case ResultColumn::Note:
+        return -1;
+    case ResultColumn::Zone:
+        return 0;
+    case ResultColumn::Deformation:
+        return deformationDecimals;
+    case ResultColumn::WebLon:
+    case ResultColumn::WebLat:
+        return shown.degrees;
+    case ResultColumn::First:
+    case ResultColumn::Second:
+        return resultsAreAngles(options) ? shown.degrees : shown.metres;
+    case ResultColumn::Height:
+        return shown.metres;
+    }
+    return -1;
+}
+
 namespace {
 
 // A result column's number and the decimals it is shown with; false for the columns
@@ -122,31 +144,26 @@ namespace {
 bool resultNumber(const RowResult &result, ResultColumn column, const SurveyOptions &options, double *value,
                   int *decimals)
 {
-    const SurveyOptions::Decimals &shown = options.decimals;
+    *decimals = resultDecimals(column, options);
     switch (column) {
     case ResultColumn::Note:
         return false;
     case ResultColumn::Height:
         *value = result.point.height;
-        *decimals = shown.metres;
         return result.point.hasHeight;
     case ResultColumn::Zone:
         *value = result.point.zone.number;
-        *decimals = 0;
         return true;
     case ResultColumn::Deformation:
         *value = result.point.deformation;
-        *decimals = deformationDecimals;
         return true;
     case ResultColumn::WebLon:
     case ResultColumn::WebLat:
         *value = column == ResultColumn::WebLon ? result.point.webLon : result.point.webLat;
-        *decimals = shown.degrees;
         return true;
     case ResultColumn::First:
     case ResultColumn::Second:
         *value = column == ResultColumn::First ? result.first : result.second;
-        *decimals = resultsAreAngles(options) ? shown.degrees : shown.metres;
         return true;
     }
     return false;

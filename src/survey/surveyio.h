@@ -142,6 +142,8 @@ QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table
 
 // A result cell as the page and the files show it, with the options' decimals.
 QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms);
+// The decimals a result column's numbers are shown with; -1 for the note.
+int resultDecimals(ResultColumn column, const SurveyOptions &options);
 // A result as a number for the formats that hold numbers, rounded to the decimals the
 // cell shows (the zone as it is).
 double resultValue(const RowResult &result, ResultColumn column, const SurveyOptions &options);

@@ -12,6 +12,7 @@
 #include "textio/fileerrors.h"
 #include "textio/safefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -123,6 +124,146 @@ bool isNumericColumn(const QVector<QString> &column)
     return any;
 }
 
+// The most decimals a column's numbers are written with ("3838611.720": 3), up to 12.
+int mostDecimals(const QVector<QString> &column)
+{
+    int most = 0;
+    for (const QString &cell : column) {
+        const QString text = cell.trimmed();
+        int point = text.lastIndexOf(QLatin1Char('.'));
+        if (point < 0)
+            point = text.lastIndexOf(QChar(0xFF0E));
+        if (point < 0)
+            continue;
+        int digits = 0;
+        while (point + 1 + digits < text.size() && text[point + 1 + digits].isDigit())
+            ++digits;
+        most = std::max(most, std::min(digits, 12));
+    }
+    return most;
+}
+
+// The whole of a file GDAL can read (a member of a zip, /vsizip/...); false when it cannot.
+bool readVsiFile(const QByteArray &name, QByteArray *bytes)
+{
+    VSILFILE *file = VSIFOpenL(name.constData(), "rb");
+    if (!file)
+        return false;
+    bytes->clear();
+    char buffer[1 << 16];
+    size_t got;
+    while ((got = VSIFReadL(buffer, 1, sizeof buffer, file)) > 0)
+        bytes->append(buffer, int(got));
+    VSIFCloseL(file);
+    return true;
+}
+
+// A count="n" attribute of the element that starts at from, set to n.
+void setCount(QByteArray *xml, int from, int n)
+{
+    const int at = xml->indexOf("count=\"", from);
+    const int end = at < 0 ? -1 : xml->indexOf('"', at + 7);
+    if (at >= 0 && end > at && at < xml->indexOf('>', from))
+        xml->replace(at + 7, end - at - 7, QByteArray::number(n));
+}
+
+// The spreadsheet column of a cell reference's letters ("B" 1, "AA" 26), from 0.
+int columnOfReference(const char *letters, int count)
+{
+    int column = 0;
+    for (int i = 0; i < count; ++i)
+        column = column * 26 + (letters[i] - 'A' + 1);
+    return column - 1;
+}
+
+// Gives the numbers of the first sheet of the workbook at path the number format of
+// their decimals ("0.000" for 3), column by column, as spreadsheets then show them
+// (GDAL writes every number in the General format, 3838611.720 showing as 3838611.72).
+// The workbook is written anew beside itself and renamed over it; false on failure.
+bool applyXlsxNumberFormats(const QString &path, const QVector<int> &decimals)
+{
+    const QByteArray zip = "/vsizip/" + QFile::encodeName(path);
+    QByteArray styles, sheet;
+    if (!readVsiFile(zip + "/xl/styles.xml", &styles) || !readVsiFile(zip + "/xl/worksheets/sheet1.xml", &sheet))
+        return false;
+    // One format and one cell style for each number of decimals used.
+    const int numFmts = styles.indexOf("<numFmts"), numFmtsEnd = styles.indexOf("</numFmts>");
+    const int cellXfs = styles.indexOf("<cellXfs"), cellXfsEnd = styles.indexOf("</cellXfs>");
+    if (numFmts < 0 || numFmtsEnd < 0 || cellXfs < 0 || cellXfsEnd < 0)
+        return false;
+    const int firstStyle = styles.mid(cellXfs, cellXfsEnd - cellXfs).count("<xf ");
+    const int firstFormat = 200;  // past GDAL's own and the built-in ones
+    QVector<int> used;
+    for (const int d : decimals)
+        if (d > 0 && !used.contains(d))
+            used << d;
+    if (used.isEmpty())
+        return true;
+    QByteArray formats, xfs;
+    for (int k = 0; k < used.size(); ++k) {
+        formats += "<numFmt formatCode=\"0." + QByteArray(used[k], '0') + "\" numFmtId=\"" + QByteArray::number(firstFormat + k) + "\"/>\n";
+        xfs += "<xf numFmtId=\"" + QByteArray::number(firstFormat + k) + "\" xfId=\"0\" applyNumberFormat=\"1\"/>\n";
+    }
+    styles.insert(cellXfsEnd, xfs);
+    setCount(&styles, cellXfs, firstStyle + used.size());
+    const int formatsBefore = styles.mid(numFmts, numFmtsEnd - numFmts).count("<numFmt ");
+    styles.insert(numFmtsEnd, formats);
+    setCount(&styles, numFmts, formatsBefore + used.size());
+    // Each number cell (one without a type) of a column with decimals takes its style.
+    QByteArray out;
+    out.reserve(sheet.size() + sheet.size() / 4);
+    int from = 0;
+    for (int at = sheet.indexOf("<c r=\"", from); at >= 0; at = sheet.indexOf("<c r=\"", from)) {
+        const int letters = at + 6;
+        int end = letters;
+        while (end < sheet.size() && sheet[end] >= 'A' && sheet[end] <= 'Z')
+            ++end;
+        const int close = sheet.indexOf('"', end);
+        if (close < 0)
+            break;
+        out.append(sheet.constData() + from, close + 1 - from);
+        from = close + 1;
+        const int column = columnOfReference(sheet.constData() + letters, end - letters);
+        if (from < sheet.size() && sheet[from] == '>' && column < decimals.size() && decimals[column] > 0)
+            out += " s=\"" + QByteArray::number(firstStyle + used.indexOf(decimals[column])) + "\"";
+    }
+    out.append(sheet.constData() + from, sheet.size() - from);
+    // The workbook again, member by member, the two changed.
+    // Beside it, under a name GDAL's /vsizip/ cannot split (it cuts a path at its first
+    // ".zip" or ".xlsx").
+    static int workbooks = 0;
+    const QString rebuilt = QFileInfo(path).absolutePath()
+                            + QStringLiteral("/.gkconvert-%1-%2.zip").arg(QCoreApplication::applicationPid()).arg(++workbooks);
+    const QByteArray target = "/vsizip/" + QFile::encodeName(rebuilt);
+    char **members = VSIReadDirRecursive(zip.constData());
+    // The zip is written while its own handle is open, and finished when that closes.
+    VSILFILE *workbook = VSIFOpenL(target.constData(), "wb");
+    bool ok = members != nullptr && workbook != nullptr;
+    for (int i = 0; ok && members[i]; ++i) {
+        const QByteArray name = members[i];
+        if (name.endsWith('/'))
+            continue;
+        QByteArray bytes;
+        if (name == "xl/styles.xml")
+            bytes = styles;
+        else if (name == "xl/worksheets/sheet1.xml")
+            bytes = out;
+        else if (!readVsiFile(zip + '/' + name, &bytes))
+            ok = false;
+        VSILFILE *file = ok ? VSIFOpenL(target + '/' + name, "wb") : nullptr;
+        ok = file && VSIFWriteL(bytes.constData(), 1, size_t(bytes.size()), file) == size_t(bytes.size());
+        if (file && VSIFCloseL(file) != 0)
+            ok = false;
+    }
+    CSLDestroy(members);
+    if (workbook && VSIFCloseL(workbook) != 0)
+        ok = false;
+    ok = ok && QFile::remove(path) && QFile::rename(rebuilt, path);
+    if (!ok)
+        QFile::remove(rebuilt);
+    return ok;
+}
+
 // The cell in UTF-8, in buffer: most cells are ASCII and need no new string.
 const char *utf8(const QString &text, std::string *buffer)
 {
@@ -153,17 +294,20 @@ public:
         QStringList extra = resultHeaders(output.options, &table);
         const QStringList names = fieldNames(table, extra);
         numeric.clear();
+        decimals.clear();
         for (int c = 0; c < names.size(); ++c) {
             OGRFieldType type = OFTString;
             if (c < table.columnCount()) {
                 numeric << (typed && isNumericColumn(table.columns[c]));
                 type = numeric.last() ? OFTReal : OFTString;
+                decimals << (numeric.last() ? mostDecimals(table.columns[c]) : -1);
             } else {
                 const ResultColumn r = columns[c - table.columnCount()];
                 const bool angleText = inverse && anglesAsText(output) && (r == ResultColumn::First || r == ResultColumn::Second);
                 type = r == ResultColumn::Zone ? OFTInteger
                        : r == ResultColumn::Note ? OFTString
                                                  : (typed && !angleText ? OFTReal : OFTString);
+                decimals << (type == OFTReal ? resultDecimals(r, output.options) : -1);
             }
             OGRFieldDefn field(names[c].toUtf8().constData(), type);
             if (layer->CreateField(&field) != OGRERR_NONE) {
@@ -212,11 +356,16 @@ public:
         }
     }
 
+    // The decimals each field's numbers are written with (-1 for text): the results', and
+    // the most an input column's cells write.
+    const QVector<int> &fieldDecimals() const { return decimals; }
+
 private:
     const SurveyOutput &output;
     const SurveyTable &table;
     bool typed;
     QVector<bool> numeric;
+    QVector<int> decimals;
     const QVector<ResultColumn> columns;  // taken once, not per row
     mutable std::string buffer;
 };
@@ -396,6 +545,7 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
     }
 
     const bool typed = format != SurveyFormat::Dxf;
+    QVector<int> firstDecimals;
     for (const LayerPlan &plan : plans) {
         OGRSpatialReference srs = plan.crs > 0 ? epsg(plan.crs) : plan.crs < 0 ? localGridCrs(output.options) : OGRSpatialReference();
         char **layerOptions = nullptr;
@@ -413,6 +563,8 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         QString error;
         if (format != SurveyFormat::Dxf && !fields.addFields(layer, &error))
             return failed(SurveyTexts::tr("无法创建字段（%1）").arg(error));
+        if (&plan == &plans.front())
+            firstDecimals = fields.fieldDecimals();
 
         // One feature, filled anew for every row.
         OGRFeature feature(layer->GetLayerDefn());
@@ -472,6 +624,8 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         return failed(SurveyTexts::tr("写入失败（%1）").arg(QuietGdal::lastMessage()));
     if (format == SurveyFormat::Dxf && !escapeDxfText(path))
         return failed(SurveyTexts::tr("写入失败（%1）").arg(fileErrorText(errno)));
+    if (format == SurveyFormat::Xlsx && !applyXlsxNumberFormats(path, firstDecimals))
+        return failed(SurveyTexts::tr("写入失败（%1）").arg(QuietGdal::lastMessage()));
     return SurveyWrite{true, false, QString()};
 }
 
