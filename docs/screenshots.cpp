@@ -2,12 +2,16 @@
 // the sample point (with the nearest-place service running), the batch page after
 // converting the three sample lines of the format hint, and the survey page with the
 // tests' sample points (an .xls as LibreOffice saves one) converted on CGCS2000, the map page after a batch run, and the
-// transformation page after a seven-parameter fit.
+// transformation page after a seven-parameter fit, the survey page's zone change onto a
+// saved grid and that grid's dialog.
 // Usage: readme_screenshots OUT-DIR
 
 #include "modalhelper.h"
 
+#include "ui/gridsdialog.h"
 #include "ui/mainwindow.h"
+#include "ui/qttranslations.h"
+#include "ui/savedgrids.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,7 +25,12 @@
 
 int main(int argc, char *argv[])
 {
+    // Settings of their own, so that the pictures do not depend on what a run before
+    // left, nor touch the user's.
+    QTemporaryDir settings;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings.path()));
     QApplication app(argc, argv);
+    installQtTranslations(&app);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QTemporaryDir work;
     QFile list(work.filePath("samples.txt"));
@@ -90,5 +99,24 @@ int main(int argc, char *argv[])
     window.findChild<QPushButton *>("computeParamsBtn")->click();
     QApplication::processEvents();
     window.grab().save(out + "/transform.png");
+
+    // 正反算's zone change of the same points onto a construction grid of the user's own,
+    // and that grid's definition.
+    SavedGrid site;
+    site.datum = Datum::Cgcs2000;
+    site.definition = {120.5, true, 1.0, 12, 33.2, 50000, -3000000, "盐城某工地"};
+    SavedGrids::instance()->setGrids({site});
+    window.resize(840, 580);
+    tabs->setCurrentIndex(2);
+    window.findChild<QComboBox *>("directionComboBox")->setCurrentIndex(2);
+    window.findChild<QComboBox *>("zoneComboBox")->setCurrentIndex(0);
+    window.findChild<QComboBox *>("targetComboBox")->setCurrentIndex(3);
+    window.findChild<QPushButton *>("convertPointsBtn")->click();
+    QApplication::processEvents();
+    window.grab().save(out + "/zonechange.png");
+    GridEditDialog edit(site, &window);
+    edit.show();
+    QApplication::processEvents();
+    edit.grab().save(out + "/grid.png");
     return 0;
 }

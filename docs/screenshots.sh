@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Retakes docs/single.png, docs/batch.png, docs/survey.png, docs/map.png and docs/transform.png under Xvfb with the CJK font, with the
+# Retakes docs/single.png, docs/batch.png, docs/survey.png, docs/map.png, docs/transform.png,
+# docs/zonechange.png and docs/grid.png under Xvfb with the CJK font, with the
 # nearest-place service running. Build first: scripts/setup.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."

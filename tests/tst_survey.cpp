@@ -54,6 +54,7 @@ private slots:
     void localGridTable();
     void webMapColumnsAndInput();
     void dxfPointsAndLabels();
+    void dxfAsCadShowsIt();
     void valuesWrittenAsRead();
     void csvAsGdalWritesIt();
     void eastingsWithoutZone();
@@ -682,6 +683,43 @@ void TestSurvey::eastingsWithoutZone()
 
 // Every format writes the input's values as read and the results with the decimals
 // chosen; a footnote stays under the table.
+// A site's drawing as CAD programs show it: the labels' style names a font file they
+// resolve, points are drawn as a mark sized to the drawing, the labels sit right of
+// their marks, and the limits hold the points.
+void TestSurvey::dxfAsCadShowsIt()
+{
+    const SurveyRead read = readSurveyText("点号,X,Y\n控制点1,3524726.049,39504743.722\n控制点2,3524826.049,39504843.722\n"
+                                           "图根3,3524776.049,39504793.722\n", {});
+    QVERIFY(read.ok);
+    const std::vector<RowResult> results = convertAll(read.table, cgcs());
+    const QString path = dir.filePath("site.dxf");
+    QVERIFY(writeSurveyFile(path, SurveyFormat::Dxf, SurveyOutput{&read.table, &results, cgcs()}, {}).ok);
+    QByteArray text = readBytes(path);
+    text.replace("\r\n", "\n");
+    // A header variable's value: pair 0 its first (X), pair 1 the next (Y).
+    const auto value = [&](const QByteArray &variable, int pair) {
+        int at = text.indexOf(variable);
+        for (int k = 0; at >= 0 && k < 2 + 2 * pair; ++k)
+            at = text.indexOf('\n', at + 1);
+        return at < 0 ? QByteArray() : text.mid(at + 1, text.indexOf('\n', at + 1) - at - 1).trimmed();
+    };
+    QCOMPARE(value("$PDMODE\n", 0), QByteArray("35"));
+    // 100 m across: the smallest mark, half a metre.
+    QCOMPARE(value("$PDSIZE\n", 0), QByteArray("0.500"));
+    QCOMPARE(value("$LIMMIN\n", 0), QByteArray("39504738.722"));
+    QCOMPARE(value("$LIMMIN\n", 1), QByteArray("3524721.049"));
+    QCOMPARE(value("$LIMMAX\n", 0), QByteArray("39504848.722"));
+    QVERIFY(text.contains("\n  2\nunicode\n 70\n0\n 40\n0.0\n 41\n1.0\n 50\n0.0\n 71\n0\n 42\n2.0\n  3\nsimsun.ttc\n  4\n\n"));
+    QVERIFY(!text.contains("AutoTextStyle"));
+    // The first label: attached middle left (71 = 4), half a metre east of its point.
+    const int label = text.indexOf("\nMTEXT\n");
+    QVERIFY(label > 0);
+    const QByteArray mtext = text.mid(label, text.indexOf("\n  0\n", label) - label);
+    QVERIFY2(mtext.contains("\n 71\n4\n") && mtext.contains("\n 10\n39504744.222\n"), mtext.constData());
+    QVERIFY(mtext.contains("\\U+63a7\\U+5236\\U+70b9"));  // 控制点, in the drawing's escapes
+    QVERIFY(mtext.contains("\n  7\nunicode\n"));
+}
+
 void TestSurvey::valuesWrittenAsRead()
 {
     const SurveyTable table = readOk(dataDir + "headers.xls");

@@ -403,7 +403,37 @@ constexpr char dxfLabelFont[] = "SimSun";
 // GDAL's DXF header with the drawing's units in metres ($INSUNITS 6, where GDAL's says
 // inches) and the Chinese code page ($DWGCODEPAGE ANSI_936), written into folder; empty
 // when GDAL's header cannot be found.
-QString metricDxfHeader(const QTemporaryDir &folder)
+// The rectangle a drawing's points cover, m.
+struct DrawingExtent {
+    bool any = false;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    void add(double x, double y)
+    {
+        minX = any ? std::min(minX, x) : x;
+        minY = any ? std::min(minY, y) : y;
+        maxX = any ? std::max(maxX, x) : x;
+        maxY = any ? std::max(maxY, y) : y;
+        any = true;
+    }
+    double span() const { return std::max(maxX - minX, maxY - minY); }
+};
+
+// The mark of a point, in drawing units, as a share of the drawing's span: a point is
+// seen at the scale the whole drawing shows at, and is no smaller than a plotted
+// millimetre at 1:500.
+constexpr double dxfPointMarkShare = 0.005;
+constexpr double dxfSmallestPointMark = 0.5;
+// A point as a circle with a cross ($PDMODE 32 + 3), as CAD programs draw survey points.
+constexpr char dxfPointMode[] = "    35";
+// The labels' height, m, and no less than the point's mark.
+constexpr double dxfLabelHeight = 2.0;
+
+double dxfPointMark(const DrawingExtent &extent)
+{
+    return std::max(dxfSmallestPointMark, extent.span() * dxfPointMarkShare);
+}
+
+QString metricDxfHeader(const QTemporaryDir &folder, const DrawingExtent &extent)
 {
     const char *found = CPLFindFile("GDAL", "header.dxf");
     QFile original(found ? QString::fromUtf8(found) : QString());
@@ -426,6 +456,28 @@ QString metricDxfHeader(const QTemporaryDir &folder)
     text.replace("\r\n", "\n");
     if (!set("INSUNITS", "70", "     6") || !set("DWGCODEPAGE", "3", "ANSI_936"))
         return QString();
+    // Points drawn as a visible mark, and the limits about them (the variables' X and Y
+    // come as two pairs of lines; Y follows X's value).
+    const double mark = dxfPointMark(extent);
+    if (!set("PDMODE", "70", dxfPointMode) || !set("PDSIZE", "40", QByteArray::fromStdString(decimalsText(mark, 3))))
+        return QString();
+    if (extent.any) {
+        const auto setPoint = [&](const QByteArray &variable, double x, double y) {
+            if (!set(variable, "10", QByteArray::fromStdString(decimalsText(x, 3))))
+                return false;
+            const int at = text.indexOf("$" + variable + "\n");
+            const int yCode = text.indexOf("\n 20\n", at);
+            const int yEnd = yCode < 0 ? -1 : text.indexOf('\n', yCode + 5);
+            if (yCode < 0 || yEnd < 0 || text.indexOf("\n  9\n", at) < yCode)
+                return false;
+            text.replace(yCode + 5, yEnd - yCode - 5, QByteArray::fromStdString(decimalsText(y, 3)));
+            return true;
+        };
+        const double margin = std::max(mark, extent.span() * 0.05);
+        if (!setPoint("LIMMIN", extent.minX - margin, extent.minY - margin)
+            || !setPoint("LIMMAX", extent.maxX + margin, extent.maxY + margin))
+            return QString();
+    }
     const QString path = folder.filePath(QStringLiteral("header.dxf"));
     QFile patched(path);
     if (!patched.open(QIODevice::WriteOnly) || patched.write(text) != text.size())
@@ -452,6 +504,43 @@ QByteArray dxfLayerName(const SurveyTable &table, const RowResult &r, int row)
     return name.toUtf8();
 }
 
+// The font files the labels' text styles name, which CAD programs resolve by file
+// (GDAL names the font only in the style's extended data, which most ignore): a TrueType
+// font with the Chinese characters, as Chinese drawings name it.
+constexpr char dxfFontFile[] = "simsun.ttc";
+// The labels' style's name. LibreCAD takes a text's font by its style's name, and its own
+// font of this name holds the Chinese characters (most of them: its 2.2 lacks 图); the
+// other programs go by the font file.
+constexpr char dxfLabelStyle[] = "unicode";
+
+// Gives each of GDAL's AutoTextStyle records its font file (group 3) and an empty big
+// font (4), after its flags (71); the tables come before the entities.
+void nameDxfFonts(QString *text)
+{
+    const int entities = text->indexOf(QStringLiteral("\nENTITIES\n"));
+    int from = 0;
+    for (;;) {
+        const int style = text->indexOf(QStringLiteral("\nAutoTextStyle-"), from);
+        if (style < 0 || (entities >= 0 && style > entities))
+            return;
+        const int flags = text->indexOf(QStringLiteral("\n 71\n"), style);
+        const int flagsEnd = flags < 0 ? -1 : text->indexOf(QLatin1Char('\n'), flags + 5);
+        const int next = text->indexOf(QStringLiteral("\n  0\n"), style);
+        if (flags < 0 || flagsEnd < 0 || (next >= 0 && flags > next))
+            return;
+        const QString font = QStringLiteral("\n 42\n2.0\n  3\n") + QLatin1String(dxfFontFile) + QStringLiteral("\n  4\n");
+        text->insert(flagsEnd, font);
+        from = flagsEnd + font.size();
+    }
+}
+
+// The labels' style renamed, in its record and in every text (GDAL makes one style for
+// the one font of the labels).
+void nameDxfLabelStyle(QString *text)
+{
+    text->replace(QStringLiteral("\nAutoTextStyle-1\n"), QLatin1Char('\n') + QLatin1String(dxfLabelStyle) + QLatin1Char('\n'));
+}
+
 // Characters outside ASCII as a DXF drawing of any code page holds them, \U+xxxx:
 // GDAL escapes the labels' texts so but writes layer names in UTF-8, which CAD programs
 // would read in the drawing's code page.
@@ -460,8 +549,10 @@ bool escapeDxfText(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.readAll());
     file.close();
+    nameDxfFonts(&text);
+    nameDxfLabelStyle(&text);
     QByteArray out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
@@ -493,8 +584,14 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
     // A DXF drawing in metres, in the Chinese code page, from GDAL's own header otherwise.
     QTemporaryDir scratch;
     char **creation = nullptr;
+    DrawingExtent extent;
     if (format == SurveyFormat::Dxf) {
-        const QString header = metricDxfHeader(scratch);
+        for (const RowResult &r : *output.results) {
+            const Position p = positionOf(r, output.options);
+            if (p.ok)
+                extent.add(p.writtenEasting, p.northing);
+        }
+        const QString header = metricDxfHeader(scratch, extent);
         if (header.isEmpty())
             return failed(SurveyTexts::tr("找不到 GDAL 的 DXF 文件头（header.dxf）"));
         creation = CSLSetNameValue(creation, "HEADER", QFile::encodeName(header).constData());
@@ -602,12 +699,15 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
                 name.replace(QLatin1Char('"'), QStringLiteral("\\\""));
                 OGRFeature label(layer->GetLayerDefn());
                 double height = 0;
-                OGRPoint at(p.writtenEasting, p.northing, heightOf(r, table, heightColumn, row, &height) ? height : 0.0);
+                // Right of its point's mark, halfway up, as CASS draws them.
+                OGRPoint at(p.writtenEasting + dxfPointMark(extent), p.northing,
+                            heightOf(r, table, heightColumn, row, &height) ? height : 0.0);
                 label.SetGeometry(&at);
                 label.SetField("Layer", dxfLayerName(table, r, row).constData());
                 // A TrueType font that has the Chinese characters of the names.
-                label.SetStyleString(QStringLiteral("LABEL(f:\"%1\",t:\"%2\",s:2g,p:7)")
-                                         .arg(QLatin1String(dxfLabelFont), name)
+                label.SetStyleString(QStringLiteral("LABEL(f:\"%1\",t:\"%2\",s:%3g,p:4)")
+                                         .arg(QLatin1String(dxfLabelFont), name,
+                                              QString::fromStdString(decimalsText(std::max(dxfLabelHeight, dxfPointMark(extent)), 3)))
                                          .toUtf8()
                                          .constData());
                 if (layer->CreateFeature(&label) != OGRERR_NONE)

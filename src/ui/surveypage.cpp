@@ -574,6 +574,11 @@ void SurveyPage::updateSummary()
             summary += Texts::tr("；按%1转换").arg(options.transformationName);
         if (options.heightSurface)
             summary += Texts::tr("，按高程拟合“%1”得正常高").arg(options.heightSurfaceName);
+        if (options.direction == Direction::GridToGrid && !options.transformation)
+            summary += options.target.isLocal
+                           ? Texts::tr("；换带到坐标系“%1”（k₀ = %2）")
+                                 .arg(options.targetName, QString::fromStdString(decimalsText(options.target.local.scale, 10)))
+                           : Texts::tr("；换带到%1").arg(options.targetName);
         if (options.localGrid && options.fixedScale)
             summary += Texts::tr("；坐标系“%1”：k₀ = %2").arg(QString::fromStdString(options.local.name),
                                                             QString::fromStdString(decimalsText(options.local.scale, 10)));

@@ -35,7 +35,7 @@ void Ui_SurveyPage::setupUi(QWidget *page)
         datumComboBox->addItem(QString::fromUtf8(datumName(datum)));
     label(&directionLabel, "directionLabel");
     combo(&directionComboBox, "directionComboBox", 3);
-    keepComboBoxWidth(directionComboBox, 9);
+    keepComboBoxWidth(directionComboBox, 12);
     label(&zoneLabel, "zoneLabel");
     combo(&zoneComboBox, "zoneComboBox", 4);
     keepComboBoxWidth(zoneComboBox, 7);
@@ -60,7 +60,7 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     // saved grid after them.
     label(&targetLabel, "targetLabel");
     combo(&targetComboBox, "targetComboBox", 3);
-    keepComboBoxWidth(targetComboBox, 7);
+    keepComboBoxWidth(targetComboBox, 11);
     targetZoneSpinBox = new ZoneSpinBox(page);
     targetZoneSpinBox->setObjectName(QStringLiteral("targetZoneSpinBox"));
     targetZoneSpinBox->setValue(40);
