@@ -518,6 +518,15 @@ for options in "--datum cgcs2000 --to-grid $work/beijing.json" "--grid $work/hef
     "$cli" $options < /dev/null > /dev/null 2>"$work/err"; rc=$?
     check "refused: $options" "2 1" "$rc $(wc -l < "$work/err")"
 done
+# A fit on a saved grid: the parameter file names the grid and keeps its k0, and its
+# application needs no grid options.
+printf '%s\n' "P1 54743.722 524726.049 30 54743.722 524726.049 30" "P2 55743.722 524726.049 31 55743.722 524726.049 31" \
+    "P3 54743.722 525726.049 32 54743.722 525726.049 32" "P4 55243.722 525226.049 33 55243.722 525226.049 33" > "$work/gridfit.txt"
+"$cli" --fit translation-3 --grid "$work/hefei.json" --to-datum xian1980 --json -o "$work/gridfit.json" "$work/gridfit.txt"; rc=$?
+check "fit on a saved grid: the file names it, with its k0" "0 1 1" \
+    "$rc $(grep -c '"name": "合肥某工地"' "$work/gridfit.json") $(grep -c "\"scale\": ${k0:0:14}" "$work/gridfit.json")"
+echo "54743.722 524726.049 30" | "$cli" --transform "$work/gridfit.json" > /dev/null; rc=$?
+check "a parameter file of a saved grid applies as it is" 0 "$rc"
 grep -q 'reference_latitude' <("$cli" --datum cgcs2000 --to-grid "$work/nolat.json" 2>&1 < /dev/null)
 check "a grid file without its reference latitude: the reason" 0 "$?"
 

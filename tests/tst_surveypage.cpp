@@ -15,6 +15,7 @@
 #include "convertor/transformation.h"
 
 #include <QtTest>
+#include <QAction>
 #include <QUndoStack>
 #include <QClipboard>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <tuple>
 
@@ -62,6 +64,7 @@ private slots:
     void localGridRememberedAndConverted();
     void savedGridKeepsItsScale();
     void zoneChange();
+    void gridsImportedAndExported();
     void zoneBoxHoldsChinasZonesOnly();
     void saveEveryFormat_data();
     void saveEveryFormat();
@@ -434,6 +437,44 @@ void TestSurveyPage::zoneChange()
     click("convertPointsBtn");
     QVERIFY(box.shown);
     QVERIFY2(box.text.contains("换带只在同一基准之内"), qPrintable(box.text));
+}
+
+// 工具 → 坐标系…: a grid file imported joins the list and the pages' boxes; exported, it
+// is the same definition; a file that is no grid is refused with its reason.
+void TestSurveyPage::gridsImportedAndExported()
+{
+    QTemporaryDir dir;
+    const QString in = dir.filePath("hefei.json"), out = dir.filePath("exported.json"), bad = dir.filePath("bad.json");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"name": "合肥某工地", "datum": "cgcs2000", "central_meridian": 117.25,
+                  "projection_height": 60, "reference_latitude": 31.839051593,
+                  "false_easting": 50000, "false_northing": -3000000})");
+    file.close();
+    QFile badFile(bad);
+    QVERIFY(badFile.open(QIODevice::WriteOnly));
+    badFile.write(R"({"name": "x", "datum": "cgcs2000", "central_meridian": 117.25, "scale": 2})");
+    badFile.close();
+    SeenBox refused;
+    onNextModal<GridsDialog>([&](GridsDialog *dialog) {
+        const auto press = [&](const char *name) { dialog->findChild<QPushButton *>(name)->click(); };
+        chooseInNextFileDialog(in);
+        press("importGridBtn");
+        chooseInNextFileDialog(out);
+        press("exportGridBtn");
+        chooseInNextFileDialog(bad);
+        closeNextMessageBox(&refused);
+        press("importGridBtn");
+        dialog->reject();
+    });
+    window->findChild<QAction *>("gridsAction")->trigger();
+    QCOMPARE(SavedGrids::instance()->grids().size(), 1);
+    QCOMPARE(widget<QComboBox>("zoneComboBox")->itemText(4), QString("坐标系：合肥某工地"));
+    QCOMPARE(widget<QComboBox>("transformZoneComboBox")->itemText(3), QString("坐标系：合肥某工地"));
+    const GridFile exported = readGridFile(out);
+    QVERIFY2(exported.ok, qPrintable(exported.error));
+    QCOMPARE(savedGridJson(exported.grid), savedGridJson(readGridFile(in).grid));
+    QVERIFY2(refused.shown && refused.text.contains("比例 k₀“2”"), qPrintable(refused.text));
 }
 
 void TestSurveyPage::zoneBoxHoldsChinasZonesOnly()
