@@ -1,4 +1,4 @@
-// The line reader of the datum modes, both directions, on any text a line can hold:
+// The line reader of the datum modes, both directions and zone change, on any text a line can hold:
 // one result line per line, a result only with two readable coordinates, and the rest
 // of the line after it as it was.
 #include "lists/lists.h"
@@ -18,6 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     options.deformation = data[0] & 64;
     if (data[0] & 128)
         options.grid = localGrid({120.5, 1.00001, 50000, -3000000});
+    // Zone change, where degrees out would mean nothing: onto 6-degree zones or a local grid.
+    if (!options.forward && options.dms) {
+        options.regrid = true;
+        options.toGrid = data[0] & 64 ? localGrid({117.25, 1.0000094, 50000, -3000000}) : nationalGrid({ZoneWidth::Six, 0});
+    }
     const QString line = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), int(size - 1));
     const CoordinateFields fields = splitCoordinateLine(line);
     ResultCollector collector(ResultCollector::Text);

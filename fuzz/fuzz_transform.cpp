@@ -1,8 +1,9 @@
-// Parameter files and lines of common points from outside: the JSON reader on any
+// Parameter files, coordinate systems' files and lines of common points from outside: the JSON readers on any
 // bytes, and the common points' reader, the fit and the transformation of lines on any
 // text. A parameter file is read or refused with a reason; every line gives one result;
 // a fit gives one residual row per point or a reason.
 #include "lists/commonpoints.h"
+#include "textio/gridfile.h"
 #include "textio/pointtext.h"
 #include "textio/transformfile.h"
 
@@ -16,6 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), int(size - 1));
     const ParameterFile file = parseTransformationJson(bytes);
     if (!file.ok && file.error.isEmpty())
+        __builtin_trap();
+    // The same bytes as a coordinate system's file: read with a grid that serves, or
+    // refused with a reason.
+    const GridFile grid = parseGridJson(bytes);
+    if (grid.ok ? !savedGridProblem(grid.grid).isEmpty() : grid.error.isEmpty())
         __builtin_trap();
 
     Transformation t = file.ok ? file.transformation : Transformation();
