@@ -22,7 +22,7 @@ log() { printf '== %s\n' "$*" >&2; }
 # --- The toolchain ---------------------------------------------------------------
 tools=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis
        dpkg-dev cmake ninja-build pkg-config make perl python3 sqlite3 tcl zip unzip
-       libboost-dev libeigen3-dev qtbase5-dev-tools qttools5-dev-tools autoconf automake libtool)
+       libboost-dev libeigen3-dev qtbase5-dev-tools qttools5-dev-tools qttranslations5-l10n autoconf automake libtool)
 missing=()
 for p in "${tools[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -232,3 +232,7 @@ cmake -S "$root" -B "$build" "${cmake_cross[@]}" -DCMAKE_INSTALL_PREFIX=/ \
     -DEigen3_DIR=/usr/share/eigen3/cmake -DBoost_INCLUDE_DIR="$prefix/include"
 cmake --build "$build" -j "$jobs"
 log "project: $(( $(date +%s) - start )) s"
+
+start=$(date +%s)
+"$root/scripts/package-windows.sh" "$build" "$prefix"
+log "package: $(( $(date +%s) - start )) s"

@@ -65,6 +65,7 @@ private slots:
     void savedGridKeepsItsScale();
     void zoneChange();
     void gridsImportedAndExported();
+    void newGridProposedFromTheTable();
     void zoneBoxHoldsChinasZonesOnly();
     void saveEveryFormat_data();
     void saveEveryFormat();
@@ -475,6 +476,35 @@ void TestSurveyPage::gridsImportedAndExported()
     QVERIFY2(exported.ok, qPrintable(exported.error));
     QCOMPARE(savedGridJson(exported.grid), savedGridJson(readGridFile(in).grid));
     QVERIFY2(refused.shown && refused.text.contains("比例 k₀“2”"), qPrintable(refused.text));
+}
+
+// A grid first defined from a table: 新建… starts from 任意中央子午线's meridian and height,
+// and proposes the table's mean latitude as B0.
+void TestSurveyPage::newGridProposedFromTheTable()
+{
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    widget<QComboBox>("directionComboBox")->setCurrentIndex(1);
+    widget<QComboBox>("zoneComboBox")->setCurrentIndex(3);
+    widget<QLineEdit>("centralMeridianEdit")->setText("117°15′");
+    widget<QLineEdit>("projectionHeightEdit")->setText("60");
+    emit widget<QLineEdit>("centralMeridianEdit")->editingFinished();
+    for (const auto &[row, lat] : {std::pair(0, "31.5"), std::pair(1, "32.0")}) {
+        QVERIFY(model()->setData(model()->index(row, 1), "117.3", Qt::EditRole));
+        QVERIFY(model()->setData(model()->index(row, 2), lat, Qt::EditRole));
+    }
+    QStringList proposed;
+    onNextModal<GridsDialog>([&](GridsDialog *dialog) {
+        onNextModal<GridEditDialog>([&](GridEditDialog *edit) {
+            for (const char *name : {"gridMeridianEdit", "gridHeightEdit", "gridLatitudeEdit"})
+                proposed << edit->findChild<QLineEdit *>(name)->text();
+            edit->reject();
+        });
+        dialog->findChild<QPushButton *>("newGridBtn")->click();
+        dialog->reject();
+    });
+    window->findChild<QAction *>("gridsAction")->trigger();
+    QCOMPARE(proposed, QStringList({"117°15′00.00000″", "60", "31°45′00.00000″"}));
+    QCOMPARE(SavedGrids::instance()->grids().size(), 0);
 }
 
 void TestSurveyPage::zoneBoxHoldsChinasZonesOnly()

@@ -6,6 +6,8 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +32,12 @@ public:
     QuietGdal()
     {
         static const bool registered = [] {
+            // GDAL finds its data (the DXF header among it) by itself on Debian, never on
+            // Windows: the package puts it in share/gdal beside bin/, as it puts PROJ's.
+            // GDAL takes paths in UTF-8 on both.
+            const QString bundled = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/gdal");
+            if (!CPLGetConfigOption("GDAL_DATA", nullptr) && QFileInfo::exists(bundled + QStringLiteral("/header.dxf")))
+                CPLSetConfigOption("GDAL_DATA", QDir::cleanPath(bundled).toUtf8().constData());
             GDALAllRegister();
             return true;
         }();

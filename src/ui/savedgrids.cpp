@@ -1,9 +1,16 @@
 #include "savedgrids.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStringList>
 
 namespace {
+
+class Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(MainWindow)
+};
 
 QSettings settings()
 {
@@ -60,4 +67,18 @@ void SavedGrids::setGrids(const QVector<SavedGrid> &grids)
 QString gridName(const SavedGrid &grid)
 {
     return QString::fromStdString(grid.definition.name);
+}
+
+void offerSavedGrids(QComboBox *box, int first)
+{
+    const QString chosen = box->currentIndex() >= first ? box->currentData().toString() : QString();
+    const QSignalBlocker block(box);
+    while (box->count() > first)
+        box->removeItem(first);
+    for (const SavedGrid &grid : SavedGrids::instance()->grids())
+        box->addItem(Texts::tr("坐标系：%1").arg(gridName(grid)), gridName(grid));
+    if (!chosen.isEmpty()) {
+        const int index = box->findData(chosen);
+        box->setCurrentIndex(index >= 0 ? index : 0);
+    }
 }

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVector>
 
+class QComboBox;
+
 // The coordinate systems the user keeps, in the order they were added: in the settings,
 // each as its file's JSON, so that the window's list and a file exported from it are one
 // definition. The pages offer them by name.
@@ -36,5 +38,10 @@ private:
 
 // A grid's name as a page shows it.
 QString gridName(const SavedGrid &grid);
+
+// The saved grids as box's entries from first on ("坐标系：name", the name as data),
+// after the box's own; the entry chosen stays with its grid by name when the list
+// changes, and a grid removed gives way to the box's first entry.
+void offerSavedGrids(QComboBox *box, int first);
 
 #endif

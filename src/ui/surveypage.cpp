@@ -229,23 +229,8 @@ SurveyPage::~SurveyPage() = default;
 
 void SurveyPage::fillGridChoices()
 {
-    const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
-    const auto fill = [&](QComboBox *box, int first) {
-        // The choice stays with its grid, by name, when the list changes; a grid removed
-        // gives way to the first entry.
-        const QString chosen = box->currentIndex() >= first ? box->currentData().toString() : QString();
-        const QSignalBlocker block(box);
-        while (box->count() > first)
-            box->removeItem(first);
-        for (const SavedGrid &grid : grids)
-            box->addItem(Texts::tr("坐标系：%1").arg(gridName(grid)), gridName(grid));
-        if (!chosen.isEmpty()) {
-            const int index = box->findData(chosen);
-            box->setCurrentIndex(index >= 0 ? index : 0);
-        }
-    };
-    fill(ui->zoneComboBox, firstSavedGrid);
-    fill(ui->targetComboBox, firstTargetGrid);
+    offerSavedGrids(ui->zoneComboBox, firstSavedGrid);
+    offerSavedGrids(ui->targetComboBox, firstTargetGrid);
 }
 
 void SurveyPage::editGrids()

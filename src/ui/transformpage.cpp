@@ -129,17 +129,7 @@ TransformPage::~TransformPage() = default;
 
 void TransformPage::fillGridChoices()
 {
-    QComboBox *box = ui->zoneComboBox;
-    const QString chosen = box->currentIndex() >= firstSavedGrid ? box->currentData().toString() : QString();
-    const QSignalBlocker block(box);
-    while (box->count() > firstSavedGrid)
-        box->removeItem(firstSavedGrid);
-    for (const SavedGrid &grid : SavedGrids::instance()->grids())
-        box->addItem(Texts::tr("坐标系：%1").arg(gridName(grid)), gridName(grid));
-    if (!chosen.isEmpty()) {
-        const int index = box->findData(chosen);
-        box->setCurrentIndex(index >= 0 ? index : 0);
-    }
+    offerSavedGrids(ui->zoneComboBox, firstSavedGrid);
 }
 
 void TransformPage::warn(const QString &text)
