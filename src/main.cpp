@@ -1,3 +1,5 @@
+#include "lookup/localservice.h"
+#include "lookup/lookup.h"
 #include "ui/mainwindow.h"
 #include "ui/qttranslations.h"
 #include "ui/windowgeometry.h"
@@ -8,6 +10,9 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     installQtTranslations(&app);
+    // The nearest-place service beside the window, for as long as it is open.
+    LocalService service(serviceBase(), LocalService::besideProgram());
+    service.start();
     MainWindow window;
     rememberWindowGeometry(&window);
     window.show();

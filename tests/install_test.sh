@@ -11,7 +11,7 @@ failures=0 passes=0
 check() { if eval "$2"; then passes=$((passes + 1)); else failures=$((failures + 1)); echo "FAIL $1"; fi; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "0 passed, 1 failed"; exit 1; }
-for f in bin/gkconvert bin/gkconvert-cli bin/regeo-service bin/gkconvert-launcher; do
+for f in bin/gkconvert bin/gkconvert-cli bin/regeo-service; do
     check "$f installed and executable" "[ -x '$prefix/$f' ]"
 done
 for f in share/gkconvert/places.tsv share/gkconvert/outlines.txt share/gkconvert/places-LICENSE.txt share/applications/gkconvert.desktop \

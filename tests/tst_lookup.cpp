@@ -2,9 +2,13 @@
 
 #include "common/numbertext.h"
 #include "convertor/convertor.h"
+#include "lookup/localservice.h"
 #include "lookup/lookup.h"
+#include "serviceprocess.h"
 
 #include <QtTest>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -35,6 +39,7 @@ private slots:
     void silentServerTimesOut();
     void resetInMidReply();
     void redirectNotFollowed();
+    void localServiceStartedAndStopped();
 };
 
 void TestLookup::requestLine()
@@ -173,4 +178,41 @@ void TestLookup::redirectNotFollowed()
 }
 
 QTEST_GUILESS_MAIN(TestLookup)
+
+namespace {
+
+bool answers(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    return socket.waitForConnected(200);
+}
+
+}  // namespace
+
+// The window's own service: started on its loopback port when nothing answers there,
+// not when something does, never for a service elsewhere or without the program, and
+// ended with the window.
+void TestLookup::localServiceStartedAndStopped()
+{
+    // A port the system gave, and gave back: nothing listens on it.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    {
+        LocalService service(base, ServiceProcess::program());
+        QVERIFY(service.start());
+        // It answers once it has read its places.
+        QTRY_VERIFY_WITH_TIMEOUT(answers(port), 30000);
+        LocalService second(base, ServiceProcess::program());
+        QVERIFY(!second.start());
+        QVERIFY(service.started());
+    }
+    QVERIFY(!answers(port));
+    QVERIFY(!LocalService(QStringLiteral("http://192.0.2.1:%1").arg(port), ServiceProcess::program()).start());
+    QVERIFY(!LocalService(base, QStringLiteral("/no/such/regeo-service")).start());
+}
+
 #include "tst_lookup.moc"
