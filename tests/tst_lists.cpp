@@ -2,6 +2,7 @@
 #include "lists/lists.h"
 
 #include <QtTest>
+#include <QTextCodec>
 #include <QDateTime>
 #include <QTemporaryDir>
 
@@ -126,6 +127,7 @@ class TestLists : public QObject
 private slots:
     void readListFile_data();
     void readListFile();
+    void chineseWindowsEncodings();
     void readListFileFailures_data();
     void readListFileFailures();
     void unreadableLinesKeepTheirPlace();
@@ -184,6 +186,23 @@ void TestLists::readListFile()
     QVERIFY2(read.ok, qPrintable(read.error));
     QCOMPARE(read.lines, lines);
     QCOMPARE(read.unreadableCount, 0);
+}
+
+// Under a Chinese Windows' encoding (code page 936, GBK): its list files are read in it,
+// and a UTF-8 file with a byte-order mark, as Notepad saves one, in UTF-8.
+void TestLists::chineseWindowsEncodings()
+{
+    QTextCodec *system = QTextCodec::codecForLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("GBK"));
+    const QString line = QStringLiteral("40539189 3677506 控制点１");
+    const ListReadResult gbk = ::readListFile(writeBytes(dir, QStringLiteral("gbk.txt"), QTextCodec::codecForName("GBK")->fromUnicode(line)));
+    const ListReadResult marked = ::readListFile(writeBytes(dir, QStringLiteral("bom.txt"), "\xEF\xBB\xBF" + line.toUtf8()));
+    const ListReadResult unmarked = ::readListFile(writeBytes(dir, QStringLiteral("utf8.txt"), line.toUtf8()));
+    QTextCodec::setCodecForLocale(system);
+    QCOMPARE(gbk.lines, QStringList{line});
+    QCOMPARE(marked.lines, QStringList{line});
+    // UTF-8 without its mark is no GBK text: not taken for another one.
+    QVERIFY(unmarked.lines != QStringList{line});
 }
 
 void TestLists::readListFileFailures_data()

@@ -261,6 +261,7 @@ bool ListReader::checkUnchanged()
 bool ListReader::next(ListBlock *block)
 {
     block->skippedLine = false;
+    block->utf8 = markedUtf8;
     if (hasFailed || fd < 0)
         return false;
 
@@ -337,9 +338,11 @@ bool ListReader::next(ListBlock *block)
         }
         carry.resize(int(filled));
 
-        if (carryOffset == 0 && listCodec()->mibEnum() == utf8Mib && carry.startsWith("\xEF\xBB\xBF")) {
+        if (carryOffset == 0 && carry.startsWith("\xEF\xBB\xBF")) {
             carry.remove(0, 3);
             carryOffset = 3;
+            markedUtf8 = true;
+            block->utf8 = true;
         }
 
         if (atEnd) {
@@ -402,7 +405,7 @@ void decodeListBlock(const ListBlock &block, DecodedBlock *decoded)
     }
     const char *data = block.bytes.constData();
     const qsizetype size = block.bytes.size();
-    QTextCodec *codec = listCodec();
+    QTextCodec *codec = block.utf8 ? QTextCodec::codecForMib(utf8Mib) : listCodec();
 
     // Nearly always the whole block decodes at once. Byte lengths decide which lines are
     // too long, so that a line fares the same wherever the blocks were cut.

@@ -38,6 +38,9 @@ struct ListBlock {
     QByteArray bytes;      // whole lines with their terminators; the last may lack one at the end
     qint64 offset = 0;     // byte offset in the input of bytes[0], or of the skipped line
     bool skippedLine = false;  // stands for one line longer than the block, not held; bytes is empty
+    // The input began with UTF-8's byte-order mark (not part of bytes): its lines are
+    // UTF-8, whatever the system's encoding (code page 936 on a Chinese Windows).
+    bool utf8 = false;
 };
 
 // Reads an input with plain reads, in blocks cut after line terminators. Memory stays
@@ -94,6 +97,7 @@ private:
     QByteArray carry;          // the start of the next block
     QByteArray scratch;        // what is read of a line too long to hold
     qint64 carryOffset = 0;    // input offset of carry[0]
+    bool markedUtf8 = false;   // the input began with UTF-8's byte-order mark
     qint64 readOffset = 0;     // input offset of the next byte to read
     bool atEnd = false;
     bool skipping = false;     // inside a line too long to hold
