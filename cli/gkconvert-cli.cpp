@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,7 +35,13 @@ int main(int argc, char *argv[])
         return 2;
     };
 
-    ParsedArguments parsed = parseArguments(argc, argv);
+    // The arguments as paths are given: on Windows in UTF-8 from the wide command line.
+    std::vector<std::string> words = platform::arguments(argc, argv);
+    std::vector<char *> arguments;
+    for (std::string &word : words)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    ParsedArguments parsed = parseArguments(int(words.size()), arguments.data());
     if (parsed.help || parsed.usage) {
         std::fputs(usageText().c_str(), parsed.help ? stdout : stderr);
         return parsed.help ? 0 : 2;

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "common/platform.h"
 #include "convertor/angles.h"
 #include "textio/pointtext.h"
 
@@ -73,6 +74,12 @@ const std::set<int> transformationOptions = {InputOption, ToDatumOption, Convent
                                              CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption,
                                              HeightsOption, HeightSurfaceOption, ReportOption};
 
+// An argument as text: UTF-8 where paths are (Windows), the locale's bytes on POSIX.
+QString argumentText(const char *value)
+{
+    return platform::pathsAreUtf8() ? QString::fromUtf8(value) : QFile::decodeName(value);
+}
+
 bool anyOf(const std::set<int> &given, const std::set<int> &options)
 {
     for (const int o : options) {
@@ -85,7 +92,7 @@ bool anyOf(const std::set<int> &given, const std::set<int> &options)
 // Reads one option's value into options; the refusal, or empty.
 QString readValue(int code, const char *value, CliOptions *options)
 {
-    const QString text = QString::fromLocal8Bit(value);
+    const QString text = argumentText(value);
     DatumLineOptions &datum = options->datum;
     const auto localField = [&](LocalGridField field) {
         // Angles as the terminal sent them (UTF-8), numbers by the one decimal reader.
@@ -129,7 +136,7 @@ QString readValue(int code, const char *value, CliOptions *options)
         break;
     case GridOption:
     case ToGridOption: {
-        const QString path = QFile::decodeName(value);
+        const QString path = argumentText(value);
         const GridFile file = readGridFile(path);
         if (!file.ok)
             return QStringLiteral("%1: 无法使用坐标系文件：%2").arg(path, file.error);
@@ -176,7 +183,7 @@ QString readValue(int code, const char *value, CliOptions *options)
         }
         break;
     case TransformOption:
-        options->parameterFile = QFile::decodeName(value);
+        options->parameterFile = argumentText(value);
         break;
     case InputOption:
         if (!inputFromKey(value, &options->input))
@@ -213,15 +220,15 @@ QString readValue(int code, const char *value, CliOptions *options)
             return QStringLiteral("--angles %1 应为 decimal、dms、dd.mmss 或 d-m-s").arg(text);
         break;
     case HeightSurfaceOption:
-        options->heightSurfaceFile = QFile::decodeName(value);
+        options->heightSurfaceFile = argumentText(value);
         break;
     case ReportOption:
-        options->fit.reportFile = QFile::decodeName(value);
+        options->fit.reportFile = argumentText(value);
         if (reportFormatOf(options->fit.reportFile) == ReportFormat::None)
             return QStringLiteral("--report %1 应为 .pdf、.xlsx 或 .txt 文件").arg(text);
         break;
     case CheckOption:
-        options->fit.checkFile = QFile::decodeName(value);
+        options->fit.checkFile = argumentText(value);
         break;
     case JsonOption:
         options->fit.json = true;
@@ -231,7 +238,7 @@ QString readValue(int code, const char *value, CliOptions *options)
         (code == IncludeOption ? options->fit.include : options->fit.exclude) = text.split(QLatin1Char(','));
         break;
     case OutputOption:
-        options->outputName = QFile::decodeName(value);
+        options->outputName = argumentText(value);
         options->toFile = options->outputName != QLatin1String("-");
         break;
     default:
@@ -405,7 +412,7 @@ ParsedArguments parseArguments(int argc, char *const argv[])
             return parsed;
     }
     for (int i = optind; i < argc; ++i)
-        options.inputs << QFile::decodeName(argv[i]);
+        options.inputs << argumentText(argv[i]);
     return parsed;
 }
 

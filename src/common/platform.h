@@ -7,11 +7,17 @@
 // UTF-8 on Windows (pathsAreUtf8), where they become the wide paths of its calls.
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
 // Whether paths are given in UTF-8 (Windows) rather than the locale's bytes (POSIX).
 bool pathsAreUtf8();
+
+// The program's arguments, argv[0] first, as paths are given (pathsAreUtf8): on Windows
+// the command line's own wide text in UTF-8 (its argv holds the ANSI code page's, where
+// Chinese characters a Western code page lacks become "?"), on POSIX argv as it is.
+std::vector<std::string> arguments(int argc, char **argv);
 
 // The program's own file, absolute; empty when it cannot be told.
 std::string executablePath();

@@ -19,6 +19,11 @@ bool pathsAreUtf8()
     return false;
 }
 
+std::vector<std::string> arguments(int argc, char **argv)
+{
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 std::string executablePath()
 {
     char self[4096];

@@ -40,6 +40,19 @@ std::string narrow(const std::wstring &text)
 
 }  // namespace
 
+std::vector<std::string> arguments(int argc, char **argv)
+{
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> words;
+    for (int i = 0; i < count; ++i)
+        words.push_back(narrow(wide[i]));
+    LocalFree(wide);
+    return words;
+}
+
 std::string executablePath()
 {
     std::wstring self(32768, L'\0');
