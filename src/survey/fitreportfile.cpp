@@ -92,7 +92,7 @@ bool writeWorkbook(const QString &path, const FitReportDocument &d, QString *err
     if (!driver)
         return fail(error, SurveyTexts::tr("GDAL 没有 XLSX 驱动"));
     {
-        GDALDatasetUniquePtr book(driver->Create(QFile::encodeName(target.path()).constData(), 0, 0, 0, GDT_Unknown, nullptr));
+        GDALDatasetUniquePtr book(driver->Create(gdalPath(target.path()).constData(), 0, 0, 0, GDT_Unknown, nullptr));
         if (!book)
             return fail(error, QuietGdal::lastMessage());
         OGRLayer *points = book->CreateLayer(SurveyTexts::tr("点").toUtf8().constData(), nullptr, wkbNone, nullptr);

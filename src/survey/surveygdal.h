@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "textio/fileerrors.h"
+
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal_priv.h>
@@ -20,6 +22,13 @@ class SurveyTexts
 {
     Q_DECLARE_TR_FUNCTIONS(MainWindow)
 };
+
+// A path as GDAL takes it: UTF-8 on Windows (GDAL_FILENAME_IS_UTF8), the locale's bytes
+// on POSIX; what the platform's own calls take.
+inline QByteArray gdalPath(const QString &path)
+{
+    return QByteArray::fromStdString(platformPath(path));
+}
 
 // Rows between two progress reports.
 constexpr int progressEvery = 2048;

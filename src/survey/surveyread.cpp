@@ -6,7 +6,6 @@
 #include "common/platform.h"
 #include "textio/fileerrors.h"
 
-#include <sys/stat.h>
 #include "surveyio.h"
 
 #include "common/numbertext.h"
@@ -67,13 +66,17 @@ bool isCass(const QString &path)
 QString fileError(const QString &path)
 {
     const QFileInfo info(path);
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    switch (platform::fileKind(platformPath(path))) {
+    case platform::FileKind::Missing:
         return SurveyTexts::tr("文件不存在");
-    if (S_ISDIR(st.st_mode))
+    case platform::FileKind::Folder:
         return SurveyTexts::tr("所选路径是文件夹，不是文件");
-    if (!S_ISREG(st.st_mode))
+    case platform::FileKind::Regular:
+        break;
+    case platform::FileKind::Pipe:
+    case platform::FileKind::Other:
         return SurveyTexts::tr("不是普通文件（设备、管道或套接字），不能作为表格打开");
+    }
     if (!info.isReadable())
         return SurveyTexts::tr("没有读取权限");
     return QString();
@@ -96,7 +99,7 @@ QString changedText()
 // unpacking anything; 0 for a file that is no zip.
 qint64 unpackedBytes(const QString &path)
 {
-    const QByteArray root = "/vsizip/" + QFile::encodeName(path);
+    const QByteArray root = "/vsizip/" + gdalPath(path);
     qint64 total = 0;
     std::vector<QByteArray> folders{root};
     while (!folders.empty() && total <= maxUnpackedBytes) {
@@ -320,7 +323,7 @@ struct SurveyWorkbook {
     explicit SurveyWorkbook(const QString &path) : stamp(stampOf(path))
     {
         const char *drivers[] = {"XLSX", "XLS", "ODS", nullptr};
-        dataset.reset(GDALDataset::Open(QFile::encodeName(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+        dataset.reset(GDALDataset::Open(gdalPath(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     }
 };
 

@@ -182,7 +182,7 @@ int columnOfReference(const char *letters, int count)
 // The workbook is written anew beside itself and renamed over it; false on failure.
 bool applyXlsxNumberFormats(const QString &path, const QVector<int> &decimals)
 {
-    const QByteArray zip = "/vsizip/" + QFile::encodeName(path);
+    const QByteArray zip = "/vsizip/" + gdalPath(path);
     QByteArray styles, sheet;
     if (!readVsiFile(zip + "/xl/styles.xml", &styles) || !readVsiFile(zip + "/xl/worksheets/sheet1.xml", &sheet))
         return false;
@@ -234,7 +234,7 @@ bool applyXlsxNumberFormats(const QString &path, const QVector<int> &decimals)
     static int workbooks = 0;
     const QString rebuilt = QFileInfo(path).absolutePath()
                             + QStringLiteral("/.gkconvert-%1-%2.zip").arg(QCoreApplication::applicationPid()).arg(++workbooks);
-    const QByteArray target = "/vsizip/" + QFile::encodeName(rebuilt);
+    const QByteArray target = "/vsizip/" + gdalPath(rebuilt);
     char **members = VSIReadDirRecursive(zip.constData());
     // The zip is written while its own handle is open, and finished when that closes.
     VSILFILE *workbook = VSIFOpenL(target.constData(), "wb");
@@ -594,9 +594,9 @@ SurveyWrite writeWithGdal(const QString &path, SurveyFormat format, const Survey
         const QString header = metricDxfHeader(scratch, extent);
         if (header.isEmpty())
             return failed(SurveyTexts::tr("找不到 GDAL 的 DXF 文件头（header.dxf）"));
-        creation = CSLSetNameValue(creation, "HEADER", QFile::encodeName(header).constData());
+        creation = CSLSetNameValue(creation, "HEADER", gdalPath(header).constData());
     }
-    GDALDatasetUniquePtr dataset(driver->Create(QFile::encodeName(path).constData(), 0, 0, 0, GDT_Unknown, creation));
+    GDALDatasetUniquePtr dataset(driver->Create(gdalPath(path).constData(), 0, 0, 0, GDT_Unknown, creation));
     CSLDestroy(creation);
     if (!dataset)
         return failed(SurveyTexts::tr("无法创建文件（%1）").arg(QuietGdal::lastMessage()));
@@ -755,7 +755,7 @@ QString checkReadBack(const QString &path, SurveyFormat format, int features)
     const char *drivers[] = {format == SurveyFormat::Xlsx ? "XLSX" : "GeoJSON", nullptr};
     ConfigOption headers{"OGR_XLSX_HEADERS", "FORCE"};
     GDALDatasetUniquePtr back(
-        GDALDataset::Open(QFile::encodeName(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
+        GDALDataset::Open(gdalPath(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers));
     OGRLayer *layer = back ? back->GetLayer(0) : nullptr;
     if (!layer || layer->GetFeatureCount(TRUE) != features)
         return SurveyTexts::tr("写入的文件不完整，未保存（%1）").arg(QuietGdal::lastMessage());
