@@ -37,7 +37,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -440,23 +439,18 @@ std::size_t firstLineNotUtf8(std::string_view text)
 // where there is one: a folder, an unreadable file, bytes that are not UTF-8.
 bool readDataFile(const std::string &path, std::string *text, std::string *error)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        *error = std::string(" cannot be opened: ") + std::strerror(errno);
-        return false;
-    }
-    if (S_ISDIR(info.st_mode)) {
+    if (platform::fileKind(path) == platform::FileKind::Folder) {
         *error = " is a folder, not a data file";
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
+    const std::unique_ptr<std::istream> in = platform::openInputStream(path);
     if (!in) {
         *error = std::string(" cannot be opened: ") + std::strerror(errno);
         return false;
     }
     std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
+    bytes << in->rdbuf();
+    if (in->bad()) {
         *error = " cannot be read";
         return false;
     }

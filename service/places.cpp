@@ -2,13 +2,14 @@
 
 #include "outlines/datafile.h"
 
+#include "common/platform.h"
+
 #include <GeographicLib/Geodesic.hpp>
 
 #include <charconv>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -93,14 +94,14 @@ PlaceTable parsePlaceTable(std::string_view text)
 
 PlaceTable loadPlaceTable(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    const std::unique_ptr<std::istream> in = platform::openInputStream(path);
     if (!in) {
         PlaceTable failed;
         failed.error = "cannot be opened";
         return failed;
     }
     std::ostringstream text;
-    text << in.rdbuf();
+    text << in->rdbuf();
     return parsePlaceTable(text.str());
 }
 

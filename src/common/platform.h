@@ -6,6 +6,8 @@
 // them: the bytes of the locale's encoding on POSIX (what QFile::encodeName gives),
 // UTF-8 on Windows (pathsAreUtf8), where they become the wide paths of its calls.
 
+#include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ std::vector<std::string> arguments(int argc, char **argv);
 
 // The program's own file, absolute; empty when it cannot be told.
 std::string executablePath();
+
+// A file opened for reading in binary, as a stream; null when it cannot be opened
+// (errno tells why). On Windows through its wide path.
+std::unique_ptr<std::istream> openInputStream(const std::string &path);
 
 // Whether a file or folder at path can be read.
 bool readable(const std::string &path);

@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include <fstream>
+
 #include "standardfiles.h"
 
 #include <algorithm>
@@ -17,6 +19,14 @@ namespace platform {
 bool pathsAreUtf8()
 {
     return false;
+}
+
+std::unique_ptr<std::istream> openInputStream(const std::string &path)
+{
+    auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*in)
+        return nullptr;
+    return in;
 }
 
 std::vector<std::string> arguments(int argc, char **argv)

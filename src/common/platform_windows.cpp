@@ -3,6 +3,9 @@
 #include "standardfiles.h"
 
 #include <cerrno>
+#include <cstdio>
+
+#include <ext/stdio_filebuf.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -39,6 +42,30 @@ std::string narrow(const std::wstring &text)
 }
 
 }  // namespace
+
+namespace {
+
+// A stream over a C file opened by its wide path; it closes the file.
+class FileStream : public std::istream
+{
+public:
+    explicit FileStream(FILE *file) : std::istream(nullptr), file(file), buffer(file, std::ios::in) { rdbuf(&buffer); }
+    ~FileStream() override { std::fclose(file); }
+
+private:
+    FILE *file;
+    __gnu_cxx::stdio_filebuf<char> buffer;
+};
+
+}  // namespace
+
+std::unique_ptr<std::istream> openInputStream(const std::string &path)
+{
+    FILE *file = _wfopen(wide(path).c_str(), L"rb");
+    if (!file)
+        return nullptr;
+    return std::make_unique<FileStream>(file);
+}
 
 std::vector<std::string> arguments(int argc, char **argv)
 {

@@ -2,6 +2,8 @@
 
 #include "datafile.h"
 
+#include "common/platform.h"
+
 #include <boost/geometry/algorithms/correct.hpp>
 #include <boost/geometry/algorithms/covered_by.hpp>
 #include <boost/geometry/algorithms/distance.hpp>
@@ -12,10 +14,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
-#include <sys/stat.h>
 
 namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
@@ -238,22 +238,22 @@ Outlines parseOutlines(std::string_view text)
 Outlines loadOutlines(const std::string &path)
 {
     Outlines failed;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
+    const platform::FileKind kind = platform::fileKind(path);
+    if (kind == platform::FileKind::Missing) {
         failed.error = "cannot be opened";
         return failed;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (kind == platform::FileKind::Folder) {
         failed.error = "is a folder";
         return failed;
     }
-    std::ifstream in(path, std::ios::binary);
+    const std::unique_ptr<std::istream> in = platform::openInputStream(path);
     if (!in) {
         failed.error = "cannot be opened";
         return failed;
     }
     std::ostringstream text;
-    text << in.rdbuf();
+    text << in->rdbuf();
     return parseOutlines(text.str());
 }
 
