@@ -497,6 +497,32 @@ void TestSurvey::xlsxCellsShowTheirDecimals()
     QVERIFY(styleOf("F2").contains(" s=\"") && styleOf("F2") != styleOf("C2").replace("C2", "F2"));
     // The text columns keep theirs.
     QVERIFY(!styleOf("A2").contains(" s=\""));
+
+    // A sheet of several megabytes, styled piece by piece: every cell of a number column.
+    QByteArray csv = "点号,X,Y\n";
+    constexpr int rows = 40000;
+    for (int i = 0; i < rows; ++i)
+        csv += "P" + QByteArray::number(i) + "," + QByteArray::number(3677506.5 + i, 'f', 3) + ",40539189.25\n";
+    const SurveyRead big = readSurveyText(csv, {});
+    QVERIFY(big.ok);
+    const std::vector<RowResult> bigResults = convertAll(big.table, cgcs());
+    const QString bigPath = dir.filePath("big.xlsx");
+    QVERIFY(writeSurveyFile(bigPath, SurveyFormat::Xlsx, SurveyOutput{&big.table, &bigResults, cgcs()}, {}).ok);
+    QByteArray bigSheet;
+    VSILFILE *file = VSIFOpenL("/vsizip/" + QFile::encodeName(bigPath) + "/xl/worksheets/sheet1.xml", "rb");
+    QVERIFY(file);
+    char buffer[1 << 16];
+    for (size_t got; (got = VSIFReadL(buffer, 1, sizeof buffer, file)) > 0;)
+        bigSheet.append(buffer, int(got));
+    VSIFCloseL(file);
+    QVERIFY(bigSheet.size() > 3 << 20);
+    for (const char *column : {"B", "C", "D"}) {
+        const QByteArray cell = QByteArray("<c r=\"") + column;
+        int styled = 0;
+        for (int at = bigSheet.indexOf(cell); at >= 0; at = bigSheet.indexOf(cell, at + 1))
+            styled += bigSheet.mid(at, bigSheet.indexOf('>', at) - at).contains(" s=\"");
+        QCOMPARE(styled, rows);
+    }
     if (QStandardPaths::findExecutable("soffice").isEmpty())
         QSKIP("LibreOffice is not installed: the cells' styles are checked, not how they show");
     QProcess office;

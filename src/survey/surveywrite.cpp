@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -176,15 +177,51 @@ int columnOfReference(const char *letters, int count)
     return column - 1;
 }
 
+// Copies a zip member into another zip's, in pieces, each piece of the sheet given its
+// cells' styles on the way; false when a read or a write fails.
+bool copyMember(const QByteArray &from, const QByteArray &to, const std::function<void(QByteArray *)> &styled)
+{
+    VSILFILE *in = VSIFOpenL(from.constData(), "rb");
+    VSILFILE *out = in ? VSIFOpenL(to.constData(), "wb") : nullptr;
+    bool ok = out != nullptr;
+    QByteArray piece, carry;
+    piece.resize(1 << 20);
+    for (;;) {
+        const size_t got = ok ? VSIFReadL(piece.data(), 1, size_t(piece.size()), in) : 0;
+        QByteArray chunk = carry + piece.left(int(got));
+        carry.clear();
+        if (styled && got > 0) {
+            // Whole tags only: what follows the last '<' waits for the next piece.
+            const int last = chunk.lastIndexOf('<');
+            if (last >= 0) {
+                carry = chunk.mid(last);
+                chunk.truncate(last);
+            }
+        }
+        if (styled)
+            styled(&chunk);
+        if (!chunk.isEmpty() && VSIFWriteL(chunk.constData(), 1, size_t(chunk.size()), out) != size_t(chunk.size()))
+            ok = false;
+        if (got == 0)
+            break;
+    }
+    if (in)
+        VSIFCloseL(in);
+    if (out && VSIFCloseL(out) != 0)
+        ok = false;
+    return ok;
+}
+
 // Gives the numbers of the first sheet of the workbook at path the number format of
 // their decimals ("0.000" for 3), column by column, as spreadsheets then show them
 // (GDAL writes every number in the General format, 3838611.720 showing as 3838611.72).
-// The workbook is written anew beside itself and renamed over it; false on failure.
+// The workbook is written anew beside itself, its members copied in pieces, and renamed
+// over it; false on failure.
 bool applyXlsxNumberFormats(const QString &path, const QVector<int> &decimals)
 {
     const QByteArray zip = "/vsizip/" + gdalPath(path);
-    QByteArray styles, sheet;
-    if (!readVsiFile(zip + "/xl/styles.xml", &styles) || !readVsiFile(zip + "/xl/worksheets/sheet1.xml", &sheet))
+    QByteArray styles;
+    if (!readVsiFile(zip + "/xl/styles.xml", &styles))
         return false;
     // One format and one cell style for each number of decimals used.
     const int numFmts = styles.indexOf("<numFmts"), numFmtsEnd = styles.indexOf("</numFmts>");
@@ -210,25 +247,28 @@ bool applyXlsxNumberFormats(const QString &path, const QVector<int> &decimals)
     styles.insert(numFmtsEnd, formats);
     setCount(&styles, numFmts, formatsBefore + used.size());
     // Each number cell (one without a type) of a column with decimals takes its style.
-    QByteArray out;
-    out.reserve(sheet.size() + sheet.size() / 4);
-    int from = 0;
-    for (int at = sheet.indexOf("<c r=\"", from); at >= 0; at = sheet.indexOf("<c r=\"", from)) {
-        const int letters = at + 6;
-        int end = letters;
-        while (end < sheet.size() && sheet[end] >= 'A' && sheet[end] <= 'Z')
-            ++end;
-        const int close = sheet.indexOf('"', end);
-        if (close < 0)
-            break;
-        out.append(sheet.constData() + from, close + 1 - from);
-        from = close + 1;
-        const int column = columnOfReference(sheet.constData() + letters, end - letters);
-        if (from < sheet.size() && sheet[from] == '>' && column < decimals.size() && decimals[column] > 0)
-            out += " s=\"" + QByteArray::number(firstStyle + used.indexOf(decimals[column])) + "\"";
-    }
-    out.append(sheet.constData() + from, sheet.size() - from);
-    // The workbook again, member by member, the two changed.
+    const auto styleCells = [&](QByteArray *piece) {
+        const QByteArray &sheet = *piece;
+        QByteArray out;
+        out.reserve(sheet.size() + sheet.size() / 4);
+        int from = 0;
+        for (int at = sheet.indexOf("<c r=\"", from); at >= 0; at = sheet.indexOf("<c r=\"", from)) {
+            const int letters = at + 6;
+            int end = letters;
+            while (end < sheet.size() && sheet[end] >= 'A' && sheet[end] <= 'Z')
+                ++end;
+            const int close = sheet.indexOf('"', end);
+            if (close < 0)
+                break;
+            out.append(sheet.constData() + from, close + 1 - from);
+            from = close + 1;
+            const int column = columnOfReference(sheet.constData() + letters, end - letters);
+            if (from < sheet.size() && sheet[from] == '>' && column < decimals.size() && decimals[column] > 0)
+                out += " s=\"" + QByteArray::number(firstStyle + used.indexOf(decimals[column])) + "\"";
+        }
+        out.append(sheet.constData() + from, sheet.size() - from);
+        piece->swap(out);
+    };
     // Beside it, under a name GDAL's /vsizip/ cannot split (it cuts a path at its first
     // ".zip" or ".xlsx").
     static int workbooks = 0;
@@ -243,17 +283,15 @@ bool applyXlsxNumberFormats(const QString &path, const QVector<int> &decimals)
         const QByteArray name = members[i];
         if (name.endsWith('/'))
             continue;
-        QByteArray bytes;
-        if (name == "xl/styles.xml")
-            bytes = styles;
-        else if (name == "xl/worksheets/sheet1.xml")
-            bytes = out;
-        else if (!readVsiFile(zip + '/' + name, &bytes))
-            ok = false;
-        VSILFILE *file = ok ? VSIFOpenL(target + '/' + name, "wb") : nullptr;
-        ok = file && VSIFWriteL(bytes.constData(), 1, size_t(bytes.size()), file) == size_t(bytes.size());
-        if (file && VSIFCloseL(file) != 0)
-            ok = false;
+        if (name == "xl/styles.xml") {
+            VSILFILE *file = VSIFOpenL(target + '/' + name, "wb");
+            ok = file && VSIFWriteL(styles.constData(), 1, size_t(styles.size()), file) == size_t(styles.size());
+            if (file && VSIFCloseL(file) != 0)
+                ok = false;
+        } else {
+            ok = copyMember(zip + '/' + name, target + '/' + name,
+                            name == "xl/worksheets/sheet1.xml" ? std::function<void(QByteArray *)>(styleCells) : nullptr);
+        }
     }
     CSLDestroy(members);
     if (workbook && VSIFCloseL(workbook) != 0)
