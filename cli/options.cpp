@@ -553,10 +553,8 @@ QString validate(CliOptions *options)
         if (datum.forward || datum.dms)
             return QStringLiteral("换带读入公里网坐标、写出公里网坐标：不能与 --forward 和 --dms 同用");
         const SavedGrid &target = options->toGrid;
-        if (has(ToGridOption) && target.datum != datum.datum)
-            return QStringLiteral("换带只在同一基准之内：坐标系“%1”在%2上，点在%3上；不同基准之间须用 --fit 求得参数，再用 --transform 转换")
-                .arg(QString::fromStdString(target.definition.name), QString::fromUtf8(datumName(target.datum)),
-                     QString::fromUtf8(datumName(datum.datum)));
+        if (const QString problem = has(ToGridOption) ? zoneChangeProblem(target, datum.datum) : QString(); !problem.isEmpty())
+            return problem + QStringLiteral("（--fit 求得，--transform 转换）");
         if (has(ToGridOption) && datum.epsg)
             return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --to-grid 同用");
         Zone zone;

@@ -709,12 +709,11 @@ void SurveyPage::convertPoints()
     const SurveyOptions options = resolveLocalGrid(table, points->options());
     const int target = ui->targetComboBox->currentIndex() - firstTargetGrid;
     const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
-    if (options.direction == Direction::GridToGrid && target >= 0 && target < grids.size()
-        && grids[target].datum != options.datum) {
-        warn(Texts::tr("换带只在同一基准之内：坐标系“%1”在%2上，表中各点在%3上；不同基准之间请用转换参数")
-                 .arg(gridName(grids[target]), QString::fromUtf8(datumName(grids[target].datum)),
-                      QString::fromUtf8(datumName(options.datum))));
-        return;
+    if (options.direction == Direction::GridToGrid && target >= 0 && target < grids.size()) {
+        if (const QString problem = zoneChangeProblem(grids[target], options.datum); !problem.isEmpty()) {
+            warn(problem);
+            return;
+        }
     }
     const QString unusable = transformationProblem(points->table(), options);
     if (!unusable.isEmpty()) {
