@@ -6,6 +6,7 @@
 #
 #   scripts/build-windows.sh            everything (as root, or with sudo)
 #   scripts/build-windows.sh deps       the dependencies only
+#   scripts/build-windows.sh project    the dependencies and the project, not packaged
 #
 # The prefix is GKCONVERT_WINDOWS_DEPS (default ~/.cache/gkconvert-windows-deps), one
 # folder per set of the packages' versions; a run with it present rebuilds nothing there.
@@ -55,12 +56,8 @@ for tool in gcc g++; do
 done
 
 # --- The sources and the prefix ----------------------------------------------------
-packages=(expat sqlite3 freexl geographiclib proj gdal qtbase-opensource-src)
-deps_root=${GKCONVERT_WINDOWS_DEPS:-$HOME/.cache/gkconvert-windows-deps}
-src=$deps_root/sources
+source "$root/scripts/windows/deps.sh"
 mkdir -p "$src"
-
-sourceDir() { find "$src/$1" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -1; }
 
 # Each package's source, with Debian's patches: the newest version the mirrors hold
 # (a security update's source may not be on every mirror yet).
@@ -77,12 +74,8 @@ for p in "${packages[@]}"; do
     done
     [ $fetched -eq 1 ] || { echo "cannot fetch the source of $p" >&2; exit 1; }
 done
-versions=""
-for p in "${packages[@]}"; do
-    versions+="$p=$(cd "$(sourceDir "$p")" && dpkg-parsechangelog -S Version) "
-done
-key=$(printf '%s' "$versions" | sha256sum | cut -c1-12)
-prefix=$deps_root/$key
+versions=$(depsVersions)
+prefix=$(depsPrefix)
 mkdir -p "$prefix"
 echo "$versions" > "$prefix/versions.txt"
 log "dependencies in $prefix: $versions"
@@ -232,6 +225,7 @@ cmake -S "$root" -B "$build" "${cmake_cross[@]}" -DCMAKE_INSTALL_PREFIX=/ \
     -DEigen3_DIR=/usr/share/eigen3/cmake -DBoost_INCLUDE_DIR="$prefix/include"
 cmake --build "$build" -j "$jobs"
 log "project: $(( $(date +%s) - start )) s"
+[ "$what" = project ] && exit 0
 
 start=$(date +%s)
 "$root/scripts/package-windows.sh" "$build" "$prefix"

@@ -1,4 +1,5 @@
 #include "modalhelper.h"
+#include "testplatform.h"
 #include "windowfixture.h"
 
 #include "lists/lists.h"
@@ -20,7 +21,6 @@
 #include <QTextEdit>
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -328,7 +328,8 @@ void TestBatchPage::unreadableFileChangesNothing_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << "missing.txt" << "文件不存在";
     // Reading a FIFO would wait for a writer for good; it is refused before it is opened.
-    QTest::newRow("a FIFO") << "list.fifo" << "不是普通文件";
+    if (testplatform::hasPosixFiles())
+        QTest::newRow("a FIFO") << "list.fifo" << "不是普通文件";
 }
 
 void TestBatchPage::unreadableFileChangesNothing()
@@ -338,7 +339,7 @@ void TestBatchPage::unreadableFileChangesNothing()
     const QString good = fixture("list.txt", samples);
     load(good);
     const QString bad = work->filePath(name);
-    ::mkfifo(QFile::encodeName(work->filePath("list.fifo")).constData(), 0600);
+    testplatform::makeFifo(work->filePath("list.fifo"));
     SeenBox box;
     closeNextMessageBox(&box);
     load(bad);

@@ -1,6 +1,8 @@
 #include "convertor/convertor.h"
 #include "lists/lists.h"
 
+#include "testplatform.h"
+
 #include <QtTest>
 #include <QTextCodec>
 #include <QDateTime>
@@ -211,11 +213,13 @@ void TestLists::readListFileFailures_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing file") << dir.filePath("missing.txt") << "文件不存在";
     QTest::newRow("a folder") << dir.path() << "文件夹";
-    const QString fifo = dir.filePath("fifo");
-    ::mkfifo(QFile::encodeName(fifo).constData(), 0600);
-    // Opening a FIFO for reading would wait for a writer: it is refused before that.
-    QTest::newRow("a FIFO") << fifo << "不是普通文件";
-    QTest::newRow("a device") << "/dev/null" << "不是普通文件";
+    if (testplatform::hasPosixFiles()) {
+        const QString fifo = dir.filePath("fifo");
+        testplatform::makeFifo(fifo);
+        // Opening a FIFO for reading would wait for a writer: it is refused before that.
+        QTest::newRow("a FIFO") << fifo << "不是普通文件";
+        QTest::newRow("a device") << "/dev/null" << "不是普通文件";
+    }
 }
 
 void TestLists::readListFileFailures()
@@ -599,6 +603,8 @@ void TestLists::writeReplacesExistingFile()
 
 void TestLists::writerKeepsPermissionsAndLinks()
 {
+    if (!testplatform::hasPosixFiles())
+        QSKIP(testplatform::noPosixFiles);
     const QString path = writeBytes(dir, "private.txt", "old\n");
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
     QVERIFY(::writeResultFile(path, {"1.0 2.0"}).ok);
@@ -628,6 +634,8 @@ void TestLists::writerLeavesEarlierFileOnFailure()
 
 void TestLists::writerWritesDevicesInPlace()
 {
+    if (!testplatform::hasPosixFiles())
+        QSKIP(testplatform::noPosixFiles);
     SafeFileWriter null;
     QVERIFY2(null.open("/dev/null"), qPrintable(null.error()));
     QVERIFY(null.write("1.0 2.0\n", 8));
@@ -637,7 +645,7 @@ void TestLists::writerWritesDevicesInPlace()
 
     // A FIFO gets the bytes, and stays a FIFO.
     const QString fifo = dir.filePath("out.fifo");
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(testplatform::makeFifo(fifo));
     QByteArray received;
     std::thread reader([&] {
         QFile in(fifo);
@@ -665,10 +673,14 @@ void TestLists::writeFailuresInChinese()
     QVERIFY(QFileInfo(dir.filePath("taken")).isDir());
     QVERIFY(reason(QString()).contains("文件名为空"));
 
-    if (::geteuid() != 0) {
-        QVERIFY(QDir(dir.path()).mkpath("locked"));
-        QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        QVERIFY2(reason(dir.filePath("locked/out.txt")).contains("没有权限"), qPrintable(reason(dir.filePath("locked/out.txt"))));
+    if (!testplatform::runningAsRoot()) {
+        // A Windows folder's read-only mark does not keep files out of it.
+        if (testplatform::hasPosixFiles()) {
+            QVERIFY(QDir(dir.path()).mkpath("locked"));
+            QFile::setPermissions(dir.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            QVERIFY2(reason(dir.filePath("locked/out.txt")).contains("没有权限"),
+                     qPrintable(reason(dir.filePath("locked/out.txt"))));
+        }
         QSKIP("a full disk and a read-only file system need root to mount them");
     }
     const QString full = dir.filePath("full");

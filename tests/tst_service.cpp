@@ -11,48 +11,28 @@
 
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "testplatform.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstring>
 #include <random>
 #include <thread>
 
 namespace {
 
-int connectTo(quint16 port, int timeoutSeconds = 10)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval timeout{timeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-void sendAll(int fd, const std::string &bytes)
-{
-    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-}
+using testplatform::closeSocket;
+using testplatform::connectTo;
+using testplatform::receiveSome;
+using testplatform::sendAll;
+using testplatform::Socket;
 
 // Everything the server sends until it closes (or the receive time-out ends it).
-std::string receiveAll(int fd)
+std::string receiveAll(Socket fd)
 {
     std::string bytes;
     char buffer[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+    long n;
+    while ((n = receiveSome(fd, buffer, sizeof buffer)) > 0)
         bytes.append(buffer, size_t(n));
     return bytes;
 }
@@ -79,12 +59,12 @@ Reply parseReply(const std::string &bytes)
 // Sends raw bytes on a fresh connection and reads the reply until the server closes.
 Reply exchangeRaw(quint16 port, const std::string &request)
 {
-    const int fd = connectTo(port);
+    const Socket fd = connectTo(port);
     if (fd < 0)
         return Reply();
     sendAll(fd, request);
     const std::string bytes = receiveAll(fd);
-    ::close(fd);
+    closeSocket(fd);
     return parseReply(bytes);
 }
 
@@ -296,12 +276,12 @@ void TestService::otherMethodsAtOnce()
 {
     for (const char *method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
         for (const std::string body : {"", "Content-Length: 2\r\n\r\n{}", "Content-Length: 100000\r\n\r\n{"}) {
-            const int fd = connectTo(port, 2);  // far shorter than any deadline of the service
+            const Socket fd = connectTo(port, 2);  // far shorter than any deadline of the service
             sendAll(fd, std::string(method) + " /regeocoding?l=33,120 HTTP/1.1\r\nHost: x\r\n"
                             + (body.empty() ? "\r\n" : body));
             char buffer[4096];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            ::close(fd);
+            const long n = receiveSome(fd, buffer, sizeof buffer);
+            closeSocket(fd);
             QVERIFY2(n > 0, method);
             const Reply reply = parseReply(std::string(buffer, size_t(n)));
             QCOMPARE(reply.status, 405);
@@ -349,10 +329,10 @@ void TestService::pipelinedRequestsInOrder()
     for (const auto &p : points)
         requests += "GET " + query(p[0], p[1]) + " HTTP/1.1\r\nHost: x\r\n\r\n";
     requests += "GET /nowhere HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    const int fd = connectTo(port);
+    const Socket fd = connectTo(port);
     sendAll(fd, requests);
     const std::string bytes = receiveAll(fd);
-    ::close(fd);
+    closeSocket(fd);
     std::string expected;
     size_t at = 0;
     for (const auto &p : points) {
@@ -393,9 +373,9 @@ void TestService::concurrentClients()
 // while normal clients are served; then the slow ones are closed by the service.
 void TestService::slowClientsDoNotStarveOthers()
 {
-    std::vector<int> slow;
+    std::vector<Socket> slow;
     for (int i = 0; i < 300; ++i) {
-        const int fd = connectTo(port);
+        const Socket fd = connectTo(port);
         QVERIFY(fd >= 0);
         slow.push_back(fd);
         if (i % 3 == 1)
@@ -421,18 +401,18 @@ void TestService::slowClientsDoNotStarveOthers()
     // close, or a reset when a dripped byte arrived after the service's last read (the
     // kernel resets a socket closed with unread bytes). Either way the service closed it.
     int closed = 0;
-    for (int fd : slow) {
+    for (Socket fd : slow) {
         char buffer[256];
-        ssize_t n;
-        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+        long n;
+        while ((n = receiveSome(fd, buffer, sizeof buffer)) > 0) {
         }
-        closed += n == 0 || (n < 0 && errno == ECONNRESET);
+        closed += n == 0 || (n < 0 && testplatform::lastReceiveWasReset());
     }
     dripping = false;
     drip.join();
     QCOMPARE(closed, int(slow.size()));
-    for (int fd : slow)
-        ::close(fd);
+    for (Socket fd : slow)
+        closeSocket(fd);
 }
 
 // The service's standard error is a pipe nobody reads while the requests run (this
@@ -467,7 +447,7 @@ void TestService::portInUse()
 // within the deadline that would close them.
 void TestService::stopsOnSignalWithSlowClients()
 {
-    std::vector<int> slow;
+    std::vector<Socket> slow;
     for (int i = 0; i < 50; ++i) {
         slow.push_back(connectTo(port));
         sendAll(slow.back(), "GET /regeocoding?l=3");
@@ -479,8 +459,8 @@ void TestService::stopsOnSignalWithSlowClients()
     QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(service->process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(service->process().exitCode(), 0);
-    for (int fd : slow)
-        ::close(fd);
+    for (Socket fd : slow)
+        closeSocket(fd);
     QVERIFY(service->start());  // for the tests after this one
     port = service->port();
 }

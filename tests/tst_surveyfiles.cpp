@@ -3,6 +3,7 @@
 // each fault a case that the earlier readers and writers failed.
 
 #include "surveyhelpers.h"
+#include "testplatform.h"
 
 #include <QtTest>
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <cpl_vsi.h>
 
 #include <cmath>
-
-#include <sys/stat.h>
 
 using namespace surveytests;
 
@@ -102,11 +101,13 @@ private:
 // A FIFO would block the window for good, a device would never end: neither is opened.
 void TestSurveyFiles::notRegularFilesRefusedUnopened()
 {
+    if (!testplatform::hasPosixFiles())
+        QSKIP(testplatform::noPosixFiles);
     const QString fifo = dir.filePath("points-fifo.csv");
-    QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QVERIFY(testplatform::makeFifo(fifo));
     for (const QString &path : {fifo, QStringLiteral("/dev/zero"), dir.filePath("fifo.xlsx")}) {
         if (path.endsWith(".xlsx"))
-            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+            QVERIFY(testplatform::makeFifo(path));
         const SurveyRead read = readSurveyFile(path, 0, {});
         QVERIFY(!read.ok);
         QVERIFY2(read.error.contains("不是普通文件"), qPrintable(path + ": " + read.error));
@@ -251,6 +252,8 @@ void TestSurveyFiles::fullDiskKeepsTheEarlierFile()
 {
     QFETCH(int, format);
     QFETCH(QString, name);
+    if (!testplatform::runningAsRoot())
+        QSKIP("a full disk is a small tmpfs, which only root mounts (and Windows has none)");
     const QString full = dir.filePath("full-" + name);
     QVERIFY(QDir().mkpath(full));
     if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=64k", "none", full}) != 0)
@@ -320,6 +323,8 @@ void TestSurveyFiles::readOnlyAndLinkedTargets()
     QVERIFY2(refused.error.contains("没有权限"), qPrintable(refused.error));
     QCOMPARE(readBytes(readOnly), QByteArray("read-only"));
 
+    if (!testplatform::hasPosixFiles())
+        QSKIP(testplatform::noPosixFiles);
     QVERIFY(QDir(here.path()).mkdir("real"));
     const QString real = here.filePath("real/" + name);
     QFile target(real);
@@ -420,6 +425,8 @@ void TestSurveyFiles::smallFileUnderAMemoryLimit()
     probe.start(QStringLiteral(SURVEY_PROBE), {path});
     QVERIFY(probe.waitForFinished(60000));
     QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    if (probe.exitCode() == 3)
+        QSKIP("this system sets no bound on a process's address space");
     QCOMPARE(probe.exitCode(), exitCode);
     QVERIFY(QString::fromLocal8Bit(probe.readAllStandardError()).contains(reason));
 }

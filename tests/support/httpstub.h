@@ -12,7 +12,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <sys/socket.h>
+#include "testplatform.h"
 
 #include <functional>
 #include <memory>
@@ -85,8 +85,7 @@ private:
             socket->write(reply.left(reply.size() / 2));
             socket->flush();
             socket->waitForBytesWritten(1000);
-            const linger reset{1, 0};
-            ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            testplatform::resetOnClose(socket->socketDescriptor());
             socket->abort();
             break;
         }

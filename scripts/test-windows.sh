@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the test suite for Windows x64 and runs it under Wine, headless, as ctest runs
+# it on Linux, then prints ctest's summary. Needs the dependency prefix that
+# scripts/build-windows.sh makes (and reuses); without it, says so and exits 3.
+#
+# Not run under Wine, by name:
+#   tst_translations  runs Qt's lupdate, a Linux program, over the sources;
+#   install           installs the Linux build with CMake and looks at the files;
+#   cli               a shell script that drives the Linux CLI beside PROJ's cct.
+# The full-disk cases inside the suites skip themselves: they mount a small tmpfs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/windows/deps.sh"
+prefix=$(depsPrefix 2>/dev/null) || prefix=""
+if [ -z "$prefix" ] || [ ! -f "$prefix/.built-qtbase" ]; then
+    echo "Windows tests: no dependency prefix under $deps_root (scripts/build-windows.sh deps makes it); not run"
+    exit 3
+fi
+build=${GKCONVERT_WINDOWS_TEST_BUILD:-$root/build-windows-tests}
+GKCONVERT_WINDOWS_BUILD=$build GKCONVERT_WINDOWS_TESTS=ON "$root/scripts/build-windows.sh" project
+
+# A Wine prefix of the run's own, so that no earlier run's settings or files count.
+export WINEPREFIX=$build/wine
+export WINEDEBUG=-all
+rm -rf "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1
+# The DLLs (the prefix's, the compiler's runtime, the project's module), Qt's plugins
+# and the data files from the dependency prefix.
+dlls=""
+for d in "$prefix/bin" /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib "$build"; do
+    dlls+="$(winepath -w "$d");"
+done
+export WINEPATH=$dlls
+export QT_PLUGIN_PATH=$prefix/plugins
+# Qt's offscreen platform on Windows reads fonts from one folder: the machine's Chinese
+# fonts and DejaVu, as fontconfig gives them on Linux.
+fonts=$build/fonts
+rm -rf "$fonts" && mkdir -p "$fonts"
+for f in $(fc-list :lang=zh file | cut -d: -f1) $(fc-list DejaVuSans file | cut -d: -f1); do
+    ln -sf "$f" "$fonts/"
+done
+export QT_QPA_FONTDIR=$fonts
+export GDAL_DATA=$prefix/share/gdal
+export PROJ_DATA=$prefix/share/proj
+status=0
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^(tst_translations|install|cli)$' || status=$?
+wineserver -k 2>/dev/null || true
+exit $status

@@ -1,0 +1,26 @@
+# Sourced by build-windows.sh and test-windows.sh: where the Windows dependencies live.
+# GKCONVERT_WINDOWS_DEPS (default ~/.cache/gkconvert-windows-deps) holds the fetched
+# sources and one prefix per set of their versions.
+packages=(expat sqlite3 freexl geographiclib proj gdal qtbase-opensource-src)
+deps_root=${GKCONVERT_WINDOWS_DEPS:-$HOME/.cache/gkconvert-windows-deps}
+src=$deps_root/sources
+
+sourceDir() { find "$src/$1" -mindepth 1 -maxdepth 1 -type d 2>/dev/null | head -1; }
+
+# The packages' versions as their fetched sources say, on one line; fails when one
+# is missing.
+depsVersions() {
+    local p dir versions=""
+    for p in "${packages[@]}"; do
+        dir=$(sourceDir "$p")
+        [ -n "$dir" ] || return 1
+        versions+="$p=$(cd "$dir" && dpkg-parsechangelog -S Version) "
+    done
+    printf '%s' "$versions"
+}
+
+# The prefix those versions key.
+depsPrefix() {
+    local versions; versions=$(depsVersions) || return 1
+    printf '%s/%s' "$deps_root" "$(printf '%s' "$versions" | sha256sum | cut -c1-12)"
+}

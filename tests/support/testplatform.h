@@ -1,0 +1,48 @@
+#ifndef GKCONVERT_TESTS_SUPPORT_TESTPLATFORM_H
+#define GKCONVERT_TESTS_SUPPORT_TESTPLATFORM_H
+
+// What the tests do differently on Debian and on Windows, in one place: named pipes,
+// devices and links exist only in a POSIX file system; the raw client sockets and a
+// bound on a process's memory are each system's own calls.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstddef>
+#include <string>
+
+namespace testplatform {
+
+// Whether the file system has FIFOs, device files such as /dev/null, symbolic links
+// made by QFile::link and permission bits the writer keeps. Tests of those skip
+// where it has not, naming why.
+bool hasPosixFiles();
+constexpr const char *noPosixFiles = "Windows has no FIFOs, /dev devices, POSIX links or permission bits";
+
+// Makes a FIFO at path; false where the system has none.
+bool makeFifo(const QString &path);
+
+// Whether the tests run with the rights to mount file systems.
+bool runningAsRoot();
+
+// Makes closing this connected socket reset the connection instead of ending it.
+void resetOnClose(qintptr descriptor);
+
+// A blocking TCP client on 127.0.0.1, for speaking raw bytes to a server: -1 when the
+// connection fails. A receive waits at most timeoutSeconds.
+using Socket = qintptr;
+Socket connectTo(quint16 port, int timeoutSeconds = 10);
+void sendAll(Socket socket, const std::string &bytes);
+// Bytes received (0 once the peer has closed, -1 on an error or the time-out).
+long receiveSome(Socket socket, char *buffer, std::size_t size);
+// Whether the last failed receive was the peer resetting the connection.
+bool lastReceiveWasReset();
+void closeSocket(Socket socket);
+
+// Bounds this process's address space to what it maps now plus extraBytes; false where
+// the system cannot.
+bool boundAddressSpace(qint64 extraBytes);
+
+}  // namespace testplatform
+
+#endif
