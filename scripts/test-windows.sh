@@ -40,6 +40,12 @@ for f in $(fc-list :lang=zh file | cut -d: -f1) $(fc-list DejaVuSans file | cut 
     ln -sf "$f" "$fonts/"
 done
 export QT_QPA_FONTDIR=$fonts
+# Qt's Chinese catalogues, Debian's (as the package has them), found through a qt.conf
+# beside the tests.
+mkdir -p "$build/translations"
+cp /usr/share/qt5/translations/qt_zh_CN.qm /usr/share/qt5/translations/qtbase_zh_CN.qm "$build/translations/"
+printf '[Paths]\nPrefix=%s\nTranslations=%s\n' "$(winepath -w "$prefix" | tr '\\' /)" \
+    "$(winepath -w "$build/translations" | tr '\\' /)" > "$build/tests/qt.conf"
 export GDAL_DATA=$prefix/share/gdal
 export PROJ_DATA=$prefix/share/proj
 status=0

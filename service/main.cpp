@@ -566,17 +566,18 @@ int main(int argc, char *argv[])
     net::io_context context(1);
     tcp::acceptor acceptor(context);
     const tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
-    // SO_REUSEADDR lets a restart bind while old connections linger; unlike
-    // SO_REUSEPORT it never lets a second server share the port.
     acceptor.open(endpoint.protocol(), ec);
     if (!ec)
-        acceptor.set_option(net::socket_base::reuse_address(true), ec);
+        platform::prepareListener(static_cast<std::intptr_t>(acceptor.native_handle()));
     if (!ec)
         acceptor.bind(endpoint, ec);
     if (!ec)
         acceptor.listen(listenBacklog(), ec);
     if (ec) {
-        std::fprintf(stderr, "regeo-service: cannot listen on %s:%d: %s\n", escaped(host).c_str(), port, ec.message().c_str());
+        // Said the same on both systems; the system's own words (in its code page on
+        // Windows) for the rest.
+        const std::string reason = ec == net::error::address_in_use ? std::string("address in use") : ec.message();
+        std::fprintf(stderr, "regeo-service: cannot listen on %s:%d: %s\n", escaped(host).c_str(), port, reason.c_str());
         return 1;
     }
     const unsigned short bound = acceptor.local_endpoint().port();

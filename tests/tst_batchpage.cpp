@@ -203,9 +203,9 @@ void TestBatchPage::loadTwoFilesAndConvert()
     load(second);
     // The test framework writes to standard output too; keep only the tool's lines.
     QStringList announced;
-    for (const QString &line : QString::fromUtf8(out.text()).split('\n')) {
+    for (const QString &line : QString::fromLocal8Bit(out.text()).split('\n')) {
         if (line.startsWith("读取文件："))
-            announced << line;
+            announced << QString(line).remove('\r');
     }
     QCOMPARE(announced, QStringList({"读取文件：" + first, "读取文件：" + second}));
     QCOMPARE(pathLabel(), "文本路径：" + second);
@@ -283,7 +283,7 @@ void TestBatchPage::resultFile()
     QVERIFY(stamp >= before && stamp <= after);
     QFile file(work->filePath(files[0]));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), (sampleResults.join('\n') + '\n').toUtf8());
+    QCOMPARE(file.readAll(), testplatform::resultFileBytes(sampleResults));
 }
 
 void TestBatchPage::rejectedLinesKeepTheirPlace()
@@ -300,7 +300,7 @@ void TestBatchPage::rejectedLinesKeepTheirPlace()
     QVERIFY2(box.text.contains("3 行") && box.text.contains("2、3、4"), qPrintable(box.text));
     QFile file(work->filePath(outputFiles().value(0)));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), (expected.join('\n') + '\n').toUtf8());
+    QCOMPARE(file.readAll(), testplatform::resultFileBytes(expected));
 
     // A leading space in edit mode is rejected too, and keeps its place.
     widget<QCheckBox>("editCheckBox")->setChecked(true);
@@ -358,7 +358,8 @@ void TestBatchPage::badBytesCostTheirLineOnly()
 {
     SeenBox box;
     closeNextMessageBox(&box);
-    load(fixture("gbk.txt", "40537842 3693672\n4053\xC4\xE3 3677506\n40538402 3678624\n"));
+    // 0xFF begins no character in UTF-8 or in GBK.
+    load(fixture("gbk.txt", "40537842 3693672\n4053\xFF\xE3 3677506\n40538402 3678624\n"));
     QVERIFY(box.shown);
     QVERIFY2(box.text.contains("第 2 行") && box.text.contains("字节偏移 21"), qPrintable(box.text));
     const QStringList lines = listBox();
@@ -439,7 +440,7 @@ void TestBatchPage::cancelledConversionLeavesThePage()
     QCOMPARE(outputFiles().size(), 1);
     QFile file(work->filePath(outputFiles().first()));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), (all.join('\n') + '\n').toUtf8());
+    QCOMPARE(file.readAll(), testplatform::resultFileBytes(all));
 }
 
 void TestBatchPage::resultFileThatCannotBeWritten()
@@ -449,7 +450,11 @@ void TestBatchPage::resultFileThatCannotBeWritten()
     // The working folder goes away under the window.
     QTemporaryDir gone;
     QDir::setCurrent(gone.path());
-    QVERIFY(gone.remove());
+    if (!gone.remove() && !testplatform::hasPosixFiles()) {
+        QDir::setCurrent(work->path());
+        QSKIP("Windows removes no folder that a program works in");
+    }
+    QVERIFY(!QFileInfo::exists(gone.path()));
     SeenBox box;
     closeNextMessageBox(&box);
     convert();

@@ -46,8 +46,11 @@ QByteArray randomList(std::mt19937_64 &random, std::vector<ExpectedLine> *expect
     std::uniform_int_distribution<int> kind(0, 9);
     std::uniform_int_distribution<int> terminator(0, 2);
     QByteArray bytes;
-    if (random() % 4 == 0)
+    // Marked UTF-8, or the system's encoding.
+    const bool utf8 = random() % 4 == 0;
+    if (utf8)
         bytes += "\xEF\xBB\xBF";
+    QTextCodec *codec = utf8 ? QTextCodec::codecForName("UTF-8") : QTextCodec::codecForLocale();
     const int lines = int(random() % 400);
     for (int i = 0; i < lines; ++i) {
         QByteArray line;
@@ -58,7 +61,7 @@ QByteArray randomList(std::mt19937_64 &random, std::vector<ExpectedLine> *expect
         case 0:
             break;  // empty
         case 1:
-            line = "点号 名称";
+            line = codec->fromUnicode(QStringLiteral("点号 名称"));
             break;
         case 2: {
             line = QByteArray(int(random() % 30), 'a');
@@ -83,7 +86,7 @@ QByteArray randomList(std::mt19937_64 &random, std::vector<ExpectedLine> *expect
                    + QByteArray::number(qint64(random() % 6000000));
         }
         if (fault == PointError::None)
-            text = QString::fromUtf8(line);
+            text = codec->toUnicode(line);
         const bool terminated = i + 1 < lines || random() % 2;
         // A last line that is empty and unterminated is no line at all.
         if (terminated || !line.isEmpty())
@@ -130,6 +133,7 @@ private slots:
     void readListFile_data();
     void readListFile();
     void chineseWindowsEncodings();
+    void chineseWindowsFiles();
     void readListFileFailures_data();
     void readListFileFailures();
     void unreadableLinesKeepTheirPlace();
@@ -173,10 +177,13 @@ void TestLists::readListFile_data()
     QTest::newRow("only a terminator") << QByteArray("\n") << QStringList{""};
     QTest::newRow("empty lines kept") << QByteArray("a\n\n\r\n\rb") << QStringList{"a", "", "", "", "b"};
     QTest::newRow("white space untouched") << QByteArray(" 1 2 \t") << QStringList{" 1 2 \t"};
-    QTest::newRow("UTF-8 text") << QByteArray("４０ 1\n") << QStringList{"４０ 1"};
+    QTest::newRow("text in the system's encoding") << testplatform::systemText({"４０ 1"}) << QStringList{"４０ 1"};
     QTest::newRow("byte-order mark dropped") << QByteArray("\xEF\xBB\xBF" "1 2\n") << QStringList{"1 2"};
-    QTest::newRow("byte-order mark inside kept") << QByteArray("1 2\n\xEF\xBB\xBF" "3 4")
-                                                 << QStringList{"1 2", QChar(0xFEFF) + QString("3 4")};
+    QTest::newRow("marked UTF-8 text") << QByteArray("\xEF\xBB\xBF" "４０ 1\n") << QStringList{"４０ 1"};
+    // A mark after the first line is text, in UTF-8 (where the system's encoding is).
+    if (QTextCodec::codecForLocale()->mibEnum() == 106)
+        QTest::newRow("byte-order mark inside kept") << QByteArray("1 2\n\xEF\xBB\xBF" "3 4")
+                                                     << QStringList{"1 2", QChar(0xFEFF) + QString("3 4")};
 }
 
 void TestLists::readListFile()
@@ -205,6 +212,28 @@ void TestLists::chineseWindowsEncodings()
     QCOMPARE(marked.lines, QStringList{line});
     // UTF-8 without its mark is no GBK text: not taken for another one.
     QVERIFY(unmarked.lines != QStringList{line});
+}
+
+// On a Chinese Windows itself (code page 936), no codec set by the test: list files in
+// GBK are read, results written as its programs read them (GBK, CR LF), at a path of
+// Chinese names, over an earlier file.
+void TestLists::chineseWindowsFiles()
+{
+    if (testplatform::hasPosixFiles())
+        QSKIP("Windows' own files: this system ends lines with LF");
+    if (QTextCodec::codecForLocale()->fromUnicode(QStringLiteral("格")) != QByteArray("\xB8\xF1"))
+        QSKIP("the system's code page is not 936");
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("测绘成果")));
+    const QString list = writeBytes(dir, QStringLiteral("测绘成果/控制点.txt"), "40539189 3677506 \xBF\xD8\xD6\xC6\xB5\xE3\r\n");
+    const ListReadResult read = ::readListFile(list);
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.lines, QStringList{QStringLiteral("40539189 3677506 控制点")});
+
+    const QString path = writeBytes(dir, QStringLiteral("测绘成果/结果.txt"), "an earlier result, longer than the new one\n");
+    const WriteResult written = ::writeResultFile(path, {"120.420391 33.221934", "格式错误"});
+    QVERIFY2(written.ok, qPrintable(written.error));
+    QCOMPARE(readBytes(path), QByteArray("120.420391 33.221934\r\n\xB8\xF1\xCA\xBD\xB4\xED\xCE\xF3\r\n"));
+    QCOMPARE(QDir(dir.filePath(QStringLiteral("测绘成果"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 void TestLists::readListFileFailures_data()
@@ -236,7 +265,8 @@ void TestLists::readListFileFailures()
 void TestLists::unreadableLinesKeepTheirPlace()
 {
     const QByteArray longLine(3 * listBlockBytes, 'x');
-    const QByteArray bytes = "40539189 3677506\n4053\xC4\xE3 3677506\n" + longLine + "\r\n40538402 3678624 \xE4\xB8" "a\n"
+    // 0xFF begins no character in UTF-8 or in GBK.
+    const QByteArray bytes = "40539189 3677506\n4053\xFF\xE3 3677506\n" + longLine + "\r\n40538402 3678624 \xFF\xB8" "a\n"
                              + QByteArray(maxLineBytes + 1, '1') + "\n";
     const QString path = writeBytes(dir, "bad.txt", bytes);
     const ListReadResult read = ::readListFile(path);
@@ -579,8 +609,10 @@ void TestLists::writeResultFile_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty list gives an empty file") << QStringList() << QByteArray();
     QTest::newRow("every line terminated") << QStringList{"120.420391 33.221934", "0.0 0.0"}
-                                           << QByteArray("120.420391 33.221934\n0.0 0.0\n");
-    QTest::newRow("rejected line in UTF-8") << QStringList{"格式错误"} << QByteArray("\xE6\xA0\xBC\xE5\xBC\x8F\xE9\x94\x99\xE8\xAF\xAF\n");
+                                           << testplatform::resultFileBytes({"120.420391 33.221934", "0.0 0.0"});
+    if (QTextCodec::codecForLocale()->mibEnum() == 106)
+        QTest::newRow("rejected line in UTF-8") << QStringList{"格式错误"}
+                                                << QByteArray("\xE6\xA0\xBC\xE5\xBC\x8F\xE9\x94\x99\xE8\xAF\xAF\n");
 }
 
 void TestLists::writeResultFile()
@@ -597,7 +629,7 @@ void TestLists::writeReplacesExistingFile()
 {
     const QString path = writeBytes(dir, "existing.txt", "old content that is longer\n");
     QVERIFY(::writeResultFile(path, {"1.0 2.0"}).ok);
-    QCOMPARE(readBytes(path), QByteArray("1.0 2.0\n"));
+    QCOMPARE(readBytes(path), testplatform::resultFileBytes({"1.0 2.0"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Hidden | QDir::Files).filter(".part"), QStringList());
 }
 

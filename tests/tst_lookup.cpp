@@ -160,6 +160,8 @@ void TestLookup::silentServerTimesOut()
 
 void TestLookup::resetInMidReply()
 {
+    if (!testplatform::resetReachesPeer())
+        QSKIP("here a socket closed to reset the connection leaves it open for the peer");
     HttpStub stub;
     stub.setJson(place(R"("江苏省盐城市")", R"("大丰区")", "123"));
     stub.setBehaviour(HttpStub::Behaviour::ResetHalfway);

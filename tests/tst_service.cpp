@@ -155,8 +155,11 @@ void TestService::cleanup()
 void TestService::cleanupTestCase()
 {
     QVERIFY(service->stop());
-    QCOMPARE(service->process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(service->process().exitCode(), 0);
+    // Asked by a signal, it ends as a program that was done (on Windows it is ended).
+    if (testplatform::stopsBySignal()) {
+        QCOMPARE(service->process().exitStatus(), QProcess::NormalExit);
+        QCOMPARE(service->process().exitCode(), 0);
+    }
     service.reset();
 }
 
@@ -422,6 +425,8 @@ void TestService::slowClientsDoNotStarveOthers()
 void TestService::blockedLogDoesNotStopAnswers()
 {
     // Only what the service says from now on counts: earlier tests may have filled it too.
+    if (!testplatform::fullPipeHoldsWriter())
+        QSKIP("here a pipe nobody reads never holds its writer back");
     const qsizetype said = service->output().size();
     for (int i = 0; i < 8000; ++i) {
         const Reply reply = get(port, query(33.2, 120.4));
@@ -447,6 +452,8 @@ void TestService::portInUse()
 // within the deadline that would close them.
 void TestService::stopsOnSignalWithSlowClients()
 {
+    if (!testplatform::stopsBySignal())
+        QSKIP("Windows sends a console program no stop signal (the window ends its service at once)");
     std::vector<Socket> slow;
     for (int i = 0; i < 50; ++i) {
         slow.push_back(connectTo(port));

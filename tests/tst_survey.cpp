@@ -454,9 +454,13 @@ void TestSurvey::everyFormatReadBack()
         const int nameField = first->GetFieldIndex(format == SurveyFormat::Kml ? "Name" : "点号");
         QVERIFY2(nameField >= 0, qPrintable(name));
         QVERIFY2(QString::fromUtf8(first->GetFieldAsString(nameField)) == QString("K1"), qPrintable(name));
-        const int lon = first->GetFieldIndex("经度");
-        QVERIFY2(lon >= 0, qPrintable(name));
-        QVERIFY2(std::fabs(first->GetFieldAsDouble(lon) - 120.420400481) < 5e-10, qPrintable(name + ": " + first->GetFieldAsString(lon)));
+        // GDAL's KML reader without libkml (the Windows build's) reads no ExtendedData.
+        if (format != SurveyFormat::Kml || GDALGetDriverByName("LIBKML")) {
+            const int lon = first->GetFieldIndex("经度");
+            QVERIFY2(lon >= 0, qPrintable(name));
+            QVERIFY2(std::fabs(first->GetFieldAsDouble(lon) - 120.420400481) < 5e-10,
+                     qPrintable(name + ": " + first->GetFieldAsString(lon)));
+        }
         if (spatial) {
             const OGRPoint *point = first->GetGeometryRef()->toPoint();
             QVERIFY(std::fabs(point->getX() - 120.420400481) < 5e-10);

@@ -7,6 +7,7 @@
 // UTF-8 on Windows (pathsAreUtf8), where they become the wide paths of its calls.
 
 #include <istream>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ bool isDiskFull(int errorNumber);
 bool lacksRoom(const std::string &folder, long long bytes);
 
 // Opens a file for reading, in binary; nonBlocking so that opening a FIFO does not wait
-// for its writer (POSIX). A descriptor, or -1 with errno set.
+// for its writer (POSIX). A descriptor, or -1 with errno set: EISDIR where the system
+// opens no folder for reading.
 int openForReading(const std::string &path, bool nonBlocking);
 // Makes reads of a descriptor opened non-blocking wait for their bytes again.
 void setBlocking(int fd);
@@ -75,6 +77,17 @@ long connectionLimit(long reserved);
 
 // Writes to a peer that has gone fail with an error, instead of ending the process.
 void ignoreBrokenPipes();
+
+// The system's code page for text files: Windows' ANSI code page (936 on a Chinese
+// Windows); 0 on POSIX, where the locale names its encoding.
+int ansiCodePage();
+
+// Readies a listening socket, before it is bound, to hold its port alone: POSIX lets a
+// restart bind while old connections linger (SO_REUSEADDR, which never shares a port
+// there); Windows, where SO_REUSEADDR would let another program bind the same port,
+// asks for the port to itself (SO_EXCLUSIVEADDRUSE). Best effort: a refused option
+// leaves the system's default.
+void prepareListener(std::intptr_t socket);
 
 }  // namespace platform
 

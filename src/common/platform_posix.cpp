@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,17 @@ long connectionLimit(long reserved)
             return long(std::min<rlim_t>(limit.rlim_cur - rlim_t(reserved), 1000000));
     }
     return 1000;
+}
+
+int ansiCodePage()
+{
+    return 0;
+}
+
+void prepareListener(std::intptr_t socket)
+{
+    const int on = 1;
+    ::setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
 }
 
 void ignoreBrokenPipes()

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <winsock2.h>
 #include <windows.h>
 
 namespace platform {
@@ -126,7 +127,11 @@ bool lacksRoom(const std::string &folder, long long bytes)
 
 int openForReading(const std::string &path, bool)
 {
-    return _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
+    const int fd = _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY);
+    // Windows refuses to open a folder as if access were denied: said as what it is.
+    if (fd < 0 && errno == EACCES && fileKind(path) == FileKind::Folder)
+        errno = EISDIR;
+    return fd;
 }
 
 void setBlocking(int)
@@ -190,6 +195,18 @@ void waitReadable(int)
 long connectionLimit(long)
 {
     return 10000;
+}
+
+int ansiCodePage()
+{
+    return int(GetACP());
+}
+
+void prepareListener(std::intptr_t socket)
+{
+    const BOOL exclusive = TRUE;
+    setsockopt(static_cast<SOCKET>(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char *>(&exclusive),
+               sizeof exclusive);
 }
 
 void ignoreBrokenPipes()

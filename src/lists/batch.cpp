@@ -4,6 +4,7 @@
 
 #include "common/numbertext.h"
 #include "convertor/convertor.h"
+#include "textio/systemcodec.h"
 
 #include <QTextCodec>
 
@@ -69,8 +70,8 @@ void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink
 }
 
 ResultCollector::ResultCollector(int keep)
-    : keep(keep), utf8(listCodec()->mibEnum() == 106), rejectedText(rejectedResultLine()),
-      rejectedBytes(listCodec()->fromUnicode(rejectedText)), terminator(resultLineTerminator())
+    : keep(keep), utf8(systemCodec()->mibEnum() == 106), rejectedText(rejectedResultLine()),
+      rejectedBytes(systemCodec()->fromUnicode(rejectedText)), terminator(resultLineTerminator())
 {
 }
 
@@ -135,7 +136,7 @@ void ResultCollector::convertedUtf8(std::size_t, const char *line, int length)
         if (utf8)
             bytes.append(line, length);
         else
-            bytes += listCodec()->fromUnicode(QString::fromUtf8(line, length));
+            bytes += systemCodec()->fromUnicode(QString::fromUtf8(line, length));
         bytes += terminator;
     }
     ++lineCount;

@@ -3,6 +3,7 @@
 #include "listtexts.h"
 
 #include "common/platform.h"
+#include "textio/systemcodec.h"
 
 #include <QFile>
 #include <QTextCodec>
@@ -136,11 +137,6 @@ qsizetype firstBadByte(QTextCodec *codec, const char *data, qsizetype size)
 
 }  // namespace
 
-QTextCodec *listCodec()
-{
-    return QTextCodec::codecForLocale();
-}
-
 
 ListReader::ListReader(qsizetype blockBytes)
     // Room for the longest line that is kept, its CR LF, and the byte after a CR.
@@ -180,6 +176,8 @@ bool ListReader::open(const QString &path, Accept accept)
         switch (error) {
         case ENOENT:
             return fail(ListTexts::tr("文件不存在"));
+        case EISDIR:
+            return fail(ListTexts::tr("所选路径是文件夹，不是文件"));
         case EACCES:
         case EPERM:
             return fail(ListTexts::tr("没有读取权限"));
@@ -405,7 +403,7 @@ void decodeListBlock(const ListBlock &block, DecodedBlock *decoded)
     }
     const char *data = block.bytes.constData();
     const qsizetype size = block.bytes.size();
-    QTextCodec *codec = block.utf8 ? QTextCodec::codecForMib(utf8Mib) : listCodec();
+    QTextCodec *codec = block.utf8 ? QTextCodec::codecForMib(utf8Mib) : systemCodec();
 
     // Nearly always the whole block decodes at once. Byte lengths decide which lines are
     // too long, so that a line fares the same wherever the blocks were cut.

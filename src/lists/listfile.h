@@ -183,8 +183,5 @@ ListReadResult readListFile(const QString &path);
 // "0 0"; any other piece stays as it is, spaces included.
 QStringList normaliseEditedText(const QString &text);
 
-// The codec of the system's default text encoding, as list and result files use it.
-QTextCodec *listCodec();
-
 
 #endif

@@ -4,6 +4,7 @@
 #include "listtexts.h"
 
 #include "common/numbertext.h"
+#include "textio/systemcodec.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -63,7 +64,7 @@ WriteResult writeResultFile(const QString &name, const QStringList &lines)
         result.error = file.error();
         return result;
     }
-    QTextCodec *codec = listCodec();
+    QTextCodec *codec = systemCodec();
     const QLatin1String terminator(lineTerminator);
     // A few thousand lines at a time: bounded memory, few calls.
     constexpr int linesPerWrite = 4096;

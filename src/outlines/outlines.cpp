@@ -27,12 +27,13 @@ namespace {
 // The file's grid: coordinates are whole 1/1024 degrees.
 constexpr double units = 1024.0;
 // The farthest a coordinate of the grid goes, in its units: 180 degrees, with room.
-constexpr long maxCoordinate = 181 * 1024;
+// Whole numbers are read as long long, 64 bits on both systems (a Windows long has 32).
+constexpr long long maxCoordinate = 181 * 1024;
 // The most rings one region may have: the shipped file's most is 459; a region of a
 // million tiny rings would make every query that meets it slow.
 constexpr std::size_t maxRingsPerRegion = 5000;
 
-bool parseInt(std::string_view text, long *value)
+bool parseInt(std::string_view text, long long *value)
 {
     const char *first = text.data();
     const char *last = first + text.size();
@@ -62,7 +63,7 @@ std::vector<std::string_view> split(std::string_view text, char separator)
 }
 
 // A point "x,y" in the file's units.
-bool parsePair(std::string_view text, long *x, long *y)
+bool parsePair(std::string_view text, long long *x, long long *y)
 {
     const size_t comma = text.find(',');
     return comma != std::string_view::npos && parseInt(text.substr(0, comma), x) && parseInt(text.substr(comma + 1), y);
@@ -130,17 +131,17 @@ Outlines parseOutlines(std::string_view text)
             if (fields.size() != 2)
                 return fail("an arc needs one field");
             std::vector<Point> arc;
-            long x = 0, y = 0;
+            long long x = 0, y = 0;
             for (const std::string_view step : split(fields[1], ' ')) {
-                long dx = 0, dy = 0;
+                long long dx = 0, dy = 0;
                 if (!parsePair(step, &dx, &dy))
                     return fail("an arc step is not two whole numbers");
                 // Each step is checked before it is added, so no sum can overflow.
-                if (std::labs(dx) > 2 * maxCoordinate || std::labs(dy) > 2 * maxCoordinate)
+                if (std::llabs(dx) > 2 * maxCoordinate || std::llabs(dy) > 2 * maxCoordinate)
                     return fail("an arc step beyond the globe");
                 x = arc.empty() ? dx : x + dx;
                 y = arc.empty() ? dy : y + dy;
-                if (std::labs(x) > maxCoordinate || std::labs(y) > maxCoordinate)
+                if (std::llabs(x) > maxCoordinate || std::llabs(y) > maxCoordinate)
                     return fail("an arc point beyond the globe");
                 arc.emplace_back(double(x) / units, double(y) / units);
             }
@@ -172,7 +173,7 @@ Outlines parseOutlines(std::string_view text)
             if (fields.size() != 6)
                 return fail("the end line needs five counts");
             for (int i = 0; i < 5; ++i) {
-                long n = 0;
+                long long n = 0;
                 if (!parseInt(fields[size_t(i) + 1], &n) || n < 0)
                     return fail("a count is not a whole number");
                 counts[i] = std::size_t(n);
@@ -196,7 +197,7 @@ Outlines parseOutlines(std::string_view text)
             Polygon::ring_type ring;
             for (const std::string_view ref : split(fields[1], ' ')) {
                 const bool backwards = !ref.empty() && ref.front() == '~';
-                long index = -1;
+                long long index = -1;
                 if (!parseInt(backwards ? ref.substr(1) : ref, &index) || index < 0 || size_t(index) >= arcs.size())
                     return fail("a ring names no arc of the file");
                 const std::vector<Point> &arc = arcs[size_t(index)];

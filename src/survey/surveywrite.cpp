@@ -895,7 +895,8 @@ void appendCsvField(QByteArray *line, const QString &text)
 }
 
 // CSV written here, byte for byte as GDAL's driver wrote it before (UTF-8 with a BOM,
-// LF, fields quoted only when needed), in a sixth of its time on a million rows.
+// the system's line end as GDAL's default: LF, CR LF on Windows; fields quoted only
+// when needed), in a sixth of its time on a million rows.
 SurveyWrite writeCsv(const QString &path, const SurveyOutput &output, const SurveyProgress &progress)
 {
     const SurveyTable &table = *output.table;
@@ -911,7 +912,8 @@ SurveyWrite writeCsv(const QString &path, const SurveyOutput &output, const Surv
             text += ',';
         appendCsvField(&text, names[c]);
     }
-    text += '\n';
+    const char *const lineEnd = platform::lineEnd();
+    text += lineEnd;
     const RowResult none;
     for (int row = 0; row < table.rowCount(); ++row) {
         const RowResult &r = results.empty() ? none : results[size_t(row)];
@@ -925,7 +927,7 @@ SurveyWrite writeCsv(const QString &path, const SurveyOutput &output, const Surv
                 text += ',';
             appendCsvField(&text, resultCell(r, columns[i], output.options, output.dms));
         }
-        text += '\n';
+        text += lineEnd;
         if ((row + 1) % progressEvery == 0) {
             if (!file.write(text))
                 return failed(file.error());

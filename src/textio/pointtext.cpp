@@ -1,5 +1,6 @@
 #include "pointtext.h"
 
+#include "systemcodec.h"
 #include "texts.h"
 
 #include "convertor/datum.h"
@@ -28,7 +29,7 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("纵坐标数值过大");
     case PointError::NotText:
         return TextioTexts::tr("不是系统默认编码（%1）的文本")
-            .arg(QString::fromLatin1(QTextCodec::codecForLocale()->name()));
+            .arg(QString::fromLatin1(systemCodec()->name()));
     case PointError::TooLong:
         return TextioTexts::tr("行过长（超过 %1 字节），不是坐标行").arg(maxListLineBytes);
     case PointError::CellTooLong:

@@ -1,5 +1,7 @@
 #include "serviceprocess.h"
 
+#include "testplatform.h"
+
 #include <QRegularExpression>
 
 ServiceProcess::~ServiceProcess()
@@ -47,6 +49,6 @@ bool ServiceProcess::start(const QStringList &arguments)
 
 bool ServiceProcess::stop()
 {
-    service.terminate();
+    testplatform::askToStop(service);
     return service.waitForFinished(10000);
 }

@@ -15,7 +15,8 @@ public:
     // Starts the service with the extra arguments and waits until it listens; false
     // (with output() saying why) when it does not within ten seconds.
     bool start(const QStringList &arguments = {});
-    // SIGTERM, and waits for the exit; false when it does not end within ten seconds.
+    // Asks it to stop (SIGTERM; ends it on Windows) and waits for the exit; false when it
+    // does not end within ten seconds.
     bool stop();
 
     quint16 port() const { return boundPort; }

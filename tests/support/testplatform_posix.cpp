@@ -19,6 +19,14 @@ bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).con
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
+bool resetReachesPeer() { return true; }
+
+bool stopsBySignal() { return true; }
+
+void askToStop(QProcess &process) { process.terminate(); }
+
+bool fullPipeHoldsWriter() { return true; }
+
 void resetOnClose(qintptr descriptor)
 {
     const linger reset{1, 0};

@@ -24,6 +24,14 @@ bool makeFifo(const QString &) { return false; }
 
 bool runningAsRoot() { return false; }
 
+bool resetReachesPeer() { return false; }
+
+bool stopsBySignal() { return false; }
+
+void askToStop(QProcess &process) { process.kill(); }
+
+bool fullPipeHoldsWriter() { return false; }
+
 void resetOnClose(qintptr descriptor)
 {
     const linger reset{1, 0};
