@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds the test suite for Windows x64 and runs it under Wine, headless, as ctest runs
-# it on Linux, then prints ctest's summary. Needs the dependency prefix that
+# it on Linux, then prints ctest's summary. Arguments go to ctest (-R NAME for one). Needs the dependency prefix that
 # scripts/build-windows.sh makes (and reuses); without it, says so and exits 3.
 #
 # Not run under Wine, by name:
 #   tst_translations  runs Qt's lupdate, a Linux program, over the sources;
 #   install           installs the Linux build with CMake and looks at the files;
-#   cli               a shell script that drives the Linux CLI beside PROJ's cct.
+#   cli               a shell script that drives the Linux CLI beside PROJ's cct;
+#                     tests/cli_windows.sh, run after the suite, holds the Windows CLI
+#                     to the Linux one's lines instead.
 # The full-disk cases inside the suites skip themselves: they mount a small tmpfs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,6 +51,12 @@ printf '[Paths]\nPrefix=%s\nTranslations=%s\n' "$(winepath -w "$prefix" | tr '\\
 export GDAL_DATA=$prefix/share/gdal
 export PROJ_DATA=$prefix/share/proj
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^(tst_translations|install|cli)$' || status=$?
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^(tst_translations|install|cli)$' "$@" || status=$?
+# The CLI against the Linux build's (scripts/setup.sh makes it).
+if [ -x "$root/build/gkconvert-cli" ]; then
+    "$root/tests/cli_windows.sh" "$root/build/gkconvert-cli" "$build/gkconvert-cli.exe" "$root/tests/data" || status=1
+else
+    echo "CLI under Wine: no Linux build in build/ to compare with (scripts/setup.sh makes it); not compared"
+fi
 wineserver -k 2>/dev/null || true
 exit $status

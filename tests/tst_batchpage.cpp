@@ -37,6 +37,13 @@ QByteArray largeList(int lines)
     return bytes;
 }
 
+// A file's bytes, the file closed again: Windows replaces no file that is open.
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // Captures what the process writes to standard output while it lives.
 class StdoutCapture
 {
@@ -281,9 +288,7 @@ void TestBatchPage::resultFile()
     QVERIFY2(QRegularExpression("^Output\\d{8} \\d{6}\\.txt$").match(files[0]).hasMatch(), qPrintable(files[0]));
     const QDateTime stamp = QDateTime::fromString(files[0].mid(6, 15), "yyyyMMdd HHmmss");
     QVERIFY(stamp >= before && stamp <= after);
-    QFile file(work->filePath(files[0]));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), testplatform::resultFileBytes(sampleResults));
+    QCOMPARE(fileBytes(work->filePath(files[0])), testplatform::resultFileBytes(sampleResults));
 }
 
 void TestBatchPage::rejectedLinesKeepTheirPlace()
@@ -298,9 +303,7 @@ void TestBatchPage::rejectedLinesKeepTheirPlace()
     QVERIFY(box.shown);
     QCOMPARE(box.title, QString("警告"));
     QVERIFY2(box.text.contains("3 行") && box.text.contains("2、3、4"), qPrintable(box.text));
-    QFile file(work->filePath(outputFiles().value(0)));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), testplatform::resultFileBytes(expected));
+    QCOMPARE(fileBytes(work->filePath(outputFiles().value(0))), testplatform::resultFileBytes(expected));
 
     // A leading space in edit mode is rejected too, and keeps its place.
     widget<QCheckBox>("editCheckBox")->setChecked(true);
@@ -438,9 +441,7 @@ void TestBatchPage::cancelledConversionLeavesThePage()
     QCOMPARE(all.mid(0, 3), sampleResults);
     QCOMPARE(all.last(), convertListLines({"40549999 3249999"}).results.first());
     QCOMPARE(outputFiles().size(), 1);
-    QFile file(work->filePath(outputFiles().first()));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), testplatform::resultFileBytes(all));
+    QCOMPARE(fileBytes(work->filePath(outputFiles().first())), testplatform::resultFileBytes(all));
 }
 
 void TestBatchPage::resultFileThatCannotBeWritten()

@@ -1,6 +1,8 @@
 #include "modalhelper.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QEvent>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -66,7 +68,9 @@ void closeNextMessageBox(SeenBox *seen)
 void chooseInNextFileDialog(const QString &path)
 {
     onNextModal<QFileDialog>([path](QFileDialog *dialog) {
-        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(path);
+        // Whole and in the system's form: on Windows the dialog takes a path from the
+        // root only with its drive.
+        dialog->findChild<QLineEdit *>("fileNameEdit")->setText(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
         static_cast<QDialog *>(dialog)->accept();
     });
 }
