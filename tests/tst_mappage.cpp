@@ -437,7 +437,7 @@ void TestMapPage::savesPng()
     closeNextMessageBox(&box);
     click("saveMapBtn");
     QVERIFY(box.shown);
-    QVERIFY2(box.text.startsWith("无法保存图片“" + missing + "”："), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith("无法保存图片“" + QDir::toNativeSeparators(missing) + "”："), qPrintable(box.text));
     QVERIFY(QImage(path, "PNG").size() == saved.size());
 }
 
@@ -482,7 +482,8 @@ void TestMapPage::missingOutlines()
 {
     showMap();
     QVERIFY(!page()->loadOutlines(work->filePath("none.txt")));
-    QVERIFY2(info().startsWith("无法读取行政区划边界“" + work->filePath("none.txt") + "”："), qPrintable(info()));
+    QVERIFY2(info().startsWith("无法读取行政区划边界“" + QDir::toNativeSeparators(work->filePath("none.txt")) + "”："),
+             qPrintable(info()));
     // Points still show, without county names.
     runBatch("40539189 3677506");
     showMap();
