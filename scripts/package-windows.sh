@@ -46,10 +46,9 @@ while [ ${#queue[@]} -gt 0 ]; do
 done
 log "Windows' own DLLs imported: ${system[*]}"
 
-# Qt's widgets' texts in Chinese: qt_zh_CN is a catalogue of the others.
-for qm in qt_zh_CN.qm qtbase_zh_CN.qm; do
-    cp "/usr/share/qt5/translations/$qm" "$stage/bin/translations/"
-done
+# Qt's widgets' texts in Chinese: qtbase's catalogue (qt_zh_CN would need those of
+# modules not shipped).
+cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$stage/bin/translations/"
 printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' > "$stage/bin/qt.conf"
 
 cp "$prefix/share/proj/proj.db" "$stage/share/"

@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
 # Builds the test suite for Windows x64 and runs it under Wine, headless, as ctest runs
-# it on Linux, then prints ctest's summary. Arguments go to ctest (-R NAME for one). Needs the dependency prefix that
-# scripts/build-windows.sh makes (and reuses); without it, says so and exits 3.
+# it on Linux, then prints ctest's summary; then holds the Windows CLI to the Linux
+# build's lines. Arguments go to ctest (-R NAME for one). Needs the dependency prefix
+# that scripts/build-windows.sh makes (and reuses); without it, says so and exits 3.
 #
 # Not run under Wine, by name:
 #   tst_translations  runs Qt's lupdate, a Linux program, over the sources;
 #   install           installs the Linux build with CMake and looks at the files;
-#   tst_surveyhabits  needs Qt's Chinese catalogues, which this test build does not find
-#                     yet (the package finds its own through its qt.conf);
 #   cli               a shell script that drives the Linux CLI beside PROJ's cct;
 #                     tests/cli_windows.sh, run after the suite, holds the Windows CLI
 #                     to the Linux one's lines instead.
@@ -44,10 +43,14 @@ for f in $(fc-list :lang=zh file | cut -d: -f1) $(fc-list DejaVuSans file | cut 
     ln -sf "$f" "$fonts/"
 done
 export QT_QPA_FONTDIR=$fonts
+# Qt's Chinese catalogue of qtbase, Debian's (as the package has it), where this Qt
+# looks for its translations.
+mkdir -p "$prefix/translations"
+cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$prefix/translations/"
 export GDAL_DATA=$prefix/share/gdal
 export PROJ_DATA=$prefix/share/proj
 status=0
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^(tst_translations|tst_surveyhabits|install|cli)$' "$@" || status=$?
+ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^(tst_translations|install|cli)$' "$@" || status=$?
 # The CLI against the Linux build's (scripts/setup.sh makes it).
 if [ -x "$root/build/gkconvert-cli" ]; then
     "$root/tests/cli_windows.sh" "$root/build/gkconvert-cli" "$build/gkconvert-cli.exe" "$root/tests/data" || status=1

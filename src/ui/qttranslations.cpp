@@ -12,8 +12,9 @@ bool installQtTranslations(QCoreApplication *app)
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // Parented to the application, so it lives as long as the texts it translates.
     auto *translator = new QTranslator(app);
-    // qt_zh_CN gathers qtbase's catalogue, where the widgets' texts are.
-    if (!translator->load(QStringLiteral("qt_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+    // qtbase's catalogue, where the widgets' texts are: qt_zh_CN only gathers it with
+    // those of modules the program does not ship, and fails to load without them.
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }
