@@ -175,14 +175,17 @@ bool downdateOf(Fixed &model, Statistics &s, int k)
     const Square q = Square::Identity() - j * sj;
     if (!definiteBeyond<M>(q, untestableCofactor) || s.redundancy - M < 1)
         return false;
-    const Eigen::LDLT<Square> solver(q);
-    const Eigen::Matrix<double, M, 1> qv = solver.solve(v);
-    // With one component the update is an outer product by a number (and GCC 12 sees
-    // Eigen's vectorised outer product of a 1 x U matrix as reading beyond it).
+    // With one component Q is a number and the update an outer product by it (GCC 12
+    // sees Eigen's vectorised outer product of a 1 x U matrix, and mingw's its 1 x 1
+    // LDLT, as reading beyond them).
+    Eigen::Matrix<double, M, 1> qv;
     Eigen::Matrix<double, U, U> updated = inverse;
     if constexpr (M == 1) {
+        qv = v / q(0, 0);
         updated += (sj.col(0) / q(0, 0)) * sj.col(0).transpose();
     } else {
+        const Eigen::LDLT<Square> solver(q);
+        qv = solver.solve(v);
         const Eigen::Matrix<double, M, U> qsj = solver.solve(sj.transpose());
         updated.noalias() += sj * qsj;
     }
