@@ -6,8 +6,8 @@
 // them: the bytes of the locale's encoding on POSIX (what QFile::encodeName gives),
 // UTF-8 on Windows (pathsAreUtf8), where they become the wide paths of its calls.
 
-#include <istream>
 #include <cstdint>
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
