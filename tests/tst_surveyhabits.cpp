@@ -233,7 +233,8 @@ void TestSurveyHabits::saveProposesTheInputsNameAndSaysWhere()
     // The input's name with the first format's suffix, where the input is; a file of that
     // name there already (the input itself) is not proposed.
     QCOMPARE(proposed, QString("headers_成果.csv"));
-    QCOMPARE(folder, QDir(dataDir).absolutePath());
+    // Whole, as the file dialog gave it (on Windows with its drive).
+    QCOMPARE(folder, QFileInfo(dataDir + "headers.xlsx").absolutePath());
     QVERIFY(QFileInfo::exists(work->filePath("成果.xlsx")));
     QVERIFY2(summary().contains("已保存到 " + QDir::toNativeSeparators(work->filePath("成果.xlsx"))), qPrintable(summary()));
     // Ctrl+S saves there again without asking; the next dialog opens where it saved.
