@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QTextCodec>
 
-QTextCodec *systemCodec()
+namespace {
+
+// The code page's codec, looked up once: the page is the system's for the process's
+// life, and result lines ask for the codec one by one.
+QTextCodec *codePageCodec()
 {
     if (const int page = platform::ansiCodePage()) {
         const QByteArray number = QByteArray::number(page);
@@ -14,5 +18,13 @@ QTextCodec *systemCodec()
                 return codec;
         }
     }
-    return QTextCodec::codecForLocale();
+    return nullptr;
+}
+
+}  // namespace
+
+QTextCodec *systemCodec()
+{
+    static QTextCodec *const page = codePageCodec();
+    return page ? page : QTextCodec::codecForLocale();
 }
