@@ -22,6 +22,18 @@ fi
 build=${GKCONVERT_WINDOWS_TEST_BUILD:-$root/build-windows-tests}
 GKCONVERT_WINDOWS_BUILD=$build GKCONVERT_WINDOWS_TESTS=ON "$root/scripts/build-windows.sh" project
 
+# Wine takes its code page from the locale's name (zh_CN: 936) but names the Unix side's
+# files in the locale's own encoding: without the locale on the machine no Chinese file
+# name can be made, and every test that writes one fails.
+if ! locale -a 2>/dev/null | grep -qix 'zh_CN.utf8'; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    if [ ! -f /usr/share/i18n/locales/zh_CN ]; then
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends locales
+    fi
+    $sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi
+
 # A Wine prefix of the run's own, so that no earlier run's settings or files count.
 export WINEPREFIX=$build/wine
 export WINEDEBUG=-all

@@ -12,6 +12,9 @@
 
 namespace {
 
+// Set on a window one of the helpers acts on, so that the guard leaves it to them.
+const char *const claimedProperty = "gkconvertTestClaimed";
+
 class ShowWatcher : public QObject
 {
 public:
@@ -30,6 +33,7 @@ protected:
         if (!widget->isWindow() || !matches(widget))
             return false;
         qApp->removeEventFilter(this);
+        widget->setProperty(claimedProperty, true);
         QPointer<QWidget> shown(widget);
         QMetaObject::invokeMethod(
             this,
@@ -47,7 +51,57 @@ private:
     std::function<void(QWidget *)> act;
 };
 
+QStringList unexpected;
+
+class UnexpectedDialogGuard : public QObject
+{
+public:
+    UnexpectedDialogGuard() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto *dialog = qobject_cast<QDialog *>(object);
+        // A progress dialog does not stop the work it shows.
+        if (!dialog || !dialog->isWindow() || dialog->windowModality() == Qt::NonModal
+            || qobject_cast<QProgressDialog *>(dialog))
+            return false;
+        // Decided once every filter has seen the event: a helper installed after this
+        // one claims the dialog in its own filter.
+        QPointer<QDialog> shown(dialog);
+        QMetaObject::invokeMethod(
+            this,
+            [shown] {
+                if (!shown || !shown->isVisible() || shown->property(claimedProperty).toBool())
+                    return;
+                QString what = shown->windowTitle();
+                if (auto *box = qobject_cast<QMessageBox *>(shown.data()))
+                    what += QStringLiteral("：") + box->text();
+                unexpected << what;
+                qWarning("closed a dialog no test waited for: %s", qPrintable(what));
+                shown->reject();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+};
+
 }  // namespace
+
+void closeUnexpectedDialogs()
+{
+    static UnexpectedDialogGuard *guard = new UnexpectedDialogGuard;
+    Q_UNUSED(guard);
+}
+
+QStringList takeUnexpectedDialogs()
+{
+    QStringList taken;
+    taken.swap(unexpected);
+    return taken;
+}
 
 void onNextWindow(const std::function<bool(QWidget *)> &matches, const std::function<void(QWidget *)> &act)
 {

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -34,5 +35,12 @@ void chooseInNextFileDialog(const QString &path);
 
 // Cancels the next progress dialog as soon as it shows.
 void cancelNextProgress(bool *seen = nullptr);
+
+// From the first call on, closes every modal dialog that none of the helpers above was
+// waiting for, as soon as it shows: a test that the code under test surprises with a
+// box fails, where it would otherwise wait in the box's loop until ctest ends it.
+// takeUnexpectedDialogs gives what was closed (title and text) since it was last asked.
+void closeUnexpectedDialogs();
+QStringList takeUnexpectedDialogs();
 
 #endif

@@ -1,6 +1,7 @@
 #ifndef GKCONVERT_TESTS_SUPPORT_WINDOWFIXTURE_H
 #define GKCONVERT_TESTS_SUPPORT_WINDOWFIXTURE_H
 
+#include "modalhelper.h"
 #include "settingshelper.h"
 #include "widgetlookup.h"
 
@@ -28,6 +29,7 @@ protected:
     }
     void openWindow()
     {
+        closeUnexpectedDialogs();
         forgetSettings();
         work = std::make_unique<QTemporaryDir>();
         window = std::make_unique<MainWindow>();
@@ -37,6 +39,8 @@ protected:
     {
         window.reset();
         work.reset();
+        const QStringList unexpected = takeUnexpectedDialogs();
+        QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected.join(QStringLiteral(" / "))));
     }
     // The window closed and started again, as a user's next day: its settings and the
     // scratch folder kept.
