@@ -37,6 +37,9 @@ fi
 # A Wine prefix of the run's own, so that no earlier run's settings or files count.
 export WINEPREFIX=$build/wine
 export WINEDEBUG=-all
+# An earlier run's wineserver may still be saving its registry into the prefix.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 # The DLLs (the prefix's, the compiler's runtime, the project's module), Qt's plugins
@@ -70,4 +73,5 @@ else
     echo "CLI under Wine: no Linux build in build/ to compare with (scripts/setup.sh makes it); not compared"
 fi
 wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 exit $status

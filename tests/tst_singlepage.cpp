@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -43,6 +44,7 @@ private slots:
     void enterConverts();
     void pointsBeyondTheEllipsoid_data();
     void pointsBeyondTheEllipsoid();
+    void unexpectedBoxClosed();
 
 private:
     void convert(const QString &x, const QString &y);
@@ -269,6 +271,15 @@ void TestSinglePage::pointsBeyondTheEllipsoid()
     QVERIFY(result().isEmpty());
     QVERIFY(status().isEmpty());
     QCOMPARE(stub->requestLines.size(), 1);
+}
+
+// The fixture's guard: a box no test waits for is closed and reported, not waited in.
+void TestSinglePage::unexpectedBoxClosed()
+{
+    QMessageBox::warning(window.get(), "警告", "意外的框");
+    QCOMPARE(takeUnexpectedDialogs(), QStringList{"警告：意外的框"});
+    QMessageBox::question(window.get(), "确认", "意外的问题");
+    QCOMPARE(takeUnexpectedDialogs(), QStringList{"确认：意外的问题"});
 }
 
 QTEST_MAIN(TestSinglePage)
