@@ -42,6 +42,8 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
+# The prefix made whole (its services done with their set-up) before any test starts.
+wineserver -w
 # The DLLs (the prefix's, the compiler's runtime, the project's module), Qt's plugins
 # and the data files from the dependency prefix.
 dlls=""
