@@ -92,6 +92,7 @@ protected:
 
 void closeUnexpectedDialogs()
 {
+    // One for the program, left to the end: it watches the application, not a test.
     static UnexpectedDialogGuard *guard = new UnexpectedDialogGuard;
     Q_UNUSED(guard);
 }
