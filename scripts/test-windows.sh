@@ -37,9 +37,13 @@ fi
 # A Wine prefix of the run's own, so that no earlier run's settings or files count.
 export WINEPREFIX=$build/wine
 export WINEDEBUG=-all
-# An earlier run's wineserver may still be saving its registry into the prefix.
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+# Ends the prefix's programs and waits for its wineserver, which saves the registry into
+# the prefix as it ends.
+endWine() {
+    wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
+}
+endWine
 rm -rf "$WINEPREFIX"
 wineboot -i >/dev/null 2>&1
 # The prefix made whole (its services done with their set-up) before any test starts.
@@ -74,6 +78,5 @@ if [ -x "$root/build/gkconvert-cli" ]; then
 else
     echo "CLI under Wine: no Linux build in build/ to compare with (scripts/setup.sh makes it); not compared"
 fi
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+endWine
 exit $status
