@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
         const std::vector<RowResult> none;
         input = work.filePath("points.xlsx");
         std::vector<RowResult> results(size_t(read.table.rowCount()));
-        if (!writeSurveyFile(input, SurveyFormat::Xlsx, SurveyOutput{&read.table, &results, SurveyOptions()}, {}).ok)
+        if (!writeSurveyFile(input, SurveyFormat::Xlsx, SurveyOutput{&read.table, &results, JobOptions()}, {}).ok)
             qFatal("cannot write the XLSX");
     }
 

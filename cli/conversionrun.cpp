@@ -1,6 +1,7 @@
 #include "conversionrun.h"
 
-#include "lists/commonpoints.h"
+#include "common/platform.h"
+#include "lists/pointlines.h"
 #include "lists/lists.h"
 #include "textio/pointtext.h"
 
@@ -38,15 +39,15 @@ using BlockConverter = std::function<void(const ListBlock &, DecodedBlock *, Res
 
 // Converts the blocks of one input on several threads, handing the results back in
 // input order. Each worker owns one block at a time, so memory is a few blocks.
-class Pipeline
+class BlockPipeline
 {
 public:
-    Pipeline(int workers, BlockConverter convert) : lanes(std::size_t(workers)), convert(std::move(convert))
+    BlockPipeline(int workers, BlockConverter convert) : lanes(std::size_t(workers)), convert(std::move(convert))
     {
         for (Lane &lane : lanes)
             threads.emplace_back([this, &lane] { work(lane); });
     }
-    ~Pipeline()
+    ~BlockPipeline()
     {
         for (Lane &lane : lanes) {
             std::lock_guard<std::mutex> lock(lane.mutex);
@@ -141,8 +142,7 @@ private:
 
 }  // namespace
 
-int runConversion(const CliOptions &options, const Transformation &transformation, const TransformLineOptions &how,
-                  bool stdinClosed, bool stdoutClosed, Messages &messages)
+int runConversion(const CliOptions &options, bool stdinClosed, bool stdoutClosed, Messages &messages)
 {
     const QString &outputName = options.outputName;
     const bool toFile = options.toFile;
@@ -160,18 +160,15 @@ int runConversion(const CliOptions &options, const Transformation &transformatio
     qint64 rejectedTotal = 0;
     bool outputFailed = false;
     int outputError = 0;
-    const int workers = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int workers = platform::usableCores();
     BlockConverter convert = convertListBlock;
-    if (options.mode == CliMode::Transform) {
-        convert = [transformation, how](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
-            transformBlock(block, transformation, how, decoded, collector);
-        };
-    } else if (options.mode != CliMode::Batch) {
-        convert = [datum = options.datum](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
-            convertDatumBlock(block, datum, decoded, collector);
+    if (options.mode != CliMode::Batch) {
+        auto job = std::make_shared<const LineJob>(options.job);
+        convert = [job](const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) {
+            job->convertBlock(block, decoded, collector);
         };
     }
-    Pipeline pipeline(workers, convert);
+    BlockPipeline pipeline(workers, convert);
     qint64 notedTotal = 0;
 
     for (const QString &input : options.inputs) {

@@ -59,11 +59,7 @@ int main(int argc, char *argv[])
         }
         return runFit(options.fit, stdinClosed, messages);
     }
-    Transformation transformation;
-    TransformLineOptions how;
-    if (options.mode == CliMode::Transform) {
-        if (const QString problem = transformRunOf(options, &transformation, &how); !problem.isEmpty())
-            return refuse(problem);
-    }
-    return runConversion(options, transformation, how, stdinClosed, stdoutClosed, messages);
+    if (const QString problem = prepareJob(&options); !problem.isEmpty())
+        return refuse(problem);
+    return runConversion(options, stdinClosed, stdoutClosed, messages);
 }

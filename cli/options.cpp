@@ -2,6 +2,7 @@
 
 #include "common/platform.h"
 #include "convertor/angles.h"
+#include "textio/fields.h"
 #include "textio/pointtext.h"
 
 #include <QFile>
@@ -93,7 +94,7 @@ bool anyOf(const std::set<int> &given, const std::set<int> &options)
 QString readValue(int code, const char *value, CliOptions *options)
 {
     const QString text = argumentText(value);
-    DatumLineOptions &datum = options->datum;
+    JobOptions &job = options->job;
     const auto localField = [&](LocalGridField field) {
         // Angles as the terminal sent them (UTF-8), numbers by the one decimal reader.
         const LocalGridProblem problem = readLocalGridField(field, QString::fromUtf8(value), &options->local);
@@ -103,16 +104,16 @@ QString readValue(int code, const char *value, CliOptions *options)
     switch (code) {
     case DatumOption:
     case ToDatumOption:
-        if (!datumFromKey(value, code == DatumOption ? &datum.datum : &options->toDatum))
+        if (!datumFromKey(value, code == DatumOption ? &job.datum : &options->toDatum))
             return QStringLiteral("未知的大地基准 %1（可选 %2）").arg(text, QString::fromStdString(datumKeys("、")));
         break;
     case ForwardOption:
-        datum.forward = true;
+        job.direction = Direction::GeographicToGrid;
         break;
     case ZoneWidthOption:
         if (std::strcmp(value, "3") != 0 && std::strcmp(value, "6") != 0)
             return QStringLiteral("--zone-width 只能是 3 或 6");
-        datum.grid.zone.width = value[0] == '6' ? ZoneWidth::Six : ZoneWidth::Three;
+        job.zone.width = value[0] == '6' ? ZoneWidth::Six : ZoneWidth::Three;
         break;
     case ZoneOption:
     case ToZoneOption: {
@@ -144,13 +145,13 @@ QString readValue(int code, const char *value, CliOptions *options)
         break;
     }
     case DmsOption:
-        datum.dms = true;
+        job.dms = true;
         break;
     case EpsgOption:
-        datum.epsg = true;
+        job.epsg = true;
         break;
     case DeformationOption:
-        datum.deformation = true;
+        job.deformation = true;
         break;
     case CentralMeridianOption:
         return localField(LocalGridField::CentralMeridian);
@@ -167,10 +168,10 @@ QString readValue(int code, const char *value, CliOptions *options)
     case WebOption: {
         const std::string_view pair(value);
         const std::size_t colon = pair.find(':');
-        if (colon == std::string_view::npos || !webSystemFromKey(pair.substr(0, colon), &datum.webFrom)
-            || !webSystemFromKey(pair.substr(colon + 1), &datum.webTo))
+        if (colon == std::string_view::npos || !webSystemFromKey(pair.substr(0, colon), &job.webFrom)
+            || !webSystemFromKey(pair.substr(colon + 1), &job.webTo))
             return QStringLiteral("--web %1 应为 FROM:TO，各为 wgs84、cgcs2000、gcj02、bd09 之一").arg(text);
-        datum.web = true;
+        job.webOnly = true;
         break;
     }
     case FitOption:
@@ -190,14 +191,13 @@ QString readValue(int code, const char *value, CliOptions *options)
             return QStringLiteral("--input %1 应为 xyz、geographic 或 grid").arg(text);
         break;
     case ConventionOption:
-        if (!conventionFromKey(value, &options->fit.options.model.helmert.convention))
+        if (!conventionFromKey(value, &options->convention))
             return QStringLiteral("--convention %1 应为 coordinate-frame 或 position-vector").arg(text);
         break;
     case LinearisedOption:
-        options->fit.options.model.helmert.exact = false;
         break;
     case ReverseOption:
-        options->reverse = true;
+        job.reverse = true;
         break;
     case HeightsOption:
         if (text == QLatin1String("transformed"))
@@ -209,13 +209,13 @@ QString readValue(int code, const char *value, CliOptions *options)
         break;
     case AnglesOption:
         if (text == QLatin1String("decimal"))
-            options->datum.angles = AngleForm::Decimal;
+            job.angles = AngleForm::Decimal;
         else if (text == QLatin1String("dms"))
-            options->datum.angles = AngleForm::Dms;
+            job.angles = AngleForm::Dms;
         else if (text == QLatin1String("dd.mmss"))
-            options->datum.angles = AngleForm::DdMmss;
+            job.angles = AngleForm::DdMmss;
         else if (text == QLatin1String("d-m-s"))
-            options->datum.angles = AngleForm::SpacedDms;
+            job.angles = AngleForm::SpacedDms;
         else
             return QStringLiteral("--angles %1 应为 decimal、dms、dd.mmss 或 d-m-s").arg(text);
         break;
@@ -416,117 +416,188 @@ ParsedArguments parseArguments(int argc, char *const argv[])
     return parsed;
 }
 
-QString validate(CliOptions *options)
+namespace {
+
+// A saved grid (--grid) or a local grid's options: the points' grid, checked; the
+// refusal, or empty.
+QString readGrid(CliOptions *options)
 {
     std::set<int> &given = options->given;
     const auto has = [&](int code) { return given.count(code) != 0; };
-    DatumLineOptions &datum = options->datum;
+    JobOptions &job = options->job;
     const bool toNational = has(ToZoneOption) || has(ToZoneWidthOption);
-    // A saved grid: its datum is the points'.
-    const bool saved = has(GridOption);
-    if (saved) {
+    if (has(GridOption)) {
         const QString name = QString::fromStdString(options->grid.definition.name);
         if (anyOf(given, localGridOptions) || has(ZoneWidthOption) || has(ZoneOption))
             return QStringLiteral("--grid 已给出坐标系“%1”：不能再与 --zone、--zone-width 或独立坐标系的选项同用").arg(name);
-        if (has(DatumOption) && datum.datum != options->grid.datum)
+        if (has(DatumOption) && job.datum != options->grid.datum)
             return QStringLiteral("坐标系“%1”在%2上，与 --datum %3 不符")
-                .arg(name, QString::fromUtf8(datumName(options->grid.datum)), QLatin1String(datumKey(datum.datum)));
-        if (datum.epsg && !toNational)
+                .arg(name, QString::fromUtf8(datumName(options->grid.datum)), QLatin1String(datumKey(job.datum)));
+        if (job.epsg && !toNational)
             return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --grid 同用");
-        datum.datum = options->grid.datum;
+        job.datum = options->grid.datum;
         given.insert(DatumOption);
     }
-    const bool local = anyOf(given, localGridOptions);
-    // A local grid, for the datum modes and the transformations alike.
-    if (local) {
+    if (anyOf(given, localGridOptions)) {
         if (!has(CentralMeridianOption))
             return QStringLiteral("独立坐标系须用 --central-meridian 指明中央子午线");
         if (has(ZoneWidthOption) || has(ZoneOption))
             return QStringLiteral("独立坐标系不分带：--zone 和 --zone-width 不能与 --central-meridian 同用");
-        if (datum.epsg && !toNational)
+        if (job.epsg && !toNational)
             return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --central-meridian 同用");
         if (has(ProjectionHeightOption) != has(ReferenceLatitudeOption))
             return QStringLiteral("--projection-height 和 --reference-latitude 须一起指定");
         if (has(ProjectionHeightOption) && has(ScaleOption))
             return QStringLiteral("--scale 和 --projection-height 只能选一个");
     }
-    const GridSystem grid = saved   ? localGrid(localGridOf(options->grid))
-                            : local ? localGrid(resolveLocalGrid(datum.datum, options->local))
-                                    : nationalGrid(ZoneChoice{ZoneWidth::Three, options->zone});
-    const bool regrid = anyOf(given, regridOptions);
-    // The form of the angles read: lines of longitude and latitude only.
-    if (has(AnglesOption) && !(datum.forward || datum.web))
-        return QStringLiteral("--angles 只用于 --forward 和 --web：说明读入的经纬度的写法");
-    const bool fit = has(FitOption), transform = has(TransformOption);
-    if (fit || transform) {
-        // Only the systems of the points go with a transformation.
-        if (fit && transform)
-            return QStringLiteral("--fit 和 --transform 只能选一个");
-        if (regrid)
-            return QStringLiteral("换带（--to-zone、--to-zone-width、--to-grid）不能与 --fit 和 --transform 同用：转换的结果在点的本带");
-        if (has(ZoneWidthOption))
-            return QStringLiteral("--zone-width 不用于 --fit 和 --transform：带号横坐标的带号已说明带宽，不带带号的用 --zone 指明");
-        if (datum.web || datum.forward || datum.dms || datum.epsg || datum.deformation)
-            return QStringLiteral("--fit 和 --transform 不能与 --web、--forward、--dms、--epsg、--deformation 同用");
-        if (transform && anyOf(given, fitOnly))
-            return QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude、--report 只用于 --fit");
-        if (fit && anyOf(given, transformOnly))
-            return QStringLiteral("--reverse、--height-surface 只用于 --transform");
-        if (has(HeightSurfaceOption) && options->heights == HeightHandling::Keep)
-            return QStringLiteral("--height-surface 把转换所得的大地高换成正常高，不能与 --heights keep 同用");
-        if (transform) {
-            options->mode = CliMode::Transform;
-            if (options->inputs.isEmpty())
-                options->inputs << QStringLiteral("-");
-        } else {
-            Transformation &t = options->fit.options.model;
-            const ModelInfo &model = modelInfo(t.model);
-            if (!model.choosesInput && has(InputOption) && options->input != PointInput::Grid)
-                return QStringLiteral("%1 只用于平面坐标：--input 只能是 grid").arg(QLatin1String(modelKey(t.model)));
-            if (!model.frameRotations && (has(ConventionOption) || has(LinearisedOption)))
-                return QStringLiteral("--convention 和 --linearised 只用于 helmert-7");
-            t.input = options->input;
-            t.grid = grid;
-            // The common points' heights, which the parameter file keeps for its applications.
-            if (has(HeightsOption)) {
-                if (!hasHeightChoice(t))
-                    return QStringLiteral("--heights 只用于 helmert-7 和 translation-3 的公里网或经纬度");
-                t.heights = options->heights;
-            }
-            if (model.joinsDatums && t.input != PointInput::Xyz) {
-                if (!has(DatumOption) || !has(ToDatumOption))
-                    return QStringLiteral("helmert-7 须用 --datum 和 --to-datum 指明两边的大地基准（经由各自的椭球）");
-                t.from = datum.datum;
-                t.to = options->toDatum;
-            }
-            // Points named for --include and --exclude: no empty name (it would match
-            // every unnamed point), none twice, none in both.
-            for (const QStringList *list : {&options->fit.include, &options->fit.exclude}) {
-                const QString option = list == &options->fit.include ? QStringLiteral("--include") : QStringLiteral("--exclude");
-                for (int i = 0; i < list->size(); ++i) {
-                    if (list->at(i).trimmed().isEmpty())
-                        return QStringLiteral("%1 中有空的点名").arg(option);
-                    if (list->indexOf(list->at(i)) != i)
-                        return QStringLiteral("%1 中的点 %2 出现了两次").arg(option, list->at(i));
-                }
-            }
-            for (const QString &name : options->fit.include) {
-                if (options->fit.exclude.contains(name))
-                    return QStringLiteral("点 %1 不能既在 --include 中又在 --exclude 中").arg(name);
-            }
-            if (options->inputs.size() != 1)
-                return QStringLiteral("--fit 需要一个公共点文件（或 - 表示标准输入）");
-            if (options->toFile && options->outputName.isEmpty())
-                return QStringLiteral("-o 不能是空文件名");
-            options->fit.input = options->inputs.constFirst();
-            options->fit.outputName = options->toFile ? options->outputName : QString();
-            options->mode = CliMode::Fit;
+    return QString();
+}
+
+// The grid the options give the points: a saved one, a local one, or the national grid's
+// zones.
+GridSystem gridGiven(const CliOptions &options)
+{
+    if (options.given.count(GridOption))
+        return localGrid(localGridOf(options.grid));
+    if (anyOf(options.given, localGridOptions))
+        return localGrid(resolveLocalGrid(options.job.datum, options.local));
+    return nationalGrid(ZoneChoice{options.job.zone.width, options.zone});
+}
+
+// --include and --exclude: no empty name (it would match every unnamed point), none
+// twice, none in both.
+QString checkPointNames(const FitCommand &fit)
+{
+    for (const QStringList *list : {&fit.include, &fit.exclude}) {
+        const QString option = list == &fit.include ? QStringLiteral("--include") : QStringLiteral("--exclude");
+        for (int i = 0; i < list->size(); ++i) {
+            if (list->at(i).trimmed().isEmpty())
+                return QStringLiteral("%1 中有空的点名").arg(option);
+            if (list->indexOf(list->at(i)) != i)
+                return QStringLiteral("%1 中的点 %2 出现了两次").arg(option, list->at(i));
         }
-        return QString();
     }
-    if (anyOf(given, transformationOptions))
+    for (const QString &name : fit.include) {
+        if (fit.exclude.contains(name))
+            return QStringLiteral("点 %1 不能既在 --include 中又在 --exclude 中").arg(name);
+    }
+    return QString();
+}
+
+QString validateFit(CliOptions *options)
+{
+    const auto has = [&](int code) { return options->given.count(code) != 0; };
+    Transformation &t = options->fit.options.model;
+    const ModelInfo &model = modelInfo(t.model);
+    if (!model.choosesInput && has(InputOption) && options->input != PointInput::Grid)
+        return QStringLiteral("%1 只用于平面坐标：--input 只能是 grid").arg(QLatin1String(modelKey(t.model)));
+    if (!model.frameRotations && (has(ConventionOption) || has(LinearisedOption)))
+        return QStringLiteral("--convention 和 --linearised 只用于 helmert-7");
+    if (model.frameRotations) {
+        t.helmert().convention = options->convention;
+        t.helmert().exact = !has(LinearisedOption);
+    }
+    t.input = options->input;
+    t.grid = gridGiven(*options);
+    // The common points' heights, which the parameter file keeps for its applications.
+    if (has(HeightsOption)) {
+        if (!hasHeightChoice(t))
+            return QStringLiteral("--heights 只用于 helmert-7 和 translation-3 的公里网或经纬度");
+        t.heights = options->heights;
+    }
+    if ((transformationTraits(t) & JoinsDatums) && t.input != PointInput::Xyz) {
+        if (!has(DatumOption) || !has(ToDatumOption))
+            return QStringLiteral("helmert-7 须用 --datum 和 --to-datum 指明两边的大地基准（经由各自的椭球）");
+        t.from = options->job.datum;
+        t.to = options->toDatum;
+    }
+    if (const QString problem = checkPointNames(options->fit); !problem.isEmpty())
+        return problem;
+    if (options->inputs.size() != 1)
+        return QStringLiteral("--fit 需要一个公共点文件（或 - 表示标准输入）");
+    if (options->toFile && options->outputName.isEmpty())
+        return QStringLiteral("-o 不能是空文件名");
+    options->fit.input = options->inputs.constFirst();
+    options->fit.outputName = options->toFile ? options->outputName : QString();
+    options->mode = CliMode::Fit;
+    return QString();
+}
+
+// --fit and --transform: only the systems of the points go with them, and a zone change
+// after --transform.
+QString validateTransformation(CliOptions *options)
+{
+    const std::set<int> &given = options->given;
+    const auto has = [&](int code) { return given.count(code) != 0; };
+    const JobOptions &job = options->job;
+    const bool fit = has(FitOption), transform = has(TransformOption);
+    const bool regrid = anyOf(given, regridOptions);
+    if (fit && transform)
+        return QStringLiteral("--fit 和 --transform 只能选一个");
+    if (fit && regrid)
+        return QStringLiteral("换带（--to-zone、--to-zone-width、--to-grid）不能与 --fit 同用：拟合在点的本带上");
+    if (has(ZoneWidthOption))
+        return QStringLiteral("--zone-width 不用于 --fit 和 --transform：带号横坐标的带号已说明带宽，不带带号的用 --zone 指明");
+    if (job.webOnly || has(ForwardOption) || job.dms || ((job.epsg || job.deformation) && !(transform && regrid)))
+        return QStringLiteral("--fit 和 --transform 不能与 --web、--forward、--dms 同用，--epsg 和 --deformation 只用于其后的换带");
+    if (transform && anyOf(given, fitOnly))
+        return QStringLiteral("--convention、--linearised、--check、--json、--include、--exclude、--report 只用于 --fit");
+    if (fit && anyOf(given, transformOnly))
+        return QStringLiteral("--reverse、--height-surface 只用于 --transform");
+    if (has(HeightSurfaceOption) && options->heights == HeightHandling::Keep)
+        return QStringLiteral("--height-surface 把转换所得的大地高换成正常高，不能与 --heights keep 同用");
+    if (fit)
+        return validateFit(options);
+    options->mode = CliMode::Transform;
+    return QString();
+}
+
+// Zone change: grid lines onto another grid of their datum, or of a transformation's
+// target.
+QString validateZoneChange(CliOptions *options)
+{
+    const auto has = [&](int code) { return options->given.count(code) != 0; };
+    JobOptions &job = options->job;
+    if (int(has(ToZoneOption)) + int(has(ToZoneWidthOption)) + int(has(ToGridOption)) > 1)
+        return QStringLiteral("--to-zone、--to-zone-width 和 --to-grid 只能选一个");
+    if (options->mode != CliMode::Datum && options->mode != CliMode::Transform)
+        return QStringLiteral("换带（--to-zone、--to-zone-width、--to-grid）须用 --datum 或 --grid 指明点的坐标系，或跟在 --transform 之后");
+    if (has(ForwardOption) || job.dms)
+        return QStringLiteral("换带读入公里网坐标、写出公里网坐标：不能与 --forward 和 --dms 同用");
+    job.direction = Direction::GridToGrid;
+    Zone zone;
+    if (has(ToGridOption)) {
+        job.target = localGrid(localGridOf(options->toGrid));
+        job.targetDatum = options->toGrid.datum;
+        job.targetOnOwnDatum = false;
+        job.targetName = options->toGrid.definition.name;
+    } else if (has(ToZoneOption) && chineseZoneOfNumber(options->toZone, &zone)) {
+        job.target = nationalGrid(ZoneChoice{zone.width, options->toZone});
+    } else {
+        job.target = nationalGrid(ZoneChoice{options->toZoneWidth, 0});
+    }
+    return QString();
+}
+
+}  // namespace
+
+QString validate(CliOptions *options)
+{
+    std::set<int> &given = options->given;
+    const auto has = [&](int code) { return given.count(code) != 0; };
+    JobOptions &job = options->job;
+    if (const QString problem = readGrid(options); !problem.isEmpty())
+        return problem;
+    const bool local = anyOf(given, localGridOptions) || has(GridOption);
+    // The form of the angles read: lines of longitude and latitude only.
+    if (has(AnglesOption) && !(has(ForwardOption) || job.webOnly))
+        return QStringLiteral("--angles 只用于 --forward 和 --web：说明读入的经纬度的写法");
+    if (has(FitOption) || has(TransformOption)) {
+        if (const QString problem = validateTransformation(options); !problem.isEmpty() || options->mode == CliMode::Fit)
+            return problem;
+    } else if (anyOf(given, transformationOptions)) {
         return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude、--report、--reverse、--heights、--height-surface 只用于 --fit 或 --transform");
-    if (datum.web) {
+    } else if (job.webOnly) {
         // Only the angles' form goes with web-map coordinates.
         if (has(DatumOption) || local || anyOf(given, {ForwardOption, ZoneWidthOption, ZoneOption, EpsgOption, DeformationOption}))
             return QStringLiteral("--web 只能与 --dms 和 -o 同用：网络地图坐标不分基准与投影");
@@ -538,31 +609,16 @@ QString validate(CliOptions *options)
     }
     if (has(ZoneWidthOption) && has(ZoneOption))
         return QStringLiteral("--zone-width 和 --zone 只能选一个");
-    if (has(ZoneWidthOption) && !datum.forward)
+    if (has(ZoneWidthOption) && !has(ForwardOption))
         return QStringLiteral("--zone-width 只用于 --forward");
-    if (local || saved)
-        datum.grid = grid;
-    else
-        datum.grid.zone.fixedZone = options->zone;
-    // Zone change: grid lines onto another grid of their datum.
-    if (regrid) {
-        if (int(has(ToZoneOption)) + int(has(ToZoneWidthOption)) + int(has(ToGridOption)) > 1)
-            return QStringLiteral("--to-zone、--to-zone-width 和 --to-grid 只能选一个");
-        if (options->mode != CliMode::Datum)
-            return QStringLiteral("换带（--to-zone、--to-zone-width、--to-grid）须用 --datum 或 --grid 指明点的坐标系");
-        if (datum.forward || datum.dms)
-            return QStringLiteral("换带读入公里网坐标、写出公里网坐标：不能与 --forward 和 --dms 同用");
-        const SavedGrid &target = options->toGrid;
-        if (const QString problem = has(ToGridOption) ? zoneChangeProblem(target, datum.datum) : QString(); !problem.isEmpty())
-            return problem + QStringLiteral("（--fit 求得，--transform 转换）");
-        if (has(ToGridOption) && datum.epsg)
-            return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --to-grid 同用");
-        Zone zone;
-        datum.regrid = true;
-        datum.toGrid = has(ToGridOption) ? localGrid(localGridOf(target))
-                       : has(ToZoneOption) && chineseZoneOfNumber(options->toZone, &zone)
-                           ? nationalGrid(ZoneChoice{zone.width, options->toZone})
-                           : nationalGrid(ZoneChoice{options->toZoneWidth, 0});
+    const GridSystem grid = gridGiven(*options);
+    job.localGrid = grid.isLocal;
+    job.fixedScale = grid.isLocal;
+    job.local = grid.local;
+    job.zone.fixedZone = options->zone;
+    if (anyOf(given, regridOptions)) {
+        if (const QString problem = validateZoneChange(options); !problem.isEmpty())
+            return problem;
     }
     if (options->inputs.isEmpty())
         options->inputs << QStringLiteral("-");
@@ -580,10 +636,10 @@ QString transformationOf(const CliOptions &options, const ParameterFile &file, T
         t.input = options.input;
     }
     if (has(DatumOption)) {
-        if (file.hasFrom && t.from != options.datum.datum)
+        if (file.hasFrom && t.from != options.job.datum)
             return QStringLiteral("--datum %1 与参数文件的 from（%2）不符")
-                .arg(QLatin1String(datumKey(options.datum.datum)), QLatin1String(datumKey(t.from)));
-        t.from = options.datum.datum;
+                .arg(QLatin1String(datumKey(options.job.datum)), QLatin1String(datumKey(t.from)));
+        t.from = options.job.datum;
     }
     if (has(ToDatumOption)) {
         if (file.hasTo && t.to != options.toDatum)
@@ -598,39 +654,56 @@ QString transformationOf(const CliOptions &options, const ParameterFile &file, T
                  : anyOf(options.given, localGridOptions) ? localGrid(resolveLocalGrid(t.from, options.local))
                                                            : nationalGrid(ZoneChoice{ZoneWidth::Three, options.zone});
     }
-    if (modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz
+    if ((transformationTraits(t) & JoinsDatums) && inputForm(t) != PointInput::Xyz
         && (!(file.hasFrom || has(DatumOption)) || !(file.hasTo || has(ToDatumOption))))
         return QStringLiteral("参数文件没有指明 from 和 to：须用 --datum 和 --to-datum 指明两边的大地基准");
     *out = t;
     return QString();
 }
 
-QString transformRunOf(const CliOptions &options, Transformation *t, TransformLineOptions *how)
+namespace {
+
+// The parameter file of --transform, and what becomes of the heights, into the job.
+QString prepareTransformation(CliOptions *options)
 {
-    const ParameterFile file = readParameterFile(options.parameterFile);
+    JobOptions &job = options->job;
+    const ParameterFile file = readParameterFile(options->parameterFile);
     if (!file.ok)
-        return QStringLiteral("%1: 无法使用参数文件：%2").arg(options.parameterFile, file.error);
-    if (const QString problem = transformationOf(options, file, t); !problem.isEmpty())
+        return QStringLiteral("%1: 无法使用参数文件：%2").arg(options->parameterFile, file.error);
+    Transformation t;
+    if (const QString problem = transformationOf(*options, file, &t); !problem.isEmpty())
         return problem;
-    how->direction = options.reverse ? TransformDirection::Backward : TransformDirection::Forward;
-    how->heights = options.given.count(HeightsOption) ? options.heights : t->heights;
+    job.transformation = std::make_shared<const Transformation>(t);
+    job.transformationName = options->parameterFile.toStdString();
+    const bool joins = transformationTraits(t) & JoinsDatums;
+    job.datum = joins && inputForm(t) != PointInput::Xyz && job.reverse ? t.to : t.from;
+    const bool heightsGiven = options->given.count(HeightsOption) != 0;
+    job.heights = heightsGiven ? options->heights : t.heights;
     // Heights go with the models that move a point between ellipsoids, in 3D.
-    const bool heightsGiven = options.given.count(HeightsOption) || options.given.count(HeightSurfaceOption);
-    if (heightsGiven && !hasHeightChoice(*t))
-        return QStringLiteral("--heights 和 --height-surface 只用于 helmert-7 和 translation-3 的公里网或经纬度：%1 的高程按其模型")
-            .arg(QLatin1String(modelKey(t->model)));
-    if (options.heightSurfaceFile.isEmpty())
+    if ((heightsGiven || options->given.count(HeightSurfaceOption)) && !hasHeightChoice(t))
+        return jobProblemText(JobProblem::HeightsWithoutChoice, job);
+    if (options->heightSurfaceFile.isEmpty())
         return QString();
-    if (options.reverse)
-        return QStringLiteral("--height-surface 不能与 --reverse 同用：正常高换不回另一基准的大地高");
-    if (how->heights == HeightHandling::Keep)
+    if (job.heights == HeightHandling::Keep)
         return QStringLiteral("参数文件的高程是保持不变的正常高（heights: keep）：--height-surface 须与 --heights transformed 同用");
-    const ParameterFile surface = readParameterFile(options.heightSurfaceFile);
+    const ParameterFile surface = readParameterFile(options->heightSurfaceFile);
     if (!surface.ok)
-        return QStringLiteral("%1: 无法使用高程拟合参数文件：%2").arg(options.heightSurfaceFile, surface.error);
-    if (!modelInfo(surface.transformation.model).levelledHeight)
-        return QStringLiteral("%1: 不是高程拟合的参数文件（模型为 %2）")
-            .arg(options.heightSurfaceFile, QLatin1String(modelKey(surface.transformation.model)));
-    how->heightSurface = std::make_shared<const PreparedTransformation>(surface.transformation);
+        return QStringLiteral("%1: 无法使用高程拟合参数文件：%2").arg(options->heightSurfaceFile, surface.error);
+    job.heightSurface = std::make_shared<const Transformation>(surface.transformation);
+    job.heightSurfaceName = options->heightSurfaceFile.toStdString();
     return QString();
+}
+
+}  // namespace
+
+QString prepareJob(CliOptions *options)
+{
+    if (options->mode == CliMode::Transform) {
+        if (const QString problem = prepareTransformation(options); !problem.isEmpty())
+            return problem;
+    }
+    if (options->mode == CliMode::Batch)
+        options->job.classic = true;
+    const JobProblem problem = jobProblem(options->job);
+    return problem == JobProblem::None ? QString() : jobProblemText(problem, options->job);
 }

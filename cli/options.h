@@ -4,7 +4,7 @@
 #include "fitcommand.h"
 
 #include "lists/commonpoints.h"
-#include "lists/datumlines.h"
+#include "lists/pointlines.h"
 #include "textio/gridfile.h"
 #include "textio/transformfile.h"
 
@@ -18,14 +18,14 @@
 
 enum class CliMode {
     Batch,      // the batch page's lines
-    Datum,      // --datum, either direction
+    Datum,      // --datum, either direction, and zone change
     Web,        // --web FROM:TO
     Fit,        // --fit MODEL
-    Transform,  // --transform PARAMS.json
+    Transform,  // --transform PARAMS.json, and a zone change after it
 };
 
-// What the command line gave, as given. The values have been read and checked one by
-// one; validate checks how they go together and sets what follows from them.
+// What the command line gave. The values have been read and checked one by one; validate
+// checks how they go together and fills in the job, prepareJob reads the files it names.
 struct CliOptions {
     CliMode mode = CliMode::Batch;  // set by validate
     QString outputName;             // -o; "-" and empty: standard output
@@ -35,8 +35,9 @@ struct CliOptions {
     // Every option given (its code), for the checks of what goes with what.
     std::set<int> given;
 
-    // The datum modes and the web maps; validate sets the grid.
-    DatumLineOptions datum;
+    // The job, the same options the window fills: the datum, the direction, the zones,
+    // the angles and what the lines get beside their results; validate sets the grids.
+    JobOptions job;
     int zone = 0;  // --zone
     LocalGridDefinition local;
     SavedGrid grid;       // --grid: the input's grid, and its datum
@@ -46,8 +47,8 @@ struct CliOptions {
 
     // Transformations.
     FitCommand fit;
-    QString parameterFile;  // --transform
-    bool reverse = false;   // --reverse: the target side's points moved back to the source
+    RotationConvention convention = RotationConvention::CoordinateFrame;  // --convention
+    QString parameterFile;      // --transform
     HeightHandling heights = HeightHandling::Transformed;  // --heights
     QString heightSurfaceFile;  // --height-surface: a height surface's parameters after --transform
     PointInput input = PointInput::Grid;
@@ -75,18 +76,19 @@ struct ParsedArguments {
 // problem.
 ParsedArguments parseArguments(int argc, char *const argv[]);
 
-// Checks how the options go together, and sets the mode and the datum lines' grid:
-// the refusal in Chinese, or empty when they serve.
+// Checks how the options go together, and sets the mode and the job's grids: the
+// refusal in Chinese, or empty when they serve.
 QString validate(CliOptions *options);
 
 // The transformation --transform applies: the file's, with what the command line says
 // of its systems, which must agree with what the file says. The refusal, or empty.
 QString transformationOf(const CliOptions &options, const ParameterFile &file, Transformation *t);
 
-// What --transform runs: the parameter file's transformation (as transformationOf gives
-// it) and how lines are moved: --reverse, --heights and a --height-surface file, read
-// and checked against it. The refusal (naming the file), or empty.
-QString transformRunOf(const CliOptions &options, Transformation *t, TransformLineOptions *how);
+// The job --transform runs: the parameter file's transformation (as transformationOf
+// gives it), --reverse, --heights and a --height-surface file, read and checked against
+// it; then, for every mode that converts lines, the job as the library checks it
+// (jobProblem). The refusal (naming the file), or empty.
+QString prepareJob(CliOptions *options);
 
 // --help's text.
 std::string usageText();

@@ -26,7 +26,7 @@ void exercise(const SurveyRead &read)
             __builtin_trap();
     }
     for (Direction direction : {Direction::GridToGeographic, Direction::GeographicToGrid}) {
-        SurveyOptions options;
+        JobOptions options;
         options.direction = direction;
         std::vector<RowResult> results;
         for (int row = 0; row < table.rowCount() && row < 200; ++row)

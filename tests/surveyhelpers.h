@@ -26,7 +26,7 @@ inline SurveyTable readOk(const QString &path)
     return read.table;
 }
 
-inline std::vector<RowResult> convertAll(const SurveyTable &table, const SurveyOptions &options)
+inline std::vector<RowResult> convertAll(const SurveyTable &table, const JobOptions &options)
 {
     std::vector<RowResult> results;
     for (int row = 0; row < table.rowCount(); ++row)
@@ -34,9 +34,9 @@ inline std::vector<RowResult> convertAll(const SurveyTable &table, const SurveyO
     return results;
 }
 
-inline SurveyOptions cgcs(Direction direction = Direction::GridToGeographic)
+inline JobOptions cgcs(Direction direction = Direction::GridToGeographic)
 {
-    SurveyOptions options;
+    JobOptions options;
     options.datum = Datum::Cgcs2000;
     options.direction = direction;
     return options;

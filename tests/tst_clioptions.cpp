@@ -140,7 +140,7 @@ void TestCliOptions::localGridResolved()
                     "--reference-latitude", "31.2", "--false-easting", "50000", "--false-northing", "-3000000"},
                    &options),
              QString());
-    const GridSystem &grid = options.datum.grid;
+    const GridSystem grid = gridOf(options.job);
     QVERIFY(grid.isLocal);
     QCOMPARE(grid.local.centralMeridian, 120.5);
     QCOMPARE(grid.local.scale, scaleForProjectionHeight(Datum::Xian1980, 45, 31.2));
@@ -155,7 +155,7 @@ void TestCliOptions::numbersReadTheSameInEveryLocale()
     const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
     CliOptions options;
     QCOMPARE(check({"--datum", "cgcs2000", "--central-meridian", "120", "--scale", "1.0001"}, &options), QString());
-    QCOMPARE(options.datum.grid.local.scale, 1.0001);
+    QCOMPARE(gridOf(options.job).local.scale, 1.0001);
     QVERIFY(!check({"--datum", "cgcs2000", "--central-meridian", "120", "--scale", "1,0001"}).isEmpty());
     std::setlocale(LC_NUMERIC, before.constData());
     if (!german)

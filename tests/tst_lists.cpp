@@ -147,8 +147,8 @@ private slots:
     void parseGridLine();
     void convertListLines();
     void batchLinesEqualSingleConversions();
-    void splitCoordinateLine_data();
-    void splitCoordinateLine();
+    void pointLines_data();
+    void pointLines();
     void datumLines_data();
     void datumLines();
     void resultFileName();
@@ -490,41 +490,48 @@ void TestLists::batchLinesEqualSingleConversions()
     }
 }
 
-void TestLists::splitCoordinateLine_data()
+// The one grammar of the line modes, "[name] first second [third] [rest]".
+void TestLists::pointLines_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::addColumn<QString>("rest");
     const int ok = int(PointError::None);
-    QTest::newRow("white space") << "120.5 33.2" << ok << "120.5" << "33.2" << "";
-    QTest::newRow("tabs and a name") << "\t120.5\t33.2\tP1 12.5" << ok << "120.5" << "33.2" << "\tP1 12.5";
-    QTest::newRow("one comma") << "120.5,33.2" << ok << "120.5" << "33.2" << "";
-    QTest::newRow("comma and space") << "120.5, 33.2" << ok << "120.5" << "33.2" << "";
-    QTest::newRow("space, comma, space") << "120.5 , 33.2" << ok << "120.5" << "33.2" << "";
-    QTest::newRow("commas throughout") << "120.5,33.2,P1,12.5" << ok << "120.5" << "33.2" << ",P1,12.5";
-    QTest::newRow("rest after a comma") << "120.5 33.2, P1" << ok << "120.5" << "33.2" << ", P1";
-    QTest::newRow("full-width") << "１２０．５，３３．２" << ok << "１２０．５" << "３３．２" << "";
-    QTest::newRow("ideographic space") << "120.5\u300033.2" << ok << "120.5" << "33.2" << "";
-    QTest::newRow("decimal commas") << "120,5 33,2" << int(PointError::DecimalComma) << "" << "" << "";
-    QTest::newRow("one field") << "120.5" << int(PointError::NoSecondField) << "" << "" << "";
-    QTest::newRow("empty") << "  " << int(PointError::Empty) << "" << "" << "";
+    QTest::newRow("white space") << "120.5 33.2" << ok << "" << "120.5" << "33.2" << "";
+    QTest::newRow("tabs and a name after") << "\t120.5\t33.2\tP1 12.5" << ok << "" << "120.5" << "33.2" << "\tP1 12.5";
+    QTest::newRow("a name first, a height") << "P1 120.5 33.2 12.5 JD" << ok << "P1" << "120.5" << "33.2" << " 12.5 JD";
+    QTest::newRow("one comma") << "120.5,33.2" << ok << "" << "120.5" << "33.2" << "";
+    QTest::newRow("comma and space") << "120.5, 33.2" << ok << "" << "120.5" << "33.2" << "";
+    QTest::newRow("space, comma, space") << "120.5 , 33.2" << ok << "" << "120.5" << "33.2" << "";
+    QTest::newRow("commas throughout") << "120.5,33.2,P1,12.5" << ok << "" << "120.5" << "33.2" << ",P1,12.5";
+    QTest::newRow("rest after a comma") << "120.5 33.2, P1" << ok << "" << "120.5" << "33.2" << ", P1";
+    QTest::newRow("full-width") << "１２０．５，３３．２" << ok << "" << "１２０．５" << "３３．２" << "";
+    QTest::newRow("ideographic space") << "120.5\u300033.2" << ok << "" << "120.5" << "33.2" << "";
+    QTest::newRow("decimal commas") << "120,5 33,2" << int(PointError::DecimalComma) << "" << "" << "" << "";
+    QTest::newRow("one field") << "120.5" << int(PointError::TooFewNumbers) << "" << "" << "" << "";
+    QTest::newRow("a typo, not a name") << "4053918a 3677506" << int(PointError::FirstNotNumber) << "" << "" << "" << "";
+    QTest::newRow("too large, not a name") << "1e400 3677506" << int(PointError::NotFinite) << "" << "" << "" << "";
+    QTest::newRow("empty") << "  " << int(PointError::Empty) << "" << "" << "" << "";
 }
 
-void TestLists::splitCoordinateLine()
+void TestLists::pointLines()
 {
     QFETCH(QString, line);
     QFETCH(int, error);
+    QFETCH(QString, name);
     QFETCH(QString, first);
     QFETCH(QString, second);
     QFETCH(QString, rest);
-    const CoordinateFields fields = ::splitCoordinateLine(line);
-    QCOMPARE(int(fields.error), error);
-    if (fields.error == PointError::None) {
-        QCOMPARE(fields.first.toString(), first);
-        QCOMPARE(fields.second.toString(), second);
-        QCOMPARE(fields.rest.toString(), rest);
+    const PointLine point = readPointLine(line, 2, false, false, false, true);
+    QCOMPARE(int(point.error), error);
+    if (point.error == PointError::None) {
+        QCOMPARE(point.name.toString(), name);
+        QCOMPARE(point.written[0].toString(), first);
+        QCOMPARE(point.written[1].toString(), second);
+        QCOMPARE(point.afterTwo.toString(), rest);
     }
 }
 
@@ -540,6 +547,10 @@ void TestLists::datumLines_data()
     const int ok = int(PointError::None);
     QTest::newRow("inverse, name kept") << false << 0 << false << "40539189 3677506 点1 12.5"
                                         << "120.420400481 33.222522558 点1 12.5" << ok << 0u;
+    QTest::newRow("inverse, a name first") << false << 0 << false << "P1 40539189 3677506 12.5"
+                                           << "P1 120.420400481 33.222522558 12.5" << ok << 0u;
+    QTest::newRow("a comment in place") << false << 0 << false << "  # 点表，CGCS2000" << "  # 点表，CGCS2000" << ok << 0u;
+    QTest::newRow("an empty line in place") << true << 0 << false << "" << "" << ok << 0u;
     QTest::newRow("inverse, decimals") << false << 0 << false << "40539189.5,3677506.25"
                                        << "120.420405855 33.222524794" << ok << 0u;
     QTest::newRow("inverse, unzoned with a zone") << false << 40 << true << "539189 3677506"
@@ -577,14 +588,14 @@ void TestLists::datumLines()
     QFETCH(QString, result);
     QFETCH(int, error);
     QFETCH(unsigned, notes);
-    DatumLineOptions options;
+    JobOptions options;
     options.datum = Datum::Cgcs2000;
-    options.forward = forward;
+    options.direction = forward ? Direction::GeographicToGrid : Direction::GridToGeographic;
     options.dms = dms;
-    options.grid.zone.fixedZone = zone;
+    options.zone.fixedZone = zone;
     ResultCollector collector(ResultCollector::Text);
     const ListLine input{line};
-    convertDatumLines(&input, 1, options, collector);
+    LineJob(options).convert(&input, 1, collector);
     QCOMPARE(collector.lineCount, 1);
     if (error == int(PointError::None)) {
         QCOMPARE(collector.text, result);

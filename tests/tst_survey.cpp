@@ -132,12 +132,12 @@ void TestSurvey::cellNumbers_data()
 // only when asked.
 void TestSurvey::formatsThatTakeTheResults()
 {
-    SurveyOptions beijing;
-    SurveyOptions cgcs2000 = cgcs();
-    SurveyOptions plane = cgcs();
+    JobOptions beijing;
+    JobOptions cgcs2000 = cgcs();
+    JobOptions plane = cgcs();
     Transformation t;
     t.model = TransformModel::Similarity4;
-    plane.transformation = std::make_shared<const PreparedTransformation>(t);
+    plane.transformation = std::make_shared<const Transformation>(t);
     QCOMPARE(int(formatFit(SurveyFormat::Kml, cgcs2000).kind), int(FormatFit::Fits));
     QCOMPARE(int(formatFit(SurveyFormat::GeoPackage, beijing).kind), int(FormatFit::Fits));
     QCOMPARE(int(formatFit(SurveyFormat::GeoJson, beijing).kind), int(FormatFit::Ask));
@@ -266,9 +266,9 @@ void TestSurvey::transformedBeyondTheEarth()
     QVERIFY(read.ok);
     Transformation t;
     t.model = TransformModel::HeightPlane;
-    t.height.coefficients[0] = 10.0;
-    SurveyOptions options = cgcs();
-    options.transformation = std::make_shared<const PreparedTransformation>(t);
+    t.surface().coefficients[0] = 10.0;
+    JobOptions options = cgcs();
+    options.transformation = std::make_shared<const Transformation>(t);
     const std::vector<RowResult> results = convertAll(read.table, options);
     QVERIFY(!results[0].ok);
     QCOMPARE(noteText(results[0].error, results[0].notes), QStringLiteral("超出范围"));
@@ -543,7 +543,7 @@ void TestSurvey::geoPackageCrs()
 {
     const SurveyTable table = readOk(dataDir + "points.csv");
     for (Datum datum : allDatums) {
-        SurveyOptions options = cgcs();
+        JobOptions options = cgcs();
         options.datum = datum;
         const std::vector<RowResult> results = convertAll(table, options);
         const QString path = dir.filePath(QStringLiteral("crs-%1.gpkg").arg(datumKey(datum)));
@@ -569,7 +569,7 @@ void TestSurvey::localGridTable()
 {
     const SurveyRead read = readSurveyText("点号,经度,纬度,H\nA,120.4,31.1,40\nB,120.6,31.3,50\nC,abc,31,0\n", {});
     QVERIFY(read.ok);
-    SurveyOptions options = cgcs(Direction::GeographicToGrid);
+    JobOptions options = cgcs(Direction::GeographicToGrid);
     options.localGrid = true;
     options.local = LocalGrid{120.5, 1.0, 50000, -3000000};
     options.projectionHeight = 45;
@@ -606,7 +606,7 @@ void TestSurvey::localGridTable()
 void TestSurvey::webMapColumnsAndInput()
 {
     const SurveyRead read = readSurveyText("点号,经度,纬度\nA,116.404,39.915\n", {});
-    SurveyOptions options = cgcs(Direction::GeographicToGrid);
+    JobOptions options = cgcs(Direction::GeographicToGrid);
     options.webColumns = WebSystem::Bd09;
     const std::vector<RowResult> results = convertAll(read.table, options);
     const QStringList headers = resultHeaders(options);
@@ -625,7 +625,7 @@ void TestSurvey::webMapColumnsAndInput()
 
     // The same point picked on Baidu's map: the grid of the CGCS2000 point.
     const SurveyRead picked = readSurveyText("点号,经度,纬度\nA,116.41662724378733,39.922699552216216\n", {});
-    SurveyOptions fromBaidu = cgcs(Direction::GeographicToGrid);
+    JobOptions fromBaidu = cgcs(Direction::GeographicToGrid);
     fromBaidu.webInput = WebSystem::Bd09;
     const RowResult grid = convertAll(picked.table, fromBaidu)[0];
     QVERIFY(grid.ok);
@@ -633,7 +633,7 @@ void TestSurvey::webMapColumnsAndInput()
     QVERIFY(std::fabs(grid.lon - 116.404) < 1e-9);
 
     // Not on the other datums: there the columns would be meaningless.
-    SurveyOptions beijing = options;
+    JobOptions beijing = options;
     beijing.datum = Datum::Beijing1954;
     QCOMPARE(resultHeaders(beijing).size(), 4);
 }
@@ -695,7 +695,7 @@ void TestSurvey::eastingsWithoutZone()
 {
     const SurveyRead read = readSurveyText("点号,X,Y,H\nU1,3677506,539189,12.5\nU2,3677506,39539189,1\n", {});
     QVERIFY(read.ok);
-    SurveyOptions options = cgcs();
+    JobOptions options = cgcs();
     options.zone.fixedZone = 40;
     const std::vector<RowResult> results = convertAll(read.table, options);
     QVERIFY(results[0].ok && results[0].point.zone.number == 40);
@@ -753,7 +753,7 @@ void TestSurvey::dxfAsCadShowsIt()
 void TestSurvey::valuesWrittenAsRead()
 {
     const SurveyTable table = readOk(dataDir + "headers.xls");
-    SurveyOptions options = cgcs();
+    JobOptions options = cgcs();
     options.decimals.degrees = 6;
     const std::vector<RowResult> results = convertAll(table, options);
     const SurveyOutput output{&table, &results, options};

@@ -695,7 +695,7 @@ void TestSurveyPage::transformsWithAParameterFile()
     Transformation t;
     t.from = Datum::Beijing1954;
     t.to = Datum::Cgcs2000;
-    t.helmert = HelmertParameters{31.4, -144.3, -74.8, 0, 0, 0.814, -0.38, RotationConvention::PositionVector, true};
+    t.helmert() = HelmertParameters{31.4, -144.3, -74.8, 0, 0, 0.814, -0.38, RotationConvention::PositionVector, true};
     const TransformedPoint moved = applyTransformation(t, 40510368.281, 3648349.900, 34.482);
     QCOMPARE(result(0, 0), QString::number(moved.second, 'f', 3));
     QCOMPARE(result(0, 1), QString::number(moved.first, 'f', 3));

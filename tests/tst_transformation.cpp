@@ -5,7 +5,7 @@
 // added where the test says so. The exported pipelines run through PROJ itself.
 
 #include "adjustment/adjustment.h"
-#include "convertor/conversion.h"
+#include "convertor/job.h"
 #include "convertor/transformation.h"
 
 #include <QtTest>
@@ -16,6 +16,18 @@
 #include <cmath>
 #include <limits>
 #include <random>
+
+namespace {
+
+// What a model's results are, as its operations say.
+unsigned traitsOf(TransformModel model)
+{
+    Transformation t;
+    t.model = model;
+    return transformationTraits(t);
+}
+
+}  // namespace
 
 namespace {
 
@@ -188,10 +200,10 @@ void TestTransformation::appliesPublishedExamples()
     // Through the conversion every mode runs.
     Transformation t;
     t.input = PointInput::Xyz;
-    t.helmert = p;
-    ConversionRequest request;
-    request.transformation = std::make_shared<const PreparedTransformation>(t);
-    const PointResult moved = convert(request, in[0], in[1], in[2]);
+    t.helmert() = p;
+    JobOptions job;
+    job.transformation = std::make_shared<const Transformation>(t);
+    const PointResult moved = Job(job).convert(in[0], in[1], in[2]);
     QCOMPARE(moved.error, PointError::None);
     const Geocentric out = moved.geocentric;
     QVERIFY2(std::fabs(out.x - expected[0]) <= tolerance, qPrintable(QString::number(out.x - expected[0])));
@@ -235,10 +247,10 @@ void TestTransformation::similarityAsEpsgWritesIt()
     QFETCH(double, tolerance);
     Transformation t;
     t.model = TransformModel::Similarity4;
-    t.similarity = SimilarityParameters{dx, dy, ppm, theta};
-    ConversionRequest request;
-    request.transformation = std::make_shared<const PreparedTransformation>(t);
-    const PointResult out = convert(request, e, n, 12.5);
+    t.similarity() = SimilarityParameters{dx, dy, ppm, theta};
+    JobOptions job;
+    job.transformation = std::make_shared<const Transformation>(t);
+    const PointResult out = Job(job).convert(e, n, 12.5);
     QCOMPARE(out.error, PointError::None);
     QVERIFY2(std::fabs(out.easting - e2) <= tolerance, qPrintable(QString::number(out.easting - e2)));
     QVERIFY2(std::fabs(out.northing - n2) <= tolerance, qPrintable(QString::number(out.northing - n2)));
@@ -304,11 +316,11 @@ void TestTransformation::fitReproducesPublishedParameters()
     FitOptions options;
     options.model.model = TransformModel::Helmert7;
     options.model.input = PointInput::Xyz;
-    options.model.helmert.convention = published.convention;
-    options.model.helmert.exact = exact;
+    options.model.helmert().convention = published.convention;
+    options.model.helmert().exact = exact;
     const FitReport report = fitTransformation(commonPoints(from, to), options);
     QCOMPARE(report.error, PointError::None);
-    const HelmertParameters &fitted = report.transformation.helmert;
+    const HelmertParameters &fitted = report.transformation.helmert();
     const double mm = 0.001, arcsec = 0.0005;
     QVERIFY2(std::fabs(fitted.tx - tx) < mm && std::fabs(fitted.ty - ty) < mm && std::fabs(fitted.tz - tz) < mm,
              qPrintable(QStringLiteral("%1 %2 %3").arg(fitted.tx - tx).arg(fitted.ty - ty).arg(fitted.tz - tz)));
@@ -363,7 +375,7 @@ Transformation gridModel()
     t.from = Datum::Beijing1954;
     t.to = Datum::Cgcs2000;
     t.grid = nationalGrid();
-    t.helmert.convention = RotationConvention::PositionVector;
+    t.helmert().convention = RotationConvention::PositionVector;
     return t;
 }
 
@@ -399,7 +411,7 @@ void TestTransformation::manyBlundersAsIfRefittedEachTime()
     QFETCH(int, model);
     const TransformModel kind = TransformModel(model);
     std::vector<CommonPoint> truth;
-    if (modelInfo(kind).joinsDatums) {
+    if ((traitsOf(kind) & JoinsDatums)) {
         truth = gridPoints(60000, 8, kind == TransformModel::Translation3 ? shiftOnly() : epsg15920());
     } else {
         for (int i = 0; i < 64; ++i) {
@@ -429,7 +441,7 @@ void TestTransformation::manyBlundersAsIfRefittedEachTime()
         for (std::size_t k = 0; k < std::size(blunders); ++k)
             points[blunders[k]].target[k % (kind == TransformModel::HeightQuadratic ? 1 : 2)] += 0.6 + 0.3 * k;
         FitOptions options;
-        options.model = modelInfo(kind).joinsDatums ? gridModel() : Transformation();
+        options.model = (traitsOf(kind) & JoinsDatums) ? gridModel() : Transformation();
         options.model.model = kind;
         options.alpha = 1e-6;
         int steps = 0;
@@ -474,7 +486,7 @@ void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits()
     QFETCH(int, model);
     const TransformModel kind = TransformModel(model);
     std::vector<CommonPoint> truth;
-    if (modelInfo(kind).joinsDatums) {
+    if ((traitsOf(kind) & JoinsDatums)) {
         truth = gridPoints(60000, 5, kind == TransformModel::Translation3 ? shiftOnly() : epsg15920());
     } else {
         for (int i = 0; i < 25; ++i) {
@@ -488,7 +500,7 @@ void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits()
         }
     }
     FitOptions options;
-    options.model = modelInfo(kind).joinsDatums ? gridModel() : Transformation();
+    options.model = (traitsOf(kind) & JoinsDatums) ? gridModel() : Transformation();
     options.model.model = kind;
     const ModelInfo &info = modelInfo(kind);
     std::vector<std::vector<double>> values(std::size_t(info.parameters));
@@ -644,10 +656,10 @@ void TestTransformation::pipelineAgreesWithTheTransformation()
     Transformation t = gridModel();
     t.input = PointInput(input);
     t.model = TransformModel(model);
-    t.helmert = HelmertParameters{565.04, 49.91, 465.84, 1.9848, -1.7439, 9.0587, 4.0772,
+    t.helmert() = HelmertParameters{565.04, 49.91, 465.84, 1.9848, -1.7439, 9.0587, 4.0772,
                                   positionVector ? RotationConvention::PositionVector : RotationConvention::CoordinateFrame,
                                   exact};
-    t.similarity = SimilarityParameters{-129.549, -208.185, 1.5504, 1.56504};
+    t.similarity() = SimilarityParameters{-129.549, -208.185, 1.5504, 1.56504};
     t.grid.zone.fixedZone = fixedZone;
     if (local)
         t.grid = localGrid(LocalGrid{120.5, 1.0000071, 60000, -3000000});
@@ -701,7 +713,7 @@ void TestTransformation::similarityKeepsZonedEastingsExact()
         from.push_back({40530000.0 + (i % 4) * 2500.0 + 13.0 * i, 3670000.0 + (i / 4) * 2500.0, 0.0});
         Transformation t;
         t.model = TransformModel::Similarity4;
-        t.similarity = truth;
+        t.similarity() = truth;
         const TransformedPoint moved = applyTransformation(t, from.back().x, from.back().y, 0.0);
         to.push_back({moved.first, moved.second, 0.0});
     }
@@ -709,7 +721,7 @@ void TestTransformation::similarityKeepsZonedEastingsExact()
     options.model.model = TransformModel::Similarity4;
     const FitReport report = fitTransformation(commonPoints(from, to), options);
     QCOMPARE(report.error, PointError::None);
-    const SimilarityParameters &p = report.transformation.similarity;
+    const SimilarityParameters &p = report.transformation.similarity();
     QVERIFY2(std::fabs(p.dx - truth.dx) < 1e-3 && std::fabs(p.dy - truth.dy) < 1e-3,
              qPrintable(QStringLiteral("%1 %2").arg(p.dx - truth.dx).arg(p.dy - truth.dy)));
     QVERIFY(std::fabs(p.scalePpm - truth.scalePpm) < 1e-6 && std::fabs(p.rotation - truth.rotation) < 1e-6);
@@ -854,7 +866,7 @@ void TestTransformation::notesPointsBeyondTheFitArea()
     QCOMPARE(report.error, PointError::None);
     const Transformation &t = report.transformation;
     QVERIFY2(t.area.size() >= 4 && t.area.size() <= 16, qPrintable(QString::number(t.area.size())));
-    const PreparedTransformation forward(t), backward(t, TransformDirection::Backward);
+    const Pipeline forward = transformationPipeline(t), backward = transformationPipeline(t, TransformDirection::Backward);
     struct Case {
         double e, n;
         bool beyond;
@@ -866,10 +878,10 @@ void TestTransformation::notesPointsBeyondTheFitArea()
         {40539189.0, 3677506.0 - 200000, true},
     };
     for (const Case &c : cases) {
-        const TransformedPoint there = forward.apply(c.e, c.n, 20.0);
+        const TransformedPoint there = applyTransformation(forward, t, c.e, c.n, 20.0);
         QCOMPARE(there.error, PointError::None);
         QCOMPARE(bool(there.notes & BeyondFitArea), c.beyond);
-        const TransformedPoint back = backward.apply(there.first, there.second, there.third);
+        const TransformedPoint back = applyTransformation(backward, t, there.first, there.second, there.third);
         QCOMPARE(bool(back.notes & BeyondFitArea), c.beyond);
     }
     // Without an area (a file written by hand) nothing is noted.
@@ -909,19 +921,25 @@ void TestTransformation::modelTableHoldsTogether()
         QCOMPARE(int(info.model), index++);
         TransformModel back = TransformModel::Helmert7;
         QVERIFY(modelFromKey(info.key, &back) && back == info.model);
-        if (info.levelledHeight)
+        const unsigned traits = traitsOf(info.model);
+        const bool levelled = traits & LevelledHeight, plane = traits & Placeless;
+        if (levelled)
             QCOMPARE(info.minimumPoints, (3 * info.parameters + 1) / 2);
-        QCOMPARE(info.targetNumbers, info.levelledHeight ? 1 : info.planeOnly ? 2 : 3);
-        // What a point of the model comes out as, through the conversion every mode runs.
+        QCOMPARE(info.targetNumbers, levelled ? 1 : plane ? 2 : 3);
+        QCOMPARE(info.sourceNumbers, plane ? 2 : 3);
+        // What a point of the model comes out as, through the job every mode runs, whose
+        // steps chain.
         Transformation t;
         t.model = info.model;
-        ConversionRequest request;
-        request.from = gridOn(Datum::Beijing1954, nationalGrid());
-        request.transformation = std::make_shared<const PreparedTransformation>(t);
-        const PointResult moved = convert(request, 40539189.0, 3677506.0, 12.0);
+        JobOptions job;
+        job.transformation = std::make_shared<const Transformation>(t);
+        const Job made(job);
+        QVERIFY(made.pipeline().formsChain());
+        QVERIFY(made.pipeline().inverted().formsChain());
+        const PointResult moved = made.convert(40539189.0, 3677506.0, 12.0);
         QCOMPARE(moved.error, PointError::None);
-        QCOMPARE(moved.hasHeight, !info.planeOnly);
-        QCOMPARE(moved.lat != 0.0, !info.planeOnly);
+        QCOMPARE(moved.hasHeight, !plane);
+        QCOMPARE(moved.lat != 0.0, !plane);
     }
     TransformModel unknown = TransformModel::Similarity4;
     QVERIFY(!modelFromKey("helmert-6", &unknown) && unknown == TransformModel::Similarity4);
@@ -958,7 +976,7 @@ void TestTransformation::boundsOfParametersAndResults()
 
     Transformation plane;
     plane.model = TransformModel::Similarity4;
-    plane.similarity.scalePpm = 100;
+    plane.similarity().scalePpm = 100;
     QCOMPARE(applyTransformation(plane, 1e14, 3677506.0, 0.0).error, PointError::BeyondEarth);
     QCOMPARE(applyTransformation(plane, 1e300, 1e300, 0.0).error, PointError::BeyondEarth);
     QCOMPARE(applyTransformation(plane, 40539189.0, 3677506.0, 0.0).error, PointError::None);

@@ -10,7 +10,7 @@
 #include "lists/listfile.h"
 #include "textio/transformfile.h"
 #include "ui/mainwindow.h"
-#include "convertor/conversion.h"
+#include "convertor/job.h"
 #include "ui/residualplot.h"
 #include "ui/surveymodel.h"
 #include "ui/surveypage.h"
@@ -62,7 +62,7 @@ Transformation beijingToCgcs2000()
     t.input = PointInput::Grid;
     t.from = Datum::Beijing1954;
     t.to = Datum::Cgcs2000;
-    t.helmert.convention = RotationConvention::PositionVector;
+    t.helmert().convention = RotationConvention::PositionVector;
     return t;
 }
 
@@ -167,7 +167,7 @@ void TestTransformPage::fitGivesTheCommandLinesNumbers()
     FitOptions options;
     options.model = beijingToCgcs2000();
     const FitReport cli = fitTransformation(commandLinePoints(blunderFile, options.model), options);
-    const HelmertParameters &p = page()->transformation().helmert, &q = cli.transformation.helmert;
+    const HelmertParameters &p = page()->transformation().helmert(), &q = cli.transformation.helmert();
     QCOMPARE(p.tx, q.tx);
     QCOMPARE(p.ty, q.ty);
     QCOMPARE(p.tz, q.tz);
@@ -271,7 +271,7 @@ void TestTransformPage::pastedHeadersNameEachSide()
     FitOptions options;
     options.model = beijingToCgcs2000();
     const FitReport cli = fitTransformation(commandLinePoints(blunderFile, options.model), options);
-    QCOMPARE(page()->transformation().helmert.tx, cli.transformation.helmert.tx);
+    QCOMPARE(page()->transformation().helmert().tx, cli.transformation.helmert().tx);
     // The headers show the file's names beside the roles taken.
     QCOMPARE(page()->commonPoints()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("源X（北）（X54）"));
 }
@@ -289,7 +289,7 @@ void TestTransformPage::parameterFilesSavedAndLoaded()
     click("saveParamsBtn");
     const ParameterFile saved = readParameterFile(path);
     QVERIFY2(saved.ok, qPrintable(saved.error));
-    QCOMPARE(saved.transformation.helmert.rz, page()->transformation().helmert.rz);
+    QCOMPARE(saved.transformation.helmert().rz, page()->transformation().helmert().rz);
     QCOMPARE(saved.transformation.heights, HeightHandling::Keep);
 
     // A fresh window takes the file's systems and parameters.
@@ -305,7 +305,7 @@ void TestTransformPage::parameterFilesSavedAndLoaded()
     QCOMPARE(widget<QComboBox>("toDatumComboBox")->currentIndex(), 2);
     QCOMPARE(widget<QComboBox>("conventionComboBox")->currentIndex(), 1);
     QCOMPARE(widget<QTableWidget>("paramsTable")->item(5, 1)->text(),
-             QString::number(saved.transformation.helmert.rz, 'f', 6));
+             QString::number(saved.transformation.helmert().rz, 'f', 6));
     QVERIFY(widget<QLabel>("accuracyLabel")->text().contains("params.json"));
 }
 
@@ -352,10 +352,9 @@ void TestTransformPage::fittedParametersServeTheSurveyPage()
     click("convertPointsBtn");
     SurveyModel *points = survey->model();
     QCOMPARE(int(points->results().size()), 1);
-    ConversionRequest request;
-    request.from = gridOn(Datum::Beijing1954, nationalGrid());
-    request.transformation = std::make_shared<const PreparedTransformation>(page()->transformation());
-    const PointResult moved = convert(request, 40510368.281, 3648349.900, 34.482);
+    JobOptions job;
+    job.transformation = std::make_shared<const Transformation>(page()->transformation());
+    const PointResult moved = Job(job).convert(40510368.281, 3648349.900, 34.482);
     const auto resultCell = [&](int r) { return points->index(0, points->resultColumn() + r).data().toString(); };
     QCOMPARE(resultCell(0), QString::number(moved.northing, 'f', 3));
     QCOMPARE(resultCell(1), QString::number(moved.easting, 'f', 3));
@@ -369,8 +368,8 @@ void TestTransformPage::fittedParametersServeTheSurveyPage()
     widget<QTabWidget>("tabWidget")->setCurrentWidget(page());
     ResidualsModel *residuals = page()->residuals();
     QVERIFY(residuals->setData(residuals->index(4, residuals->useColumn()), Qt::Checked, Qt::CheckStateRole));
-    request.transformation = std::make_shared<const PreparedTransformation>(page()->transformation());
-    const PointResult again = convert(request, 40510368.281, 3648349.900, 34.482);
+    job.transformation = std::make_shared<const Transformation>(page()->transformation());
+    const PointResult again = Job(job).convert(40510368.281, 3648349.900, 34.482);
     QVERIFY(std::fabs(again.northing - before) > 1e-4);
     click("convertPointsBtn");
     QCOMPARE(resultCell(0), QString::number(again.northing, 'f', 3));
@@ -404,9 +403,9 @@ void TestTransformPage::numberedPointsAsTheCommandLineReadsThem()
     QCOMPARE(lines.front().name, std::string("101"));
     const FitReport cli = fitTransformation(lines, options);
     QCOMPARE(page()->residuals()->report().points.size(), cli.points.size());
-    QCOMPARE(page()->transformation().helmert.tx, cli.transformation.helmert.tx);
-    QCOMPARE(page()->transformation().helmert.rz, cli.transformation.helmert.rz);
-    QCOMPARE(page()->transformation().helmert.scalePpm, cli.transformation.helmert.scalePpm);
+    QCOMPARE(page()->transformation().helmert().tx, cli.transformation.helmert().tx);
+    QCOMPARE(page()->transformation().helmert().rz, cli.transformation.helmert().rz);
+    QCOMPARE(page()->transformation().helmert().scalePpm, cli.transformation.helmert().scalePpm);
 }
 
 // A model added as a row of the model table works on the page with nothing of its own:

@@ -1,6 +1,5 @@
 #include "adjustment.h"
 
-#include "convertor/conversion.h"
 
 #include <Eigen/Dense>
 #include <Eigen/Geometry>
@@ -341,7 +340,7 @@ public:
 
     void store(Transformation *out) const override
     {
-        HelmertParameters &p = out->helmert;
+        HelmertParameters &p = out->helmert();
         p = withAngles(angles);
         p.scalePpm = mu * 1e6;
         const Vector3d shift = ct + t - (1 + mu) * rotation(angles) * cs;
@@ -470,10 +469,7 @@ public:
     Matrix3d jacobian(int) const { return Matrix3d::Identity(); }
     void store(Transformation *out) const override
     {
-        HelmertParameters &p = out->helmert;
-        const RotationConvention convention = p.convention;
-        p = HelmertParameters();
-        p.convention = convention;
+        TranslationParameters &p = out->translation();
         const Vector3d shift = ct + t - cs;
         p.tx = shift.x();
         p.ty = shift.y();
@@ -537,7 +533,7 @@ public:
 
     void store(Transformation *out) const override
     {
-        SimilarityParameters &p = out->similarity;
+        SimilarityParameters &p = out->similarity();
         const double m = std::hypot(a, b);
         p.scalePpm = (m - 1) * 1e6;
         p.rotation = std::atan2(b, a) * arcSecondsPerRadian;
@@ -612,7 +608,7 @@ public:
 
     void store(Transformation *out) const override
     {
-        HeightSurface &s = out->height;
+        HeightSurface &s = out->surface();
         s = HeightSurface();
         s.originEasting = origin.x();
         s.originNorthing = origin.y();
@@ -649,7 +645,7 @@ PointError geocentricOf(const Transformation &t, Datum datum, const double in[3]
         *lat = y;
         break;
     case PointInput::Grid: {
-        const PointResult point = convert(between(gridOn(datum, t.grid), geographicOn(datum)), x, y);
+        const PointResult point = gridToGeographic(datum, t.grid, x, y);
         if (point.error != PointError::None)
             return point.error;
         *lon = point.lon;
@@ -718,7 +714,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     if (!info.choosesInput)
         t.input = PointInput::Grid;
     // The models that join datums are fitted on geocentric coordinates.
-    const bool geocentric = info.joinsDatums;
+    const bool geocentric = transformationTraits(t) & JoinsDatums;
     const int n = int(input.size());
     report.points.resize(input.size());
 
@@ -761,7 +757,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     std::unique_ptr<Model> model;
     HelmertModel *helmert = nullptr;
     if (t.model == TransformModel::Helmert7)
-        model.reset(helmert = new HelmertModel(frame, t.helmert));
+        model.reset(helmert = new HelmertModel(frame, t.helmert()));
     else if (t.model == TransformModel::Translation3)
         model.reset(new TranslationModel(frame));
     else if (t.model == TransformModel::Similarity4)

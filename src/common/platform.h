@@ -75,6 +75,10 @@ void waitReadable(int fd);
 // for its files; Windows sockets have no such limit, and a fixed number serves.
 long connectionLimit(long reserved);
 
+// How many processors this process may run on: those of its affinity mask (taskset,
+// cgroups' cpusets, a job object), at least one; what the command line's threads take.
+int usableCores();
+
 // Writes to a peer that has gone fail with an error, instead of ending the process.
 void ignoreBrokenPipes();
 

@@ -2,6 +2,7 @@
 
 #include "standardfiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -190,6 +191,20 @@ void waitReadable(int)
 {
     // Descriptors are never non-blocking here: a read that returned nothing is retried.
     Sleep(1);
+}
+
+int usableCores()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+        int count = 0;
+        for (; process != 0; process &= process - 1)
+            ++count;
+        return count;
+    }
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    return std::max<int>(1, int(info.dwNumberOfProcessors));
 }
 
 long connectionLimit(long)

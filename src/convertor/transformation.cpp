@@ -1,5 +1,7 @@
 #include "transformation.h"
 
+#include "operations.h"
+
 #include "common/numbertext.h"
 
 #include <GeographicLib/Geocentric.hpp>
@@ -64,151 +66,33 @@ const GeographicLib::Geocentric &geocentricOf(Datum datum)
 
 constexpr double degree = 3.141592653589793238462643383279502884 / 180;
 
-// The mean radius of the earth, R1 of GRS 80 (Moritz, Geodetic Reference System 1980,
-// 2000), m: the sphere an area of longitudes and latitudes is measured on.
-constexpr double meanEarthRadius = 6371008.8;
-
-// The distance from x, y to a convex polygon's corners in order (0 inside or on an
-// edge), to a segment for two corners, to a point for one.
-double outsideOf(const std::vector<AreaCorner> &ring, double x, double y)
-{
-    const std::size_t n = ring.size();
-    if (n == 0)
-        return 0.0;
-    if (n == 1)
-        return std::hypot(x - ring[0][0], y - ring[0][1]);
-    double nearest = HUGE_VAL;
-    bool inside = n >= 3;
-    int side = 0;
-    const std::size_t edges = n == 2 ? 1 : n;
-    for (std::size_t i = 0; i < edges; ++i) {
-        const AreaCorner &a = ring[i], &b = ring[(i + 1) % n];
-        const double ex = b[0] - a[0], ey = b[1] - a[1];
-        const double px = x - a[0], py = y - a[1];
-        const double cross = ex * py - ey * px;
-        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
-        if (s != 0) {
-            if (side == 0)
-                side = s;
-            else if (s != side)
-                inside = false;
-        }
-        const double length2 = ex * ex + ey * ey;
-        const double along = length2 > 0 ? std::clamp((px * ex + py * ey) / length2, 0.0, 1.0) : 0.0;
-        nearest = std::min(nearest, std::hypot(px - along * ex, py - along * ey));
-    }
-    return inside ? 0.0 : nearest;
-}
-
-double spanOf(const std::vector<AreaCorner> &ring)
-{
-    double span = 0.0;
-    for (std::size_t a = 0; a < ring.size(); ++a)
-        for (std::size_t b = a + 1; b < ring.size(); ++b)
-            span = std::max(span, std::hypot(ring[a][0] - ring[b][0], ring[a][1] - ring[b][1]));
-    return span;
-}
-
-// The corners on a plane, and the centre and cosine it was flattened with.
-struct FlatArea {
-    std::vector<AreaCorner> corners;
-    double lon = 0.0, lat = 0.0, cosine = 1.0;
-    AreaCorner at(double x, double y, bool geographic) const
-    {
-        if (!geographic)
-            return {x, y};
-        const double metres = meanEarthRadius * 3.141592653589793238462643383279502884 / 180.0;
-        return {(x - lon) * cosine * metres, (y - lat) * metres};
-    }
-};
-
-FlatArea flattened(const std::vector<AreaCorner> &area, bool geographic)
-{
-    FlatArea flat;
-    if (area.empty())
-        return flat;
-    if (geographic) {
-        for (const AreaCorner &c : area) {
-            flat.lon += c[0] / double(area.size());
-            flat.lat += c[1] / double(area.size());
-        }
-        flat.cosine = std::cos(flat.lat * 3.141592653589793238462643383279502884 / 180.0);
-    }
-    for (const AreaCorner &c : area)
-        flat.corners.push_back(flat.at(c[0], c[1], geographic));
-    return flat;
-}
-
-TransformedPoint failed(PointError error, unsigned notes = NoNote)
-{
-    TransformedPoint point;
-    point.error = error;
-    point.notes = notes;
-    return point;
-}
-
-std::string number(double value)
-{
-    return shortestDecimal(value);
-}
-
-std::string ellipsoidParameters(Datum datum)
-{
-    const Ellipsoid e = ellipsoidOf(datum);
-    return "+a=" + number(e.a) + " +rf=" + number(e.inverseFlattening);
-}
-
-std::string tmercStep(Datum datum, const GridSystem &grid, Zone zone, bool zoned)
-{
-    double meridian = 0, k = 1, x0 = 0, y0 = 0;
-    if (grid.isLocal) {
-        meridian = grid.local.centralMeridian;
-        k = grid.local.scale;
-        x0 = grid.local.falseEasting;
-        y0 = grid.local.falseNorthing;
-    } else {
-        meridian = centralMeridian(zone);
-        x0 = (zoned ? zone.number * double(zoneFactor) : 0.0) + zoneFalseEasting;
-    }
-    return "+proj=tmerc +lat_0=0 +lon_0=" + number(meridian) + " +k=" + number(k) + " +x_0=" + number(x0)
-           + " +y_0=" + number(y0) + " " + ellipsoidParameters(datum);
-}
-
-std::string helmertStep(const HelmertParameters &p)
-{
-    return "+proj=helmert +x=" + number(p.tx) + " +y=" + number(p.ty) + " +z=" + number(p.tz) + " +rx=" + number(p.rx)
-           + " +ry=" + number(p.ry) + " +rz=" + number(p.rz) + " +s=" + number(p.scalePpm) + " +convention="
-           + (p.convention == RotationConvention::CoordinateFrame ? "coordinate_frame" : "position_vector")
-           + (p.exact ? " +exact" : "");
-}
-
 // The models' fields, in the order of their files and reports.
 const ParameterField helmertFields[] = {
-    {"tx", -1, "tx", "ΔX (tx)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.tx; }},
-    {"ty", -1, "ty", "ΔY (ty)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.ty; }},
-    {"tz", -1, "tz", "ΔZ (tz)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.tz; }},
-    {"rx", -1, "rx", "εX (rx)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert.rx; }},
-    {"ry", -1, "ry", "εY (ry)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert.ry; }},
-    {"rz", -1, "rz", "εZ (rz)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert.rz; }},
+    {"tx", -1, "tx", "ΔX (tx)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert().tx; }},
+    {"ty", -1, "ty", "ΔY (ty)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert().ty; }},
+    {"tz", -1, "tz", "ΔZ (tz)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert().tz; }},
+    {"rx", -1, "rx", "εX (rx)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert().rx; }},
+    {"ry", -1, "ry", "εY (ry)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert().ry; }},
+    {"rz", -1, "rz", "εZ (rz)", "″", 6, maxFrameRotation, true, [](Transformation &t) -> double & { return t.helmert().rz; }},
     {"scale_ppm", -1, "s", "尺度 m", "ppm", 6, maxScalePpm, true,
-     [](Transformation &t) -> double & { return t.helmert.scalePpm; }},
+     [](Transformation &t) -> double & { return t.helmert().scalePpm; }},
 };
 const ParameterField similarityFields[] = {
-    {"dx", -1, "dx", "ΔX (dx)", "m", 4, maxPlaneShift, true, [](Transformation &t) -> double & { return t.similarity.dx; }},
-    {"dy", -1, "dy", "ΔY (dy)", "m", 4, maxPlaneShift, true, [](Transformation &t) -> double & { return t.similarity.dy; }},
+    {"dx", -1, "dx", "ΔX (dx)", "m", 4, maxPlaneShift, true, [](Transformation &t) -> double & { return t.similarity().dx; }},
+    {"dy", -1, "dy", "ΔY (dy)", "m", 4, maxPlaneShift, true, [](Transformation &t) -> double & { return t.similarity().dy; }},
     {"scale_ppm", -1, "s", "尺度 m", "ppm", 6, maxScalePpm, true,
-     [](Transformation &t) -> double & { return t.similarity.scalePpm; }},
+     [](Transformation &t) -> double & { return t.similarity().scalePpm; }},
     {"rotation", -1, "θ", "旋转 θ", "″", 6, maxPlaneRotation, true,
-     [](Transformation &t) -> double & { return t.similarity.rotation; }},
+     [](Transformation &t) -> double & { return t.similarity().rotation; }},
 };
 #define ORIGIN_FIELDS                                                                                                  \
     {"origin", 0, "E₀", "原点 Y（东）", "m", 3, maxSurfaceOrigin, false,                                               \
-     [](Transformation &t) -> double & { return t.height.originEasting; }},                                            \
+     [](Transformation &t) -> double & { return t.surface().originEasting; }},                                            \
         {"origin", 1, "N₀", "原点 X（北）", "m", 3, maxSurfaceOrigin, false,                                           \
-         [](Transformation &t) -> double & { return t.height.originNorthing; }}
+         [](Transformation &t) -> double & { return t.surface().originNorthing; }}
 #define COEFFICIENT(k, label, unit, bound)                                                                             \
     {"coefficients", k, "a" #k, label, unit, 9, bound, true,                                                           \
-     [](Transformation &t) -> double & { return t.height.coefficients[k]; }}
+     [](Transformation &t) -> double & { return t.surface().coefficients[k]; }}
 const ParameterField planeSurfaceFields[] = {
     ORIGIN_FIELDS,
     COEFFICIENT(0, "a0", "m", maxAnomaly),
@@ -227,23 +111,40 @@ const ParameterField quadraticSurfaceFields[] = {
 #undef COEFFICIENT
 #undef ORIGIN_FIELDS
 const ParameterField translationFields[] = {
-    {"tx", -1, "tx", "ΔX (tx)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.tx; }},
-    {"ty", -1, "ty", "ΔY (ty)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.ty; }},
-    {"tz", -1, "tz", "ΔZ (tz)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.helmert.tz; }},
+    {"tx", -1, "tx", "ΔX (tx)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.translation().tx; }},
+    {"ty", -1, "ty", "ΔY (ty)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.translation().ty; }},
+    {"tz", -1, "tz", "ΔZ (tz)", "m", 4, maxTranslation, true, [](Transformation &t) -> double & { return t.translation().tz; }},
 };
 
-// X' = T + s R X on geocentric coordinates, the points given as X Y Z, longitude and
-// latitude, or grid coordinates on the datums' ellipsoids.
+// The Helmert models: through the geocentric frames of the two datums, the points
+// given as X Y Z, longitude and latitude, or grid coordinates that stay in their zone.
 class HelmertMath : public ModelMath
 {
 public:
-    TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const override
+    Pipeline steps(const Transformation &t, const ProjZone *zone) const override
     {
-        return move(p, first, second, third);
-    }
-    TransformedPoint inverse(const PreparedTransformation &p, double first, double second, double third) const override
-    {
-        return move(p, first, second, third);
+        Pipeline p;
+        switch (t.input) {
+        case PointInput::Xyz:
+            return p.then(fitArea(t.area, Form::Geocentric, t.from)).then(frame(t));
+        case PointInput::Geographic:
+            return p.then(fitArea(t.area, Form::Geographic, t.from))
+                .then(cartesian(t.from))
+                .then(frame(t))
+                .then(cartesian(t.to), true);
+        case PointInput::Grid:
+            break;
+        }
+        GridSystem grid = t.grid;
+        if (zone && !grid.isLocal)
+            grid.zone.fixedZone = zone->zone.number;
+        const bool zoned = !zone || zone->zoned;
+        return p.then(projection(t.from, grid, ProjectionMode::OwnZone, zoned), true)
+            .then(fitArea(t.area, Form::Geographic, t.from))
+            .then(cartesian(t.from))
+            .then(frame(t))
+            .then(cartesian(t.to), true)
+            .then(projection(t.to, grid, ProjectionMode::OwnZone, zoned));
     }
     std::vector<std::string> residualNames(PointInput input) const override
     {
@@ -274,140 +175,25 @@ public:
         *pointError = std::hypot(r[0], r[1]);
         return 3;
     }
-    std::string pipeline(const Transformation &t, Zone zone, bool zoned) const override
-    {
-        const std::string helmert = "+step " + helmertStep(t.helmert);
-        switch (t.input) {
-        case PointInput::Xyz:
-            return "+proj=pipeline " + helmert;
-        case PointInput::Geographic:
-            return "+proj=pipeline +step +proj=cart " + ellipsoidParameters(t.from) + " " + helmert
-                   + " +step +inv +proj=cart " + ellipsoidParameters(t.to);
-        case PointInput::Grid:
-            break;
-        }
-        return "+proj=pipeline +step +inv " + tmercStep(t.from, t.grid, zone, zoned) + " +step +proj=cart "
-               + ellipsoidParameters(t.from) + " " + helmert + " +step +inv +proj=cart " + ellipsoidParameters(t.to)
-               + " +step " + tmercStep(t.to, t.grid, zone, zoned);
-    }
 
-private:
-    // The direction is the prepared one's: it picks the datums and the formula.
-    static TransformedPoint move(const PreparedTransformation &p, double first, double second, double third)
-    {
-        const Transformation &t = p.transformation();
-        const bool forward = p.direction() == TransformDirection::Forward;
-        const Datum from = p.sourceDatum();
-        const Datum to = p.targetDatum();
-        Geocentric source;
-        PointResult grid;
-        switch (t.input) {
-        case PointInput::Xyz:
-            source = Geocentric{first, second, third};
-            break;
-        case PointInput::Geographic:
-            if (const PointError error = lonLatError(first, second); error != PointError::None)
-                return failed(error);
-            source = toGeocentric(from, first, second, third);
-            break;
-        case PointInput::Grid:
-            grid = gridToGeographic(from, t.grid, first, second);
-            if (grid.error != PointError::None)
-                return failed(grid.error, grid.notes);
-            source = toGeocentric(from, grid.lon, grid.lat, third);
-            break;
-        }
-        const HelmertParameters &h = t.helmert;
-        Geocentric moved;
-        if (forward) {
-            const auto &r = p.rotation;
-            moved = {h.tx + p.scale * (r[0][0] * source.x + r[0][1] * source.y + r[0][2] * source.z),
-                     h.ty + p.scale * (r[1][0] * source.x + r[1][1] * source.y + r[1][2] * source.z),
-                     h.tz + p.scale * (r[2][0] * source.x + r[2][1] * source.y + r[2][2] * source.z)};
-        } else {
-            const auto &q = p.inverse;
-            const double x = (source.x - h.tx) / p.scale, y = (source.y - h.ty) / p.scale, z = (source.z - h.tz) / p.scale;
-            moved = {q[0][0] * x + q[0][1] * y + q[0][2] * z, q[1][0] * x + q[1][1] * y + q[1][2] * z,
-                     q[2][0] * x + q[2][1] * y + q[2][2] * z};
-        }
-        double lon = 0, lat = 0, height = 0;
-        fromGeocentric(to, moved, &lon, &lat, &height);
-        if (!(std::fabs(height) <= maxResultHeight))
-            return failed(PointError::BeyondEarth);
-        TransformedPoint out;
-        out.target.lon = lon;
-        out.target.lat = lat;
-        if (p.hasArea()) {
-            // The area lies on the source datum: the input's place forward, the result's back.
-            double placeLon = lon, placeLat = lat;
-            if (forward && t.input == PointInput::Geographic) {
-                placeLon = first;
-                placeLat = second;
-            } else if (forward && t.input == PointInput::Grid) {
-                placeLon = grid.lon;
-                placeLat = grid.lat;
-            } else if (forward) {
-                double h = 0;
-                fromGeocentric(from, source, &placeLon, &placeLat, &h);
-            }
-            if (p.beyondArea(placeLon, placeLat))
-                out.notes |= BeyondFitArea;
-        }
-        switch (t.input) {
-        case PointInput::Xyz:
-            out.first = moved.x;
-            out.second = moved.y;
-            out.third = moved.z;
-            break;
-        case PointInput::Geographic:
-            out.first = lon;
-            out.second = lat;
-            out.third = height;
-            break;
-        case PointInput::Grid: {
-            // The point stays in its zone, whatever the shift does near a boundary.
-            GridSystem system = t.grid;
-            if (!system.isLocal)
-                system.zone.fixedZone = grid.zone.number;
-            out.target = geographicToGrid(to, system, lon, lat);
-            if (out.target.error != PointError::None)
-                return failed(out.target.error, out.target.notes);
-            out.notes |= grid.notes;
-            out.first = out.target.easting;
-            out.second = out.target.northing;
-            if (!system.isLocal && first < double(zoneFactor))
-                out.first -= grid.zone.number * double(zoneFactor);
-            out.third = height;
-            break;
-        }
-        }
-        return out;
-    }
+protected:
+    virtual OperationPtr frame(const Transformation &t) const { return helmert(t.helmert(), t.from, t.to); }
+};
+
+// The translation alone: the Helmert models' steps with PROJ's step of the translation.
+class TranslationMath final : public HelmertMath
+{
+protected:
+    OperationPtr frame(const Transformation &t) const override { return translation(t.translation(), t.from, t.to); }
 };
 
 // EPSG 9621 on easting and northing: E' = dx + M (E cos t + N sin t), N' = dy + M (-E sin t + N cos t).
 class SimilarityMath final : public ModelMath
 {
 public:
-    TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const override
+    Pipeline steps(const Transformation &t, const ProjZone *) const override
     {
-        const SimilarityParameters &s = p.transformation().similarity;
-        TransformedPoint out;
-        out.first = s.dx + p.scale * (first * p.cosine + second * p.sine);
-        out.second = s.dy + p.scale * (-first * p.sine + second * p.cosine);
-        out.third = third;
-        return out;
-    }
-    TransformedPoint inverse(const PreparedTransformation &p, double first, double second, double third) const override
-    {
-        const SimilarityParameters &s = p.transformation().similarity;
-        const double a = (first - s.dx) / p.scale;
-        const double b = (second - s.dy) / p.scale;
-        TransformedPoint out;
-        out.first = a * p.cosine - b * p.sine;
-        out.second = a * p.sine + b * p.cosine;
-        out.third = third;
-        return out;
+        return Pipeline().then(fitArea(t.area, Form::Grid, t.from)).then(planeSimilarity(t.similarity(), t.from));
     }
     std::vector<std::string> residualNames(PointInput) const override { return {"ΔE", "ΔN"}; }
     int residuals(const Transformation &, const double target[3], const TransformedPoint &moved, double r[3],
@@ -418,27 +204,15 @@ public:
         *pointError = std::hypot(r[0], r[1]);
         return 2;
     }
-    std::string pipeline(const Transformation &t, Zone, bool) const override
-    {
-        const SimilarityParameters &p = t.similarity;
-        // PROJ's plane Helmert is EPSG 9621 with the scale as a factor, not in ppm.
-        return "+proj=pipeline +step +proj=helmert +x=" + number(p.dx) + " +y=" + number(p.dy) + " +s="
-               + number(1 + p.scalePpm * 1e-6) + " +theta=" + number(p.rotation);
-    }
 };
 
 // H = h - zeta(E, N): the plane stays.
 class HeightSurfaceMath final : public ModelMath
 {
 public:
-    explicit HeightSurfaceMath(TransformModel model) : model(model) {}
-    TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const override
+    Pipeline steps(const Transformation &t, const ProjZone *) const override
     {
-        return moved(p, first, second, third - heightAnomaly(model, p.transformation().height, first, second));
-    }
-    TransformedPoint inverse(const PreparedTransformation &p, double first, double second, double third) const override
-    {
-        return moved(p, first, second, third + heightAnomaly(model, p.transformation().height, first, second));
+        return Pipeline().then(fitArea(t.area, Form::Grid, t.from)).then(heightSurface(t.model, t.surface(), t.from));
     }
     std::vector<std::string> residualNames(PointInput) const override { return {"ΔH"}; }
     int residuals(const Transformation &, const double target[3], const TransformedPoint &moved, double r[3],
@@ -448,46 +222,12 @@ public:
         *pointError = std::fabs(r[0]);
         return 1;
     }
-    std::string pipeline(const Transformation &, Zone, bool) const override { return std::string(); }
-
-private:
-    static TransformedPoint moved(const PreparedTransformation &, double first, double second, double third)
-    {
-        TransformedPoint out;
-        out.first = first;
-        out.second = second;
-        out.third = third;
-        return out;
-    }
-    TransformModel model;
-};
-
-// The translation alone: Helmert7's maths with no rotation and no scale (its file holds
-// neither, so they are zero), and PROJ's step with the translation alone.
-class TranslationMath final : public HelmertMath
-{
-public:
-    std::string pipeline(const Transformation &t, Zone zone, bool zoned) const override
-    {
-        Transformation shifted = t;
-        shifted.helmert = HelmertParameters();
-        shifted.helmert.tx = t.helmert.tx;
-        shifted.helmert.ty = t.helmert.ty;
-        shifted.helmert.tz = t.helmert.tz;
-        std::string text = HelmertMath::pipeline(shifted, zone, zoned);
-        const std::string rotations = helmertStep(shifted.helmert);
-        const std::string translation = "+proj=helmert +x=" + number(t.helmert.tx) + " +y=" + number(t.helmert.ty)
-                                        + " +z=" + number(t.helmert.tz);
-        text.replace(text.find(rotations), rotations.size(), translation);
-        return text;
-    }
 };
 
 const HelmertMath helmertMath;
 const TranslationMath translationMath;
 const SimilarityMath similarityMath;
-const HeightSurfaceMath planeSurfaceMath(TransformModel::HeightPlane);
-const HeightSurfaceMath quadraticSurfaceMath(TransformModel::HeightQuadratic);
+const HeightSurfaceMath surfaceMath;
 
 template <std::size_t n>
 constexpr int countOf(const ParameterField (&)[n])
@@ -500,17 +240,17 @@ const char *const surfaceFormula = "高程异常 ζ = h − H，x、y 为距原�
 }  // namespace
 
 const ModelInfo modelTable[5] = {
-    // model, key, parameters, minimum points, chooses input, joins datums, plane only,
-    // levelled height, target numbers, frame rotations, needs span, formula, fields, maths
-    {TransformModel::Helmert7, "helmert-7", 7, 3, true, true, false, false, 3, true, true, "", helmertFields,
-     countOf(helmertFields), &helmertMath},
-    {TransformModel::Similarity4, "similarity-4", 4, 2, false, false, true, false, 2, false, true, "", similarityFields,
+    // model, key, parameters, minimum points, chooses input, source and target numbers,
+    // frame rotations, needs span, formula, fields, maths
+    {TransformModel::Helmert7, "helmert-7", 7, 3, true, 3, 3, true, true, "", helmertFields, countOf(helmertFields),
+     &helmertMath},
+    {TransformModel::Similarity4, "similarity-4", 4, 2, false, 2, 2, false, true, "", similarityFields,
      countOf(similarityFields), &similarityMath},
-    {TransformModel::HeightPlane, "height-plane", 3, 5, false, false, false, true, 1, false, true, surfaceFormula,
-     planeSurfaceFields, countOf(planeSurfaceFields), &planeSurfaceMath},
-    {TransformModel::HeightQuadratic, "height-quadratic", 6, 9, false, false, false, true, 1, false, true, surfaceFormula,
-     quadraticSurfaceFields, countOf(quadraticSurfaceFields), &quadraticSurfaceMath},
-    {TransformModel::Translation3, "translation-3", 3, 1, true, true, false, false, 3, false, false, "", translationFields,
+    {TransformModel::HeightPlane, "height-plane", 3, 5, false, 3, 1, false, true, surfaceFormula, planeSurfaceFields,
+     countOf(planeSurfaceFields), &surfaceMath},
+    {TransformModel::HeightQuadratic, "height-quadratic", 6, 9, false, 3, 1, false, true, surfaceFormula,
+     quadraticSurfaceFields, countOf(quadraticSurfaceFields), &surfaceMath},
+    {TransformModel::Translation3, "translation-3", 3, 1, true, 3, 3, false, false, "", translationFields,
      countOf(translationFields), &translationMath},
 };
 const ModelInfo &modelInfo(TransformModel model)
@@ -545,12 +285,14 @@ int parameterCount(TransformModel model)
 
 bool isHeightModel(TransformModel model)
 {
-    return modelInfo(model).levelledHeight;
+    Transformation t;
+    t.model = model;
+    return transformationTraits(t) & LevelledHeight;
 }
 
 bool hasHeightChoice(const Transformation &t)
 {
-    return modelInfo(t.model).joinsDatums && inputForm(t) != PointInput::Xyz;
+    return (transformationTraits(t) & JoinsDatums) && inputForm(t) != PointInput::Xyz;
 }
 
 PointInput inputForm(const Transformation &t)
@@ -560,7 +302,7 @@ PointInput inputForm(const Transformation &t)
 
 int sourceNumbers(const Transformation &t)
 {
-    return modelInfo(t.model).planeOnly ? 2 : 3;
+    return modelInfo(t.model).sourceNumbers;
 }
 
 const char *conventionKey(RotationConvention convention)
@@ -652,7 +394,7 @@ const ParameterField *fieldOutOfBounds(const Transformation &t)
 
 bool needsConvention(const Transformation &t)
 {
-    return modelInfo(t.model).frameRotations && (t.helmert.rx != 0 || t.helmert.ry != 0 || t.helmert.rz != 0);
+    return modelInfo(t.model).frameRotations && (t.helmert().rx != 0 || t.helmert().ry != 0 || t.helmert().rz != 0);
 }
 
 std::vector<std::string> residualNames(const Transformation &t)
@@ -660,93 +402,66 @@ std::vector<std::string> residualNames(const Transformation &t)
     return modelInfo(t.model).math->residualNames(inputForm(t));
 }
 
-PreparedTransformation::PreparedTransformation(const Transformation &given, TransformDirection direction)
-    : t(given), way(direction)
+Pipeline transformationPipeline(const Transformation &t, TransformDirection direction, const ProjZone *zone)
 {
-    // A model without a frame's rotations (the translation alone) has neither rotation
-    // nor scale, whatever its Helmert parameters hold.
-    const ModelInfo &info = modelInfo(t.model);
-    row = &info;
-    planeResults = inputForm(t) == PointInput::Grid;
-    HelmertParameters frame = t.helmert;
-    if (!info.frameRotations)
-        frame.rx = frame.ry = frame.rz = frame.scalePpm = 0.0;
-    helmertMatrix(frame, rotation);
-    // The exact matrix is orthogonal; the small-angle one is not, and is inverted as it is.
-    const auto &r = rotation;
-    const double det = r[0][0] * (r[1][1] * r[2][2] - r[1][2] * r[2][1]) - r[0][1] * (r[1][0] * r[2][2] - r[1][2] * r[2][0])
-                       + r[0][2] * (r[1][0] * r[2][1] - r[1][1] * r[2][0]);
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            // The cofactor of r[j][i], over the determinant.
-            const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
-            inverse[i][j] = (r[a][c] * r[b][d] - r[a][d] * r[b][c]) / det;
-        }
+    const Pipeline steps = modelInfo(t.model).math->steps(t, zone);
+    Pipeline pipeline = direction == TransformDirection::Forward ? steps : steps.inverted();
+    // X Y Z results are held to the earth on the datum they land on.
+    if (inputForm(t) == PointInput::Xyz)
+        pipeline.then(cartesian(direction == TransformDirection::Forward ? t.to : t.from), true);
+    return pipeline;
+}
+
+unsigned transformationTraits(const Transformation &t)
+{
+    return modelInfo(t.model).math->steps(t, nullptr).traits();
+}
+
+TransformedPoint applyTransformation(const Pipeline &pipeline, const Transformation &t, double first, double second,
+                                     double third)
+{
+    const PointInput input = inputForm(t);
+    const Form form = input == PointInput::Xyz          ? Form::Geocentric
+                      : input == PointInput::Geographic ? Form::Geographic
+                                                        : Form::Grid;
+    PointResult p = startingPoint(form, first, second, third);
+    pipeline.run(p);
+    TransformedPoint out;
+    out.error = p.error;
+    out.notes = p.notes;
+    if (p.error != PointError::None)
+        return out;
+    const bool plane = pipeline.target() == Form::Plane || pipeline.source() == Form::Plane;
+    switch (input) {
+    case PointInput::Xyz:
+        out.first = p.geocentric.x;
+        out.second = p.geocentric.y;
+        out.third = p.geocentric.z;
+        break;
+    case PointInput::Geographic:
+        out.first = p.lon;
+        out.second = p.lat;
+        out.third = p.height;
+        break;
+    case PointInput::Grid:
+        // The height models keep the plane as it was written.
+        out.first = plane || pipeline.has(LevelledHeight) ? p.easting : writtenEasting(p);
+        out.second = p.northing;
+        out.third = p.height;
+        break;
     }
-    const double ppm = info.planeOnly ? t.similarity.scalePpm : frame.scalePpm;
-    scale = 1 + ppm * 1e-6;
-    const double theta = t.similarity.rotation / arcSecondsPerRadian;
-    cosine = std::cos(theta);
-    sine = std::sin(theta);
-    const FlatArea flat = flattened(t.area, info.joinsDatums);
-    flatArea = flat.corners;
-    areaLon = flat.lon;
-    areaLat = flat.lat;
-    areaCos = flat.cosine;
-    areaMargin = fitAreaMargin * spanOf(flatArea);
-}
-
-bool PreparedTransformation::beyondArea(double x, double y) const
-{
-    if (flatArea.empty())
-        return false;
-    FlatArea flat;
-    flat.lon = areaLon;
-    flat.lat = areaLat;
-    flat.cosine = areaCos;
-    const AreaCorner at = flat.at(x, y, row->joinsDatums);
-    return outsideOf(flatArea, at[0], at[1]) > areaMargin;
-}
-
-AreaMeasure measureArea(const std::vector<AreaCorner> &area, bool geographic, double x, double y)
-{
-    const FlatArea flat = flattened(area, geographic);
-    const AreaCorner at = flat.at(x, y, geographic);
-    return AreaMeasure{outsideOf(flat.corners, at[0], at[1]), spanOf(flat.corners)};
+    out.target = p;
+    return out;
 }
 
 TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third,
                                      TransformDirection direction)
 {
-    return PreparedTransformation(t, direction).apply(first, second, third);
-}
-
-TransformedPoint PreparedTransformation::apply(double first, double second, double third) const
-{
-    if (!std::isfinite(first) || !std::isfinite(second) || !std::isfinite(third))
-        return failed(PointError::NotFinite);
-    TransformedPoint out = way == TransformDirection::Forward ? row->math->apply(*this, first, second, third)
-                                                        : row->math->inverse(*this, first, second, third);
-    if (out.error != PointError::None)
-        return out;
-    if (!std::isfinite(out.first) || !std::isfinite(out.second) || !std::isfinite(out.third))
-        return failed(PointError::BeyondEarth);
-    // The plane models' area lies on their source's plane: the input forward, the result back.
-    if (!row->joinsDatums && hasArea()) {
-        const bool forward = way == TransformDirection::Forward;
-        if (beyondArea(forward ? first : out.first, forward ? second : out.second))
-            out.notes |= BeyondFitArea;
-    }
-    // Plane results: every model's but the geocentric and geographic Helmert7's, whose
-    // heights its maths has checked.
-    if (planeResults
-        && !(std::fabs(out.first) <= maxPlaneCoordinate && std::fabs(out.second) <= maxPlaneCoordinate
-             && std::fabs(out.third) <= maxResultHeight))
-        return failed(PointError::BeyondEarth);
-    return out;
+    return applyTransformation(transformationPipeline(t, direction), t, first, second, third);
 }
 
 std::string projPipeline(const Transformation &t, Zone zone, bool zoned)
 {
-    return modelInfo(t.model).math->pipeline(t, zone, zoned);
+    const ProjZone pin{zone, zoned};
+    return modelInfo(t.model).math->steps(t, &pin).proj();
 }

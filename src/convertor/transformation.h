@@ -4,9 +4,12 @@
 #include "datum.h"
 #include "gausskruger.h"
 
+#include "operation.h"
+
 #include <array>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // Transformations between datums, and from ellipsoidal to levelled heights, with
@@ -67,6 +70,10 @@ struct HelmertParameters {
     bool exact = true;  // the exact rotation matrix; false: the small-angle form
 };
 
+struct TranslationParameters {
+    double tx = 0.0, ty = 0.0, tz = 0.0;  // m
+};
+
 struct SimilarityParameters {
     double dx = 0.0, dy = 0.0;  // m
     double scalePpm = 0.0;
@@ -79,6 +86,10 @@ struct HeightSurface {
     // a0 (m), a1, a2 (m/km) and, for the quadratic surface, a3, a4, a5 (m/km^2).
     double coefficients[6] = {};
 };
+
+// The parameters of a model, each its own type: Helmert7's, Translation3's,
+// Similarity4's, and the surface of both height models.
+using ModelParameters = std::variant<HelmertParameters, TranslationParameters, SimilarityParameters, HeightSurface>;
 
 // The heights of a transformation between datums in 3D.
 enum class HeightHandling {
@@ -106,9 +117,17 @@ struct Transformation {
     // the fixed zone serves eastings written without one) or a local grid, the same on
     // both datums. The results of a grid point stay in its own zone.
     GridSystem grid;
-    HelmertParameters helmert;
-    SimilarityParameters similarity;
-    HeightSurface height;
+    // The model's parameters: the accessors below give those of the model's type, made
+    // from zeros when the parameters held are another model's.
+    ModelParameters parameters;
+    HelmertParameters &helmert() { return of<HelmertParameters>(); }
+    const HelmertParameters &helmert() const { return of<HelmertParameters>(); }
+    TranslationParameters &translation() { return of<TranslationParameters>(); }
+    const TranslationParameters &translation() const { return of<TranslationParameters>(); }
+    SimilarityParameters &similarity() { return of<SimilarityParameters>(); }
+    const SimilarityParameters &similarity() const { return of<SimilarityParameters>(); }
+    HeightSurface &surface() { return of<HeightSurface>(); }
+    const HeightSurface &surface() const { return of<HeightSurface>(); }
     // The convex hull of the fit points, in order round it; empty when not known (a file
     // written by hand). Points beyond it by more than fitAreaMargin of its span are
     // noted BeyondFitArea, and still moved.
@@ -117,6 +136,21 @@ struct Transformation {
     // points): ellipsoidal, or levelled heights kept, which its applications take by
     // default.
     HeightHandling heights = HeightHandling::Transformed;
+
+private:
+    template <typename P>
+    P &of()
+    {
+        if (!std::holds_alternative<P>(parameters))
+            parameters = P();
+        return std::get<P>(parameters);
+    }
+    template <typename P>
+    const P &of() const
+    {
+        static const P none;
+        return std::holds_alternative<P>(parameters) ? std::get<P>(parameters) : none;
+    }
 };
 
 // How far beyond the fit points' area a point may lie before it is noted, as a share of
@@ -167,7 +201,9 @@ class ModelMath;
 
 // The model table, like the datum table: one row per model, with what the readers, the
 // writers and the pages need beside its maths. A new model is a row here, its fields,
-// its ModelMath (transformation.cpp) and its fit (adjustment.cpp).
+// its ModelMath (transformation.cpp: the operations it is made of) and its fit
+// (adjustment.cpp). What its results are (a levelled height, datums joined, no place)
+// its operations say: transformationTraits.
 struct ModelInfo {
     TransformModel model;
     const char *key;     // "helmert-7", "similarity-4", "height-plane", "height-quadratic", "translation-3"
@@ -176,11 +212,9 @@ struct ModelInfo {
     // for the height surfaces 1.5 times their unknowns, as GB 50026 asks (5, 9).
     int minimumPoints;
     bool choosesInput;   // its points may be grid, geographic or X Y Z; the others take grid
-    bool joinsDatums;    // its results lie on another datum, whose ellipsoid it goes through
-    // Easting and northing only, onto a grid the parameters do not name: its results
-    // have no place on the earth and no height.
-    bool planeOnly;
-    bool levelledHeight;  // its result is the levelled height H of a grid point, the plane kept
+    // The numbers of a common point's source side (2 for a plane model, else 3) and of
+    // its target side (3, 2, 1).
+    int sourceNumbers;
     int targetNumbers;    // the numbers of a common point's target side: 3, 2, 1
     // Its rotations are a geocentric frame's: they have a convention and a matrix form.
     bool frameRotations;
@@ -243,8 +277,7 @@ struct TransformedPoint {
     // ellipsoidal height; or, for the height models, easting, northing and the levelled
     // height.
     double first = 0.0, second = 0.0, third = 0.0;
-    // Where the point lies on the target datum, when known (not for Similarity4): for
-    // the map and the survey page.
+    // The whole point the pipeline gave: both ends, where they are known.
     PointResult target;
 };
 
@@ -265,71 +298,51 @@ enum class TransformDirection {
     Backward,
 };
 
+// Where PROJ's pipeline of a transformation on the national grid projects: one zone,
+// its eastings written with the zone number (zoned) or without.
+struct ProjZone {
+    Zone zone;
+    bool zoned = true;
+};
+
+// The operations of t from its source side to its target (Forward), or back (the
+// reversed inverses): for the Helmert models on the grid, the inverse projection, the
+// check against the fit points' area, the geocentric frame of the source, the Helmert
+// step, back from the target's frame and the projection in the point's own zone; for
+// the plane models, the check and the model's step. zone, when given, pins the national
+// grid's projections to one zone, as PROJ's pipeline needs them.
+Pipeline transformationPipeline(const Transformation &t, TransformDirection direction = TransformDirection::Forward,
+                                const ProjZone *zone = nullptr);
+
+// What t's results are (ResultTrait bits): a levelled height, datums joined, no place.
+unsigned transformationTraits(const Transformation &t);
+
 // Moves a point (first, second, third as TransformedPoint's, on the source side: the
 // height models take easting, northing and the ellipsoidal height h; Backward takes the
 // target side's and gives the source's). Similarity4 takes easting and northing and
 // keeps third as it is. A result that is not finite, or lies beyond the earth (plane
 // coordinates beyond maxPlaneCoordinate, heights beyond maxResultHeight), is refused
-// as BeyondEarth.
+// as BeyondEarth. For many points, run transformationPipeline's pipeline.
 TransformedPoint applyTransformation(const Transformation &t, double first, double second, double third,
                                      TransformDirection direction = TransformDirection::Forward);
+// The same on a pipeline that transformationPipeline gave for t.
+TransformedPoint applyTransformation(const Pipeline &pipeline, const Transformation &t, double first, double second,
+                                     double third);
 
-// The same for many points: the rotation matrix and the scale worked out once.
-class PreparedTransformation
-{
-public:
-    explicit PreparedTransformation(const Transformation &t, TransformDirection direction = TransformDirection::Forward);
-    TransformedPoint apply(double first, double second, double third) const;
-    const Transformation &transformation() const { return t; }
-    TransformDirection direction() const { return way; }
-    // The datums of the input and of the results, in this direction.
-    Datum sourceDatum() const { return way == TransformDirection::Forward ? t.from : t.to; }
-    Datum targetDatum() const { return way == TransformDirection::Forward ? t.to : t.from; }
-
-    // Whether a point at x, y (the area's form: longitude and latitude on the source
-    // datum, or the source's plane) lies beyond the fit points' area by more than
-    // fitAreaMargin of its span; false when the area is not known.
-    bool beyondArea(double x, double y) const;
-    bool hasArea() const { return !flatArea.empty(); }
-
-    // What the models' maths reads, worked out once.
-    double rotation[3][3];  // Helmert7's matrix, as helmertMatrix gives it
-    double inverse[3][3];   // and its inverse (the transpose only when it is exact)
-    double scale;           // 1 + s 1e-6, of Helmert7 or Similarity4
-    double cosine, sine;    // Similarity4's rotation
-
-private:
-    Transformation t;
-    TransformDirection way;
-    // Asked of every point: the model's row and whether its results are plane ones.
-    const ModelInfo *row;
-    bool planeResults;
-    // The area flattened once (as measureArea does), and the distance beyond it noted.
-    std::vector<AreaCorner> flatArea;
-    double areaLon = 0.0, areaLat = 0.0, areaCos = 1.0;
-    double areaMargin = 0.0;
-};
-
-// The maths of one model: a point moved forward and back, and the same as PROJ writes it.
+// What a model is beyond its table row: its operations, and the residuals of its fit.
 class ModelMath
 {
 public:
     virtual ~ModelMath() = default;
-    // A point of the source side on the target, and back: inverse(apply(p)) is p to
-    // rounding (1e-9 m for the Helmert7, whose grid and geographic points go through
-    // the ellipsoids). Their results are checked by PreparedTransformation::apply.
-    virtual TransformedPoint apply(const PreparedTransformation &p, double first, double second, double third) const = 0;
-    virtual TransformedPoint inverse(const PreparedTransformation &p, double first, double second,
-                                     double third) const = 0;
+    // Its operations from the source side to the target (transformationPipeline).
+    virtual Pipeline steps(const Transformation &t, const ProjZone *zone) const = 0;
     virtual std::vector<std::string> residualNames(PointInput input) const = 0;
-    // The residuals of a common point, observed target minus moved source (as apply gave
-    // it), as many as residualNames: on the grid, in X Y Z, east north up at the
-    // observed point, or in the levelled height; and the point's position error (their
-    // plane length, the length of X Y Z, or |dH|).
+    // The residuals of a common point, observed target minus moved source (as
+    // applyTransformation gave it), as many as residualNames: on the grid, in X Y Z,
+    // east north up at the observed point, or in the levelled height; and the point's
+    // position error (their plane length, the length of X Y Z, or |dH|).
     virtual int residuals(const Transformation &t, const double target[3], const TransformedPoint &moved,
                           double residual[3], double *pointError) const = 0;
-    // Empty when PROJ has no step for it.
-    virtual std::string pipeline(const Transformation &t, Zone zone, bool zoned) const = 0;
 };
 
 // The same transformation as a PROJ pipeline that cct runs on the same input ("easting

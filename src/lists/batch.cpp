@@ -3,68 +3,52 @@
 #include "resultline.h"
 
 #include "common/numbertext.h"
-#include "convertor/convertor.h"
+#include "convertor/job.h"
 #include "textio/systemcodec.h"
 
 #include <QTextCodec>
 
 #include <algorithm>
 
-namespace {
-
-// The longest northing of any point, with room, m: an easting beyond it is no northing.
-constexpr std::int64_t maxNorthingMetres = 10003000;
-
-}  // namespace
-
 void convertListLines(const ListLine *lines, std::size_t count, ResultSink &sink)
 {
-    // Large enough for the conversion to overlap points, small enough to stay in cache.
-    constexpr std::size_t group = 64;
-    GridPoint points[group];
-    GridConversion conversions[group];
-    PointError errors[group];
+    // The batch page's job: its lines, the classic series, its result lines.
+    static const Job job = [] {
+        JobOptions options;
+        options.classic = true;
+        return Job(options);
+    }();
+    constexpr std::size_t group = 256;
+    PointResult points[group];
     char buffer[resultLineMaxLength];
     for (std::size_t first = 0; first < count; first += group) {
         const std::size_t n = std::min(group, count - first);
-        std::size_t valid = 0;
         for (std::size_t j = 0; j < n; ++j) {
             const ListLine &line = lines[first + j];
-            errors[j] = line.fault;
+            PointResult &p = points[j];
+            p = PointResult();
+            p.error = line.fault;
             if (line.fault != PointError::None)
                 continue;
             const ParsedLine parsed = parseGridLine(line.text);
-            errors[j] = parsed.error;
-            if (parsed.error == PointError::None)
-                points[valid++] = parsed.point;
+            p.error = parsed.error;
+            p.easting = double(parsed.point.x);
+            p.northing = double(parsed.point.y);
         }
-        convertGridPoints(points, conversions, valid);
-        std::size_t next = 0;
+        job.convert(points, n);
         for (std::size_t j = 0; j < n; ++j) {
-            if (errors[j] != PointError::None) {
-                sink.rejected(first + j, errors[j], lines[first + j].offset);
+            const PointResult &p = points[j];
+            if (p.error != PointError::None) {
+                const ListLine &line = lines[first + j];
+                sink.rejected(first + j, p.error, line.fault != PointError::None ? line.offset : -1);
                 continue;
             }
-            const GridPoint &p = points[next];
-            GridConversion c = conversions[next++];
-            // Where the batch value could round otherwise than the plain one, the plain
-            // one decides.
-            if (c.kind != ZoneKind::Outside && c.error == PointError::None
-                && !(roundTo6IsStable(c.point.lon, batchTolerance) && roundTo6IsStable(c.point.lat, batchTolerance)))
-                c = convertGridPoint(p);
-            if (c.error != PointError::None) {
-                sink.rejected(first + j, c.error, -1);
-                continue;
-            }
-            if (c.kind != ZoneKind::Outside)
-                sink.located(first + j, c.point.lon, c.point.lat);
-            const char *end = writeResultLine(buffer, c.point);
+            if (p.zone.number != 0)
+                sink.located(first + j, p.lon, p.lat);
+            const char *end = writeResultLine(buffer, GeoPoint{p.lon, p.lat});
             sink.converted(first + j, buffer, int(end - buffer));
-            // "0.0 0.0" is the line's result all the same; a pair whose northing reads as
-            // a zoned easting and whose easting as a northing is named, so that it is not
-            // taken for a point abroad.
-            if (c.kind == ZoneKind::Outside && zoneKindOf(p.y) != ZoneKind::Outside && p.x >= 0 && p.x <= maxNorthingMetres)
-                sink.noted(first + j, AxesSwapped);
+            if (p.notes)
+                sink.noted(first + j, p.notes);
         }
     }
 }

@@ -97,14 +97,14 @@ QVector<ColumnRole> sideRoles(const Transformation &t)
         return {ColumnRole::Longitude, ColumnRole::Latitude, ColumnRole::Height};
     if (inputForm(t) == PointInput::Xyz)
         return {ColumnRole::Northing, ColumnRole::Easting, ColumnRole::Height};  // headers X, Y, Z
-    if (modelInfo(t.model).planeOnly)
+    if ((sourceNumbers(t) == 2))
         return {ColumnRole::Easting, ColumnRole::Northing};
     return {ColumnRole::Easting, ColumnRole::Northing, ColumnRole::Height};
 }
 
 int sideCount(const Transformation &t)
 {
-    return modelInfo(t.model).levelledHeight ? 1 : int(sideRoles(t).size());
+    return (transformationTraits(t) & LevelledHeight) ? 1 : int(sideRoles(t).size());
 }
 
 bool looksZoned(double v)
@@ -155,7 +155,7 @@ CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transf
 {
     CommonPointColumns found;
     const QVector<ColumnRole> roles = sideRoles(t);
-    const bool heights = modelInfo(t.model).levelledHeight;
+    const bool heights = (transformationTraits(t) & LevelledHeight);
     // Which column a side's role stands in; the height models' target is the second
     // height column (H beside h).
     const auto slot = [&](Side side, ColumnRole role) -> int * {
@@ -246,7 +246,7 @@ CommonPointColumns findCommonPointColumns(const SurveyTable &table, const Transf
 QStringList commonPointHeaders(const Transformation &t)
 {
     QStringList headers{Texts::tr("点名")};
-    const bool heights = modelInfo(t.model).levelledHeight;
+    const bool heights = (transformationTraits(t) & LevelledHeight);
     if (heights) {
         headers << Texts::tr("X（北）") << Texts::tr("Y（东）") << Texts::tr("大地高 h") << Texts::tr("正常高 H");
     } else {
@@ -257,7 +257,7 @@ QStringList commonPointHeaders(const Transformation &t)
                 headers << side + QStringLiteral("X") << side + QStringLiteral("Y") << side + QStringLiteral("Z");
             else {
                 headers << side + Texts::tr("X（北）") << side + Texts::tr("Y（东）");
-                if (!modelInfo(t.model).planeOnly)
+                if (!(sourceNumbers(t) == 2))
                     headers << side + Texts::tr("大地高");
             }
         }
@@ -268,7 +268,7 @@ QStringList commonPointHeaders(const Transformation &t)
 
 QVector<CommonPointSlot> commonPointSlots(const Transformation &t)
 {
-    if (modelInfo(t.model).levelledHeight)
+    if ((transformationTraits(t) & LevelledHeight))
         return {{false, 1}, {false, 0}, {false, 2}, {true, 0}};
     const bool grid = inputForm(t) == PointInput::Grid;
     QVector<CommonPointSlot> shown;
@@ -277,7 +277,7 @@ QVector<CommonPointSlot> commonPointSlots(const Transformation &t)
             shown << CommonPointSlot{target, 1} << CommonPointSlot{target, 0};
         else
             shown << CommonPointSlot{target, 0} << CommonPointSlot{target, 1};
-        if (!modelInfo(t.model).planeOnly)
+        if (!(sourceNumbers(t) == 2))
             shown << CommonPointSlot{target, 2};
     }
     return shown;

@@ -18,7 +18,7 @@ bool isWgs84Format(SurveyFormat format)
     return format == SurveyFormat::Kml || format == SurveyFormat::GeoJson;
 }
 
-FormatFit formatFit(SurveyFormat format, const SurveyOptions &options)
+FormatFit formatFit(SurveyFormat format, const JobOptions &options)
 {
     FormatFit fit;
     // The formats of the table's own coordinates: they need no place on the earth.
@@ -37,15 +37,20 @@ FormatFit formatFit(SurveyFormat format, const SurveyOptions &options)
     return fit;
 }
 
-QVector<ResultColumn> resultColumns(const SurveyOptions &options)
+QVector<ResultColumn> resultColumns(const JobOptions &options)
 {
-    if (const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr) {
-        if (modelInfo(t->model).levelledHeight)
+    if (const Transformation *t = options.transformation.get()) {
+        const unsigned traits = transformationTraits(*t);
+        if (traits & LevelledHeight)
             return {ResultColumn::Height, ResultColumn::Note};
-        if (modelInfo(t->model).planeOnly)
+        if (traits & Placeless)
             return {ResultColumn::First, ResultColumn::Second, ResultColumn::Note};
         QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second, ResultColumn::Height};
-        if (inputForm(*t) == PointInput::Grid && !t->grid.isLocal)
+        // A zone change after it puts the grid results on its target.
+        const bool chained = options.direction == Direction::GridToGrid && inputForm(*t) == PointInput::Grid;
+        if (chained && options.target.isLocal)
+            columns << ResultColumn::Deformation;
+        else if (inputForm(*t) == PointInput::Grid && (chained || !t->grid.isLocal))
             columns << ResultColumn::Zone;
         return columns << ResultColumn::Note;
     }
@@ -58,18 +63,22 @@ QVector<ResultColumn> resultColumns(const SurveyOptions &options)
     return columns;
 }
 
-QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table)
+QStringList resultHeaders(const JobOptions &options, const SurveyTable *table)
 {
     QStringList headers;
     const bool angles = resultsAreAngles(options);
-    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
+    const Transformation *t = options.transformation.get();
+    const unsigned traits = t ? transformationTraits(*t) : NoTrait;
     // Results of a transformation are named with their datum, or as transformed, so
-    // that a saved file is not taken for the input's system.
-    // A zone change's, with the grid they are on.
-    const QString before = t && modelInfo(t->model).joinsDatums ? QString::fromUtf8(datumName(t->to)) + QLatin1Char(' ')
-                           : !t && options.direction == Direction::GridToGrid ? options.targetName + QLatin1Char(' ')
-                                                                              : QString();
-    const QString after = t && modelInfo(t->model).planeOnly ? SurveyTexts::tr("（转换后）") : QString();
+    // that a saved file is not taken for the input's system; a zone change's with the
+    // grid they are on.
+    QString before;
+    if (traits & JoinsDatums)
+        before = QString::fromUtf8(datumName(resultDatum(options))) + QLatin1Char(' ');
+    if (options.direction == Direction::GridToGrid && !(traits & (Placeless | LevelledHeight))
+        && (!t || inputForm(*t) == PointInput::Grid))
+        before += QString::fromStdString(options.targetName) + QLatin1Char(' ');
+    const QString after = traits & Placeless ? SurveyTexts::tr("（转换后）") : QString();
     for (const ResultColumn column : resultColumns(options)) {
         switch (column) {
         case ResultColumn::First:
@@ -79,7 +88,7 @@ QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table
             headers << before + (angles ? SurveyTexts::tr("纬度") : SurveyTexts::tr("Y（东坐标）")) + after;
             break;
         case ResultColumn::Height:
-            if (t && modelInfo(t->model).levelledHeight) {
+            if (traits & LevelledHeight) {
                 headers << SurveyTexts::tr("正常高");
             } else if (options.heightSurface) {
                 headers << before + SurveyTexts::tr("正常高");
@@ -115,9 +124,9 @@ QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table
     return headers;
 }
 
-int resultDecimals(ResultColumn column, const SurveyOptions &options)
+int resultDecimals(ResultColumn column, const JobOptions &options)
 {
-    const SurveyOptions::Decimals &shown = options.decimals;
+    const JobOptions::Decimals &shown = options.decimals;
     switch (column) {
     case ResultColumn::Note:
         return -1;
@@ -141,7 +150,7 @@ namespace {
 
 // A result column's number and the decimals it is shown with; false for the columns
 // that are no number of the result (the note, a height the point has not).
-bool resultNumber(const RowResult &result, ResultColumn column, const SurveyOptions &options, double *value,
+bool resultNumber(const RowResult &result, ResultColumn column, const JobOptions &options, double *value,
                   int *decimals)
 {
     *decimals = resultDecimals(column, options);
@@ -171,7 +180,7 @@ bool resultNumber(const RowResult &result, ResultColumn column, const SurveyOpti
 
 }  // namespace
 
-QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms)
+QString resultCell(const RowResult &result, ResultColumn column, const JobOptions &options, bool dms)
 {
     if (column == ResultColumn::Note)
         return noteText(result.error, result.notes);
@@ -187,7 +196,7 @@ QString resultCell(const RowResult &result, ResultColumn column, const SurveyOpt
     return QString::fromStdString(decimalsText(value, decimals));
 }
 
-double resultValue(const RowResult &result, ResultColumn column, const SurveyOptions &options)
+double resultValue(const RowResult &result, ResultColumn column, const JobOptions &options)
 {
     double value = 0;
     int decimals = 0;

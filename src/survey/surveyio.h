@@ -85,13 +85,13 @@ struct FormatFit {
     enum { Fits, Ask, Refused } kind = Fits;
     QString text;
 };
-FormatFit formatFit(SurveyFormat format, const SurveyOptions &options);
+FormatFit formatFit(SurveyFormat format, const JobOptions &options);
 
 // The results as the page shows them: angles in 度分秒 when dms is set.
 struct SurveyOutput {
     const SurveyTable *table;
     const std::vector<RowResult> *results;
-    SurveyOptions options;
+    JobOptions options;
     bool dms = false;
 };
 
@@ -128,25 +128,25 @@ enum class ResultColumn {
     WebLat,
     Note,
 };
-QVector<ResultColumn> resultColumns(const SurveyOptions &options);
+QVector<ResultColumn> resultColumns(const JobOptions &options);
 
 // Their headers: 经度, 纬度 or X（北坐标）, Y（东坐标）; 带号 or 长度变形(mm/km); the web
 // map's, named with its system so that a saved file is not taken for survey
 // coordinates (高德/腾讯经度（GCJ-02，仅供网络地图显示）...); 备注.
 // table: the input, whose height column names a height kept (HeightHandling::Keep).
-QStringList resultHeaders(const SurveyOptions &options, const SurveyTable *table = nullptr);
+QStringList resultHeaders(const JobOptions &options, const SurveyTable *table = nullptr);
 
 // With a transformation: the target's coordinates in the input's form (named with the
 // target datum), its ellipsoidal height, and the zone on the national grid; for the
 // height surfaces the levelled height alone (正常高). The note names the parameter file.
 
 // A result cell as the page and the files show it, with the options' decimals.
-QString resultCell(const RowResult &result, ResultColumn column, const SurveyOptions &options, bool dms);
+QString resultCell(const RowResult &result, ResultColumn column, const JobOptions &options, bool dms);
 // The decimals a result column's numbers are shown with; -1 for the note.
-int resultDecimals(ResultColumn column, const SurveyOptions &options);
+int resultDecimals(ResultColumn column, const JobOptions &options);
 // A result as a number for the formats that hold numbers, rounded to the decimals the
 // cell shows (the zone as it is).
-double resultValue(const RowResult &result, ResultColumn column, const SurveyOptions &options);
+double resultValue(const RowResult &result, ResultColumn column, const JobOptions &options);
 
 // Rows of the table with their results as tab-separated text with a header row, ready
 // to paste into Excel.

@@ -2,7 +2,6 @@
 
 #include "textio/fields.h"
 #include "textio/pointtext.h"
-#include "convertor/conversion.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -302,26 +301,24 @@ bool parseCellNumber(const QString &cell, double *value)
 
 Direction inputDirection(const Transformation &t)
 {
-    return inputForm(t) == PointInput::Geographic ? Direction::GeographicToGrid
-                                                                                   : Direction::GridToGeographic;
+    return inputForm(t) == PointInput::Geographic ? Direction::GeographicToGrid : Direction::GridToGeographic;
 }
 
-Datum resultDatum(const SurveyOptions &options)
+Datum resultDatum(const JobOptions &options)
 {
-    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
-    return t && modelInfo(t->model).joinsDatums ? t->to : options.datum;
+    return Job(options).resultDatum();
 }
 
-bool resultsAreAngles(const SurveyOptions &options)
+bool resultsAreAngles(const JobOptions &options)
 {
     if (options.transformation)
-        return inputDirection(options.transformation->transformation()) == Direction::GeographicToGrid;
+        return inputDirection(*options.transformation) == Direction::GeographicToGrid;
     return options.direction == Direction::GridToGeographic;
 }
 
-bool resultsHavePlaces(const SurveyOptions &options)
+bool resultsHavePlaces(const JobOptions &options)
 {
-    return !options.transformation || !modelInfo(options.transformation->transformation().model).planeOnly;
+    return !options.transformation || !(transformationTraits(*options.transformation) & Placeless);
 }
 
 bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
@@ -333,33 +330,32 @@ bool hasCoordinateColumns(const SurveyTable &table, Direction direction)
 
 namespace {
 
-// The one conversion the options ask for, on the table's rows.
-ConversionRequest requestOf(const SurveyTable &table, const SurveyOptions &options, bool inverse)
+// The job the options ask of the table's rows: the length deformation on a local grid.
+JobOptions rowJob(JobOptions options)
 {
-    ConversionRequest request;
-    request.from = CoordinateSystem{options.datum, !inverse, gridOf(options)};
-    request.to = CoordinateSystem{options.datum, inverse, gridOf(options)};
-    const bool regrid = options.direction == Direction::GridToGrid && !options.transformation;
-    if (regrid)
-        request.to = gridOn(options.datum, options.target);
-    // The names did not say which is which: the values do.
-    request.swapWhenSwapped = !table.rolesByName;
-    request.transformation = options.transformation;
-    request.heights = options.heights;
-    request.heightSurface = options.heightSurface;
-    if (options.transformation)
-        return request;
-    if (options.datum == Datum::Cgcs2000) {
-        request.webInput = inverse ? WebSystem::Wgs84 : options.webInput;
-        request.webOutput = options.webColumns;
-    }
-    request.deformation = regrid ? options.target.isLocal : options.localGrid;
-    return request;
+    const bool zoneChange = options.direction == Direction::GridToGrid;
+    options.deformation = zoneChange ? options.target.isLocal : options.localGrid && !options.transformation;
+    return options;
 }
 
 }  // namespace
 
-RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options)
+RowConverter::RowConverter(const SurveyTable &table, const JobOptions &given)
+    : table(table), options(rowJob(given)), pipeline(options)
+{
+    const Transformation *t = options.transformation.get();
+    inverse = (t ? inputDirection(*t) : options.direction) != Direction::GeographicToGrid;
+    first = table.columnOf(inverse ? ColumnRole::Easting : ColumnRole::Longitude);
+    second = table.columnOf(inverse ? ColumnRole::Northing : ColumnRole::Latitude);
+    heightColumn = table.columnOf(ColumnRole::Height);
+}
+
+RowResult convertRow(const SurveyTable &table, int row, const JobOptions &options)
+{
+    return RowConverter(table, options).convert(row);
+}
+
+RowResult RowConverter::convert(int row) const
 {
     RowResult result;
     if (table.isFootnote(row)) {
@@ -377,19 +373,16 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
             return result;
         }
     }
-    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
-    // Whether the rows hold grid coordinates.
-    const bool inverse = (t ? inputDirection(*t) : options.direction) != Direction::GeographicToGrid;
-    const int a = table.columnOf(inverse ? ColumnRole::Easting : ColumnRole::Longitude);
-    const int b = table.columnOf(inverse ? ColumnRole::Northing : ColumnRole::Latitude);
-    double first = 0, second = 0;
+    const Transformation *t = options.transformation.get();
+    const int a = first, b = second;
+    double x = 0, y = 0;
     if (a < 0 || b < 0) {
         result.error = PointError::NoSecondField;
         return result;
     }
     if (inverse) {
-        const bool firstRead = parseCellNumber(table.columns[a][row], &first);
-        if (!firstRead || !parseCellNumber(table.columns[b][row], &second)) {
+        const bool firstRead = parseCellNumber(table.columns[a][row], &x);
+        if (!firstRead || !parseCellNumber(table.columns[b][row], &y)) {
             result.error = firstRead ? PointError::SecondNotNumber : PointError::FirstNotNumber;
             result.badColumn = firstRead ? b : a;
             return result;
@@ -399,45 +392,44 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
         const QString &lonCell = table.columns[a][row];
         const QString &latCell = table.columns[b][row];
         if (options.angles == AngleForm::DdMmss && !t) {
-            const bool lonRead = parseDdMmss(lonCell.trimmed().toStdString(), &first) == PointError::None;
-            PointError error = lonRead ? parseDdMmss(latCell.trimmed().toStdString(), &second)
-                                       : parseDdMmss(lonCell.trimmed().toStdString(), &first);
+            const bool lonRead = parseDdMmss(lonCell.trimmed().toStdString(), &x) == PointError::None;
+            PointError error = lonRead ? parseDdMmss(latCell.trimmed().toStdString(), &y)
+                                       : parseDdMmss(lonCell.trimmed().toStdString(), &x);
             if (error == PointError::None)
-                error = lonLatError(first, second);
+                error = lonLatError(x, y);
             if (error != PointError::None) {
                 result.error = error;
                 result.badColumn = lonRead ? b : a;
                 return result;
             }
-        } else if (!parseCellNumber(lonCell, &first) || !parseCellNumber(latCell, &second)) {
-            const PointError error = parseLonLatFields(QStringView(lonCell).trimmed(), QStringView(latCell).trimmed(), &first, &second);
+        } else if (!parseCellNumber(lonCell, &x) || !parseCellNumber(latCell, &y)) {
+            const PointError error = parseLonLatFields(QStringView(lonCell).trimmed(), QStringView(latCell).trimmed(), &x, &y);
             if (error != PointError::None) {
                 result.error = error;
                 if (error == PointError::NotAngle)
-                    result.badColumn = parseLonLatFields(QStringView(lonCell).trimmed(), QStringLiteral("0"), &first, &second)
+                    result.badColumn = parseLonLatFields(QStringView(lonCell).trimmed(), QStringLiteral("0"), &x, &y)
                                                == PointError::None ? b : a;
                 return result;
             }
         }
     }
     // The height: what a transformation moves, and what the length deformation is for.
-    const int heightColumn = table.columnOf(ColumnRole::Height);
     double h = 0;
     const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &h);
-    if (t && modelInfo(t->model).levelledHeight && !hasHeight) {
+    if (t && (transformationTraits(*t) & LevelledHeight) && !hasHeight) {
         result.error = PointError::TooFewNumbers;
         result.badColumn = heightColumn;
         return result;
     }
-    const PointResult point = convert(requestOf(table, options, inverse), first, second, hasHeight ? h : 0.0);
+    const PointResult point = pipeline.convert(x, y, hasHeight ? h : 0.0, !table.rolesByName);
     result.error = point.error;
     result.notes = point.notes;
     if (point.error != PointError::None) {
         // Abroad, or in no zone that can be given, a longitude and latitude are still a
         // place; values that are no longitude or latitude are none.
         if (!inverse && !t) {
-            result.lon = first;
-            result.lat = second;
+            result.lon = x;
+            result.lat = y;
             result.located = point.error != PointError::NotFinite && point.error != PointError::LatitudeRange
                              && point.error != PointError::LongitudeRange;
         }
@@ -445,33 +437,24 @@ RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &opt
     }
     result.point = point;
     // A height kept is the table's: none where its cell is empty.
-    if (options.heights == HeightHandling::Keep && !hasHeight)
-        result.point.hasHeight = false;
+    if (pipeline.keepsHeights())
+        result.point.hasHeight = hasHeight;
     result.ok = true;
-    const bool plane = t && modelInfo(t->model).planeOnly;
-    result.located = !plane;
+    result.located = !(pipeline.traits() & Placeless);
     result.lon = point.lon;
     result.lat = point.lat;
-    if (t && modelInfo(t->model).joinsDatums && !inverse) {
+    if (!pipeline.gridResults()) {
         result.first = point.lon;
         result.second = point.lat;
-    } else if (t || !inverse || options.direction == Direction::GridToGrid) {
+    } else {
         // Grid results as the table writes them: X (north), then Y (east), zoned as the
         // input was.
         result.first = point.northing;
         result.second = writtenEasting(point);
-    } else {
-        result.first = point.lon;
-        result.second = point.lat;
     }
-    if (t && modelInfo(t->model).levelledHeight)
+    if (t && (transformationTraits(*t) & LevelledHeight))
         result.located = point.zone.number != 0 || gridOf(options).isLocal;
     return result;
-}
-
-GridSystem gridOf(const SurveyOptions &options)
-{
-    return options.localGrid ? localGrid(options.local) : nationalGrid(options.zone);
 }
 
 namespace {
@@ -484,15 +467,16 @@ bool sameLocalGrid(const LocalGrid &a, const LocalGrid &b)
 
 }  // namespace
 
-SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
+JobOptions resolveLocalGrid(const SurveyTable &table, JobOptions options)
 {
     if (!options.localGrid || options.fixedScale)
         return options;
     options.local.scale = 1.0;
     double sum = 0;
     qint64 count = 0;
+    const RowConverter rows(table, options);
     for (int row = 0; row < table.rowCount(); ++row) {
-        const RowResult r = convertRow(table, row, options);
+        const RowResult r = rows.convert(row);
         if (r.ok) {
             sum += r.point.lat;
             ++count;
@@ -510,7 +494,7 @@ SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options)
     return options;
 }
 
-bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
+bool sameConversion(const JobOptions &a, const JobOptions &b)
 {
     if (a.transformation != b.transformation
         || (a.transformation && (a.heights != b.heights || a.heightSurface != b.heightSurface)))
@@ -519,7 +503,10 @@ bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
         || a.webColumns != b.webColumns
         || (a.direction == Direction::GeographicToGrid && (a.angles == AngleForm::DdMmss) != (b.angles == AngleForm::DdMmss)))
         return false;
-    if (a.direction == Direction::GridToGrid && !a.transformation) {
+    if (a.direction == Direction::GridToGrid) {
+        // A chain takes its middle result at the decimals written.
+        if (a.transformation && a.decimals.metres != b.decimals.metres)
+            return false;
         const GridSystem &x = a.target, &y = b.target;
         if (x.isLocal != y.isLocal || a.targetName != b.targetName
             || (x.isLocal ? !sameLocalGrid(x.local, y.local) : x.zone.width != y.zone.width || x.zone.fixedZone != y.zone.fixedZone))
@@ -535,22 +522,25 @@ bool sameConversion(const SurveyOptions &a, const SurveyOptions &b)
     return a.zone.width == b.zone.width && a.zone.fixedZone == b.zone.fixedZone;
 }
 
-QString transformationProblem(const SurveyTable &table, const SurveyOptions &options)
+QString tableProblem(const SurveyTable &table, const JobOptions &options)
 {
-    const Transformation *t = options.transformation ? &options.transformation->transformation() : nullptr;
-    if (!t)
-        return QString();
-    const QString &name = options.transformationName;
+    if (const JobProblem problem = jobProblem(options); problem != JobProblem::None)
+        return jobProblemText(problem, options);
+    const Transformation *t = options.transformation.get();
+    if (!t) {
+        if (hasCoordinateColumns(table, options.direction))
+            return QString();
+        return options.direction == Direction::GeographicToGrid ? SurveyTexts::tr("表中没有经度与纬度两列，无法换算公里网")
+                                                                : SurveyTexts::tr("表中没有 X 与 Y 两列，无法由公里网换算经纬度");
+    }
+    const QString name = QString::fromStdString(options.transformationName);
     if (inputForm(*t) == PointInput::Xyz)
         return SurveyTexts::tr("%1用于空间直角坐标（XYZ），表中没有这样的列").arg(name);
-    if (modelInfo(t->model).joinsDatums && t->from != options.datum)
-        return SurveyTexts::tr("%1的源基准是%2，表的基准是%3：请选择%2")
-            .arg(name, QString::fromUtf8(datumName(t->from)), QString::fromUtf8(datumName(options.datum)));
     if (!hasCoordinateColumns(table, inputDirection(*t)))
         return inputDirection(*t) == Direction::GridToGeographic
                    ? SurveyTexts::tr("%1用于公里网坐标，表中没有 X 与 Y 两列").arg(name)
                    : SurveyTexts::tr("%1用于经纬度，表中没有经度与纬度两列").arg(name);
-    if (modelInfo(t->model).levelledHeight && table.columnOf(ColumnRole::Height) < 0)
+    if ((transformationTraits(*t) & LevelledHeight) && table.columnOf(ColumnRole::Height) < 0)
         return SurveyTexts::tr("%1是高程拟合，表中没有高程（大地高）列").arg(name);
     return QString();
 }

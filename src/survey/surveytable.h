@@ -2,7 +2,7 @@
 #define GKCONVERT_SURVEY_SURVEYTABLE_H
 
 #include "convertor/angles.h"
-#include "convertor/conversion.h"
+#include "convertor/job.h"
 #include "convertor/gausskruger.h"
 #include "convertor/transformation.h"
 #include "convertor/webmap.h"
@@ -89,83 +89,22 @@ QVector<ColumnRole> guessRoles(const SurveyTable &table);
 // empty cell included.
 bool parseCellNumber(const QString &cell, double *value);
 
-enum class Direction {
-    GridToGeographic,  // 公里网 → 经纬度
-    GeographicToGrid,  // 经纬度 → 公里网
-    GridToGrid,        // 公里网 → 公里网（换带）: onto SurveyOptions::target
-};
-
-struct SurveyOptions {
-    Datum datum = Datum::Beijing1954;
-    Direction direction = Direction::GridToGeographic;
-    // Forward: the zones' width, or a fixed zone. Inverse: fixedZone, when not 0, is the
-    // zone of eastings written without one.
-    ZoneChoice zone;
-    // A local grid instead of the national one: its central meridian and false origin;
-    // its scale comes from the height of its projection surface at the table's mean
-    // latitude (resolveLocalGrid).
-    bool localGrid = false;
-    LocalGrid local;
-    // A saved grid: local is its definition's, k0 included, whatever the table.
-    bool fixedScale = false;
-    double projectionHeight = 0.0;  // m
-    double referenceLatitude = 0.0;  // degrees, set by resolveLocalGrid
-    // The grid a zone change (GridToGrid) puts the rows on, of the same datum: the
-    // national grid's zones (each row's own of a width, or one zone) or a saved grid;
-    // targetName names it in the results' headers.
-    GridSystem target;
-    QString targetName;
-    // Web-map coordinates, on CGCS2000 only (taken as WGS84 for them): longitudes and
-    // latitudes read as GCJ-02 or BD-09 (forward), or their columns added to the results.
-    WebSystem webInput = WebSystem::Wgs84;    // Wgs84: the table's own
-    WebSystem webColumns = WebSystem::Wgs84;  // Wgs84: none added
-    // A transformation from a parameter file instead: rows given in its source system
-    // (the datum above, and X and Y or longitude and latitude as the file's input) move
-    // to its target in one step, the height column taken as h; the file's grid governs,
-    // not the zone options above. transformationName names it in the status line:
-    // 参数文件“…”, or the page it came from.
-    std::shared_ptr<const PreparedTransformation> transformation;
-    QString transformationName;
-    // What the transformation does with the height column, when it joins datums in 3D:
-    // moves it as an ellipsoidal height, or keeps it (a levelled height), the result
-    // then headed as the table's height column.
-    HeightHandling heights = HeightHandling::Transformed;
-    // A height surface after it (heights Transformed): the results' heights levelled,
-    // headed 正常高; heightSurfaceName names it in the status line.
-    std::shared_ptr<const PreparedTransformation> heightSurface;
-    QString heightSurfaceName;
-    // How the table writes its angles: the input's longitude and latitude (DdMmss read as
-    // such; the others read decimal degrees and 度分秒 alike), and the results' angles
-    // when written as text in DD.MMSS (the 度分秒 of results is SurveyOutput::dms).
-    AngleForm angles = AngleForm::Decimal;
-    // How many decimals the results are written with, in every format: metres, degrees,
-    // and the seconds of 度分秒. They change how results are written, not the results.
-    struct Decimals {
-        int metres = 3;
-        int degrees = 9;
-        int seconds = 4;
-    } decimals;
-};
-
 // The datum the results lie on: the transformation's target, or the options' datum.
-Datum resultDatum(const SurveyOptions &options);
+Datum resultDatum(const JobOptions &options);
 // Whether the results are longitudes and latitudes (else grid coordinates or heights).
-bool resultsAreAngles(const SurveyOptions &options);
+bool resultsAreAngles(const JobOptions &options);
 // Whether the results can be placed on the earth: not so for a plane four-parameter
 // transformation, whose target system the file does not name.
-bool resultsHavePlaces(const SurveyOptions &options);
+bool resultsHavePlaces(const JobOptions &options);
 
 // The options with the local grid's reference latitude and scale set for the table:
 // the mean latitude of its rows (the latitude cells, or the rows converted at scale 1),
 // and k0 = 1 + H / R0 there. The national grid's options, and a saved grid's (fixedScale),
 // come back as they are.
-SurveyOptions resolveLocalGrid(const SurveyTable &table, SurveyOptions options);
-
-// The grid the options describe.
-GridSystem gridOf(const SurveyOptions &options);
+JobOptions resolveLocalGrid(const SurveyTable &table, JobOptions options);
 
 // Two sets of options that give the same results.
-bool sameConversion(const SurveyOptions &a, const SurveyOptions &b);
+bool sameConversion(const JobOptions &a, const JobOptions &b);
 
 struct RowResult {
     bool ok = false;
@@ -196,15 +135,31 @@ bool hasCoordinateColumns(const SurveyTable &table, Direction direction);
 // Y, GeographicToGrid for longitude and latitude.
 Direction inputDirection(const Transformation &t);
 
-// Converts one row. With roles not given by name, a pair of grid values that looks
-// swapped is converted swapped, and noted.
-RowResult convertRow(const SurveyTable &table, int row, const SurveyOptions &options);
+// The rows of a table, converted by the job of the options: the table is the job's
+// source, its pipeline built once. With roles not given by name, a pair of grid values
+// that looks swapped is converted swapped, and noted.
+class RowConverter
+{
+public:
+    RowConverter(const SurveyTable &table, const JobOptions &options);
+    RowResult convert(int row) const;
+    const Job &job() const { return pipeline; }
 
-// Why the options' transformation cannot serve the table, in Chinese, naming it as
-// options.transformationName does: it takes X Y Z, its source datum is not the options',
-// the table lacks the columns of its input, or a height surface lacks the height
-// column. Empty when it can, or when there is none.
-QString transformationProblem(const SurveyTable &table, const SurveyOptions &options);
+private:
+    const SurveyTable &table;
+    JobOptions options;
+    Job pipeline;
+    bool inverse;  // the rows hold grid coordinates
+    int first, second, heightColumn;
+};
+
+// One row, for a conversion of a few.
+RowResult convertRow(const SurveyTable &table, int row, const JobOptions &options);
+
+// Why the options cannot convert the table, in Chinese: what the job refuses
+// (jobProblem), a transformation of X Y Z, or columns the direction or the transformation
+// needs that the table lacks (a height surface's height column). Empty when they can.
+QString tableProblem(const SurveyTable &table, const JobOptions &options);
 
 // Why a row failed, in Chinese, naming the cell's column ("X列不是数值") where one
 // cell is the reason; empty for a row that did not fail.

@@ -48,7 +48,7 @@ struct Position {
     Zone zone;
 };
 
-Position positionOf(const RowResult &r, const SurveyOptions &options)
+Position positionOf(const RowResult &r, const JobOptions &options)
 {
     Position p;
     if (!r.ok)
@@ -60,8 +60,8 @@ Position positionOf(const RowResult &r, const SurveyOptions &options)
         p.northing = r.point.northing;
         return p;
     }
-    const bool localGridTransformation = options.transformation && options.transformation->transformation().grid.isLocal
-                                         && modelInfo(options.transformation->transformation().model).joinsDatums;
+    const bool localGridTransformation = options.transformation && options.transformation->grid.isLocal
+                                         && (transformationTraits(*options.transformation) & JoinsDatums);
     if (!options.localGrid && !localGridTransformation && !isChineseZone(r.point.zone))
         return p;
     p.ok = true;
@@ -423,7 +423,7 @@ OGRSpatialReference epsg(int code)
 }
 
 // The local grid as a projected CRS on the datum's geographic one.
-OGRSpatialReference localGridCrs(const SurveyOptions &options)
+OGRSpatialReference localGridCrs(const JobOptions &options)
 {
     OGRSpatialReference srs;
     const OGRSpatialReference geographic = epsg(geographicEpsg(resultDatum(options)));

@@ -128,15 +128,6 @@ GridFile readGridFile(const QString &path)
     return parseGridJson(bytes);
 }
 
-QString zoneChangeProblem(const SavedGrid &grid, Datum datum)
-{
-    if (grid.datum == datum)
-        return QString();
-    return TextioTexts::tr("换带只在同一基准之内：坐标系“%1”在%2上，点在%3上；不同基准之间须用转换参数")
-        .arg(QString::fromStdString(grid.definition.name), QString::fromUtf8(datumName(grid.datum)),
-             QString::fromUtf8(datumName(datum)));
-}
-
 QString savedGridSummary(const SavedGrid &grid)
 {
     const LocalGridDefinition &d = grid.definition;

@@ -48,9 +48,6 @@ GridFile parseGridJson(const QByteArray &json);
 // The same from a regular file of at most 1 MiB.
 GridFile readGridFile(const QString &path);
 
-// Why points on datum cannot change zone onto grid: a zone change stays on one datum (a
-// transformation joins two); empty when it can.
-QString zoneChangeProblem(const SavedGrid &grid, Datum datum);
 
 // A line that tells what the grid is: "CGCS2000，中央子午线 117°15′00″，投影面 60 m（B₀
 // 31°50′20.59″），k₀ = 1.0000094176，东偏 50000 m，北偏 -3000000 m".

@@ -151,3 +151,40 @@ QString localGridProblemText(LocalGridProblem problem, const QString &typed)
     }
     return QString();
 }
+
+QString jobProblemText(JobProblem problem, const JobOptions &options)
+{
+    const QString name = QString::fromStdString(options.transformationName);
+    const auto datum = [](Datum d) { return QString::fromUtf8(datumName(d)); };
+    const Transformation *t = options.transformation.get();
+    const QString model = t ? QLatin1String(modelKey(t->model)) : QString();
+    switch (problem) {
+    case JobProblem::None:
+        break;
+    case JobProblem::SourceDatum:
+        return TextioTexts::tr("%1的源基准是%2，点的基准是%3：请选择%2")
+            .arg(name, datum(options.reverse ? t->to : t->from), datum(options.datum));
+    case JobProblem::HeightsWithoutChoice:
+        return TextioTexts::tr("保持正常高和高程拟合只用于 helmert-7 和 translation-3 的公里网或经纬度：%1 的高程按其模型")
+            .arg(model);
+    case JobProblem::SurfaceWithKept:
+        return TextioTexts::tr("高程拟合把转换所得的大地高换成正常高，不能与保持不变的正常高（heights keep）同用");
+    case JobProblem::SurfaceReversed:
+        return TextioTexts::tr("高程拟合不能用于反向转换：正常高换不回另一基准的大地高");
+    case JobProblem::NotHeightSurface:
+        return TextioTexts::tr("%1不是高程拟合的参数文件（模型为 %2）")
+            .arg(QString::fromStdString(options.heightSurfaceName),
+                 QLatin1String(modelKey(options.heightSurface->model)));
+    case JobProblem::ZoneChangeDatum: {
+        const Datum points = t && (transformationTraits(*t) & JoinsDatums) ? (options.reverse ? t->from : t->to)
+                                                                           : options.datum;
+        return TextioTexts::tr("换带只在同一基准之内：坐标系“%1”在%2上，点在%3上；不同基准之间须用转换参数")
+            .arg(QString::fromStdString(options.targetName), datum(options.targetDatum), datum(points));
+    }
+    case JobProblem::ZoneChangeNotGrid:
+        return TextioTexts::tr("换带读入公里网坐标：%1的结果不是某一基准上的公里网坐标").arg(name);
+    case JobProblem::EpsgOnLocalGrid:
+        return TextioTexts::tr("独立坐标系没有 EPSG 代码");
+    }
+    return QString();
+}

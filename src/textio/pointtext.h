@@ -3,6 +3,7 @@
 
 #include "common/pointerror.h"
 #include "convertor/gausskruger.h"
+#include "convertor/job.h"
 
 #include <QString>
 
@@ -28,5 +29,9 @@ QString noteText(PointError error, unsigned notes);
 // What is wrong with a local grid's field, naming the value as typed:
 // "中央子午线“120°61′”不是 ±180° 以内的十进制度或度分秒（如 120.5 或 120°30′）"...
 QString localGridProblemText(LocalGridProblem problem, const QString &typed);
+
+// Why options make no job, in Chinese, naming what the options name (the transformation,
+// the target grid); empty for None. The command line and the pages say the same.
+QString jobProblemText(JobProblem problem, const JobOptions &options);
 
 #endif

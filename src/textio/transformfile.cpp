@@ -5,7 +5,6 @@
 #include "pointtext.h"
 #include "texts.h"
 
-#include "convertor/conversion.h"
 #include "common/numbertext.h"
 
 #include <QFile>
@@ -66,11 +65,11 @@ ReportFormat reportFormatOf(const QString &path)
 std::vector<Zone> pipelineZones(const Transformation &t, const std::vector<CommonPoint> &points, bool *zoned)
 {
     *zoned = true;
-    if (!modelInfo(t.model).joinsDatums || t.input != PointInput::Grid || t.grid.isLocal)
+    if (!(transformationTraits(t) & JoinsDatums) || t.input != PointInput::Grid || t.grid.isLocal)
         return {};
     std::map<int, int> counts;
     for (const CommonPoint &p : points) {
-        const PointResult r = convert(between(gridOn(t.from, t.grid), geographicOn(t.from)), p.source[0], p.source[1]);
+        const PointResult r = gridToGeographic(t.from, t.grid, p.source[0], p.source[1]);
         if (r.error == PointError::None) {
             ++counts[r.zone.number];
             *zoned = *zoned && p.source[0] >= double(zoneFactor);
@@ -92,7 +91,7 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
     const Transformation &t = report.transformation;
     QJsonObject o;
     o.insert(QStringLiteral("model"), utf8(modelKey(t.model)));
-    const bool datums = modelInfo(t.model).joinsDatums;
+    const bool datums = (transformationTraits(t) & JoinsDatums);
     o.insert(QStringLiteral("input"), utf8(inputKey(inputForm(t))));
     // Only the seven parameters on longitudes or grid coordinates go through the
     // datums' ellipsoids; the plane and height models work on the numbers as they are.
@@ -117,8 +116,8 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
     }
     const ModelInfo &info = modelInfo(t.model);
     if (info.frameRotations) {
-        o.insert(QStringLiteral("convention"), utf8(conventionKey(t.helmert.convention)));
-        o.insert(QStringLiteral("rotation_matrix"), t.helmert.exact ? QStringLiteral("exact") : QStringLiteral("small-angle"));
+        o.insert(QStringLiteral("convention"), utf8(conventionKey(t.helmert().convention)));
+        o.insert(QStringLiteral("rotation_matrix"), t.helmert().exact ? QStringLiteral("exact") : QStringLiteral("small-angle"));
     }
     Transformation values = t;
     for (int k = 0; k < info.fieldCount; ++k) {
@@ -313,7 +312,7 @@ ParameterFile parseTransformationJson(const QByteArray &json)
         field.value(t) = v.toDouble();
     }
     if (info.frameRotations) {
-        HelmertParameters &p = t.helmert;
+        HelmertParameters &p = t.helmert();
         // The sign of every rotation hangs on the convention: it is never guessed.
         if (needsConvention(t)
             && !r.key("convention", &conventionFromKey, &p.convention, QStringLiteral("coordinate-frame、position-vector")))
@@ -346,7 +345,7 @@ ParameterFile parseTransformationJson(const QByteArray &json)
     if (r.has("area")) {
         // [[x, y], ...]: longitudes and latitudes for the models that join datums, the
         // source's plane for the others.
-        const bool geographic = info.joinsDatums;
+        const bool geographic = transformationTraits(t) & JoinsDatums;
         const QJsonValue area = o.value(QStringLiteral("area"));
         const auto bad = [&] {
             r.fail(geographic ? TextioTexts::tr("“area”应为至多 %1 个 [经度, 纬度]").arg(maxAreaCorners)
@@ -398,7 +397,7 @@ QString fitErrorText(const FitReport &report)
                            .arg(utf8(modelKey(model)))
                            .arg(report.needed)
                            .arg(report.available);
-        if (modelInfo(model).levelledHeight)
+        if (isHeightModel(model))
             text += TextioTexts::tr("（GB 50026：公共点数至少为未知数个数 %1 的 1.5 倍）").arg(parameterCount(model));
         return text;
     }
@@ -502,9 +501,9 @@ FitReportDocument fitReportDocument(const FitReport &report, const std::vector<C
     };
     if (info.frameRotations)
         d.systems << TextioTexts::tr("旋转约定：%1，%2旋转矩阵")
-                         .arg(utf8(conventionKey(t.helmert.convention)),
-                              t.helmert.exact ? TextioTexts::tr("严密") : TextioTexts::tr("小角度"));
-    if (info.joinsDatums && t.input != PointInput::Xyz) {
+                         .arg(utf8(conventionKey(t.helmert().convention)),
+                              t.helmert().exact ? TextioTexts::tr("严密") : TextioTexts::tr("小角度"));
+    if ((transformationTraits(t) & JoinsDatums) && t.input != PointInput::Xyz) {
         d.systems << TextioTexts::tr("%1 → %2").arg(utf8(datumName(t.from)), utf8(datumName(t.to)));
         d.systems << (t.heights == HeightHandling::Keep ? TextioTexts::tr("高程：正常高，保持不变（只转换平面，不评定高程精度）")
                                                         : TextioTexts::tr("高程：大地高，随之转换"));

@@ -50,7 +50,7 @@ void RowsCommand::undo()
     model->putRows(rows, cells, results);
 }
 
-ResultsCommand::ResultsCommand(SurveyModel *model, std::vector<RowResult> results, const SurveyOptions &options,
+ResultsCommand::ResultsCommand(SurveyModel *model, std::vector<RowResult> results, const JobOptions &options,
                                const QString &text)
     : QUndoCommand(text), model(model), other(std::move(results)), otherOptions(options)
 {

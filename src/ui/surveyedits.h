@@ -56,14 +56,14 @@ private:
 class ResultsCommand : public QUndoCommand
 {
 public:
-    ResultsCommand(SurveyModel *model, std::vector<RowResult> results, const SurveyOptions &options, const QString &text);
+    ResultsCommand(SurveyModel *model, std::vector<RowResult> results, const JobOptions &options, const QString &text);
     void undo() override;
     void redo() override;
 
 private:
     SurveyModel *model;
     std::vector<RowResult> other;  // the results not shown now
-    SurveyOptions otherOptions;
+    JobOptions otherOptions;
 };
 
 #endif

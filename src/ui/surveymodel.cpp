@@ -193,7 +193,7 @@ void SurveyModel::removeTableRows(QVector<int> rows)
         history->push(new RowsCommand(this, rows, SurveyTexts::tr("删除行")));
 }
 
-void SurveyModel::convertedTo(std::vector<RowResult> results, const SurveyOptions &resolved)
+void SurveyModel::convertedTo(std::vector<RowResult> results, const JobOptions &resolved)
 {
     history->push(new ResultsCommand(this, std::move(results), resolved, SurveyTexts::tr("转换")));
 }
@@ -301,7 +301,7 @@ void SurveyModel::putRows(const QVector<int> &rows, const QVector<QVector<QStrin
     emit pointsChanged();
 }
 
-void SurveyModel::swapResults(std::vector<RowResult> *results, SurveyOptions *options)
+void SurveyModel::swapResults(std::vector<RowResult> *results, JobOptions *options)
 {
     beginResetModel();
     std::swap(rowResults, *results);
@@ -322,7 +322,7 @@ void SurveyModel::setTable(SurveyTable table)
     emit pointsChanged();
 }
 
-void SurveyModel::setOptions(const SurveyOptions &options, bool showDms)
+void SurveyModel::setOptions(const JobOptions &options, bool showDms)
 {
     const bool directionChanged = options.direction != surveyOptions.direction;
     const bool sameResults = sameConversion(options, surveyOptions);
@@ -349,7 +349,7 @@ void SurveyModel::setOptions(const SurveyOptions &options, bool showDms)
     emit pointsChanged();
 }
 
-void SurveyModel::setResults(std::vector<RowResult> results, const SurveyOptions &resolved)
+void SurveyModel::setResults(std::vector<RowResult> results, const JobOptions &resolved)
 {
     surveyOptions = resolved;
     setResults(std::move(results));

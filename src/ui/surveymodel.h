@@ -34,15 +34,15 @@ public:
     const SurveyTable &table() const { return points; }
 
     // How results are computed and shown. Changing them drops the results.
-    void setOptions(const SurveyOptions &options, bool dms);
-    const SurveyOptions &options() const { return surveyOptions; }
+    void setOptions(const JobOptions &options, bool dms);
+    const JobOptions &options() const { return surveyOptions; }
     bool showsDms() const { return dms; }
 
     // Results for every row, in the table's order (empty: not converted).
     void setResults(std::vector<RowResult> results);
     // The same, with the options as resolved for the table (a local grid's scale), which
     // edits of single rows then use too.
-    void setResults(std::vector<RowResult> results, const SurveyOptions &resolved);
+    void setResults(std::vector<RowResult> results, const JobOptions &resolved);
     const std::vector<RowResult> &results() const { return rowResults; }
 
     // The first column of the results.
@@ -63,7 +63,7 @@ public:
     // longitude and latitude), every row, as one undoable edit; false when the table
     // has not both.
     bool swapCoordinateColumns();
-    void convertedTo(std::vector<RowResult> results, const SurveyOptions &resolved);
+    void convertedTo(std::vector<RowResult> results, const JobOptions &resolved);
     // Whether the results have changed since they were last saved (markSaved).
     bool hasUnsavedResults() const { return !rowResults.empty() && unsaved; }
     void markSaved() { unsaved = false; }
@@ -73,7 +73,7 @@ public:
     void insertRowsAt(int row, int count);
     void takeRows(const QVector<int> &rows, QVector<QVector<QString>> *cells, std::vector<RowResult> *results);
     void putRows(const QVector<int> &rows, const QVector<QVector<QString>> &cells, const std::vector<RowResult> &results);
-    void swapResults(std::vector<RowResult> *results, SurveyOptions *options);
+    void swapResults(std::vector<RowResult> *results, JobOptions *options);
 
 signals:
     // The rows or their results changed.
@@ -86,7 +86,7 @@ private:
     QUndoStack *history;
     bool unsaved = false;
     std::vector<RowResult> rowResults;
-    SurveyOptions surveyOptions;
+    JobOptions surveyOptions;
     bool dms = false;
 };
 

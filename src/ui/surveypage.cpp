@@ -212,14 +212,14 @@ bool SurveyPage::useHeightSurfaceFile(const QString &path, bool quiet)
 {
     const ParameterFile file = readParameterFile(path);
     QString problem = file.ok ? QString() : file.error;
-    if (file.ok && !modelInfo(file.transformation.model).levelledHeight)
+    if (file.ok && !(transformationTraits(file.transformation) & LevelledHeight))
         problem = Texts::tr("不是高程拟合的参数文件");
     if (!problem.isEmpty()) {
         if (!quiet)
             warn(Texts::tr("无法使用高程拟合参数文件“%1”：%2").arg(QDir::toNativeSeparators(path), problem));
         return false;
     }
-    heightSurface = std::make_shared<const PreparedTransformation>(file.transformation);
+    heightSurface = std::make_shared<const Transformation>(file.transformation);
     heightSurfaceName = QFileInfo(path).fileName();
     settings().setValue(QStringLiteral("survey/heightSurfaceFile"), QFileInfo(path).absoluteFilePath());
     return true;
@@ -238,7 +238,7 @@ void SurveyPage::editGrids()
     // A new grid starts from the page: its datum, the meridian and height typed for a
     // local grid, and the table's mean latitude as B0.
     SavedGrid proposal;
-    const SurveyOptions options = currentOptions();
+    const JobOptions options = currentOptions();
     proposal.datum = options.datum;
     LocalGridDefinition &d = proposal.definition;
     d.fromHeight = true;
@@ -274,9 +274,9 @@ void SurveyPage::warn(const QString &text)
     QMessageBox::warning(this, Texts::tr("警告"), text);
 }
 
-SurveyOptions SurveyPage::currentOptions() const
+JobOptions SurveyPage::currentOptions() const
 {
-    SurveyOptions options;
+    JobOptions options;
     options.datum = allDatums[std::max(0, ui->datumComboBox->currentIndex())];
     options.decimals.metres = ui->metresDecimalsSpinBox->value();
     options.decimals.degrees = ui->degreesDecimalsSpinBox->value();
@@ -306,27 +306,30 @@ SurveyOptions SurveyPage::currentOptions() const
         const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
         if (target >= firstTargetGrid && target - firstTargetGrid < grids.size()) {
             options.target = localGrid(localGridOf(grids[target - firstTargetGrid]));
-            options.targetName = gridName(grids[target - firstTargetGrid]);
+            options.targetDatum = grids[target - firstTargetGrid].datum;
+            options.targetOnOwnDatum = false;
+            options.targetName = gridName(grids[target - firstTargetGrid]).toStdString();
         } else if (target == targetZoneEntry) {
             Zone zone;
             chineseZoneOfNumber(ui->targetZoneSpinBox->value(), &zone);
             options.target = nationalGrid(ZoneChoice{zone.width, ui->targetZoneSpinBox->value()});
-            options.targetName = Texts::tr("%1带").arg(ui->targetZoneSpinBox->value());
+            options.targetName = Texts::tr("%1带").arg(ui->targetZoneSpinBox->value()).toStdString();
         } else {
             options.target = nationalGrid(ZoneChoice{target == 1 ? ZoneWidth::Six : ZoneWidth::Three, 0});
-            options.targetName = ui->targetComboBox->itemText(target == 1 ? 1 : 0);
+            options.targetName = ui->targetComboBox->itemText(target == 1 ? 1 : 0).toStdString();
         }
     }
-    if (ui->useParamsCheckBox->isChecked() && chosenTransformation() && options.direction != Direction::GridToGrid) {
+    // A transformation, and after it a zone change when the direction asks for one.
+    if (ui->useParamsCheckBox->isChecked() && chosenTransformation()) {
         options.transformation = chosenTransformation();
-        options.transformationName = chosenTransformationName();
-        const Transformation &t = options.transformation->transformation();
+        options.transformationName = chosenTransformationName().toStdString();
+        const Transformation &t = *options.transformation;
         if (hasHeightChoice(t)) {
             if (ui->heightsComboBox->currentIndex() == 1)
                 options.heights = HeightHandling::Keep;
             if (ui->heightsComboBox->currentIndex() == 2 && heightSurface) {
                 options.heightSurface = heightSurface;
-                options.heightSurfaceName = heightSurfaceName;
+                options.heightSurfaceName = heightSurfaceName.toStdString();
             }
         }
     }
@@ -354,7 +357,7 @@ SurveyOptions SurveyPage::currentOptions() const
     return options;
 }
 
-QString SurveyPage::localGridProblem(const SurveyOptions &options)
+QString SurveyPage::localGridProblem(const JobOptions &options)
 {
     if (!options.localGrid)
         return QString();
@@ -375,7 +378,7 @@ void SurveyPage::chooseParamsFile()
     useParamsFile(dialog.selectedFiles().constFirst());
 }
 
-const std::shared_ptr<const PreparedTransformation> &SurveyPage::chosenTransformation() const
+const std::shared_ptr<const Transformation> &SurveyPage::chosenTransformation() const
 {
     return transformation ? transformation : pageTransformation;
 }
@@ -392,7 +395,7 @@ void SurveyPage::showParamsSource()
 
 void SurveyPage::setPageTransformation(const Transformation *t)
 {
-    pageTransformation = t ? std::make_shared<const PreparedTransformation>(*t) : nullptr;
+    pageTransformation = t ? std::make_shared<const Transformation>(*t) : nullptr;
     if (transformation)
         return;  // the parameter file chosen serves, whatever the other page holds
     if (t) {
@@ -429,7 +432,7 @@ bool SurveyPage::useParamsFile(const QString &path)
 
 void SurveyPage::adoptParamsFile(const QString &path, const Transformation &t)
 {
-    transformation = std::make_shared<const PreparedTransformation>(t);
+    transformation = std::make_shared<const Transformation>(t);
     transformationName = QFileInfo(path).fileName();
     showParamsSource();
     ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path));
@@ -495,9 +498,9 @@ void SurveyPage::optionsChanged()
     kept.setValue(QStringLiteral("survey/useParams"), ui->useParamsCheckBox->isChecked());
     kept.setValue(QStringLiteral("survey/heights"), ui->heightsComboBox->currentIndex());
     // The heights' choice is the transformations' that move a height between ellipsoids.
-    const std::shared_ptr<const PreparedTransformation> &chosen = chosenTransformation();
+    const std::shared_ptr<const Transformation> &chosen = chosenTransformation();
     ui->heightsComboBox->setVisible(ui->useParamsCheckBox->isChecked() && chosen
-                                    && hasHeightChoice(chosen->transformation()));
+                                    && hasHeightChoice(*chosen));
     kept.setValue(QStringLiteral("survey/direction"), ui->directionComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zoneChoice"), ui->zoneComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zone"), ui->zoneSpinBox->value());
@@ -553,17 +556,18 @@ void SurveyPage::updateSummary()
         if (beyondFit)
             parts << Texts::tr("超出公共点范围 %1").arg(beyondFit);
         summary = parts.join(QStringLiteral("，"));
-        const SurveyOptions &options = points->options();
+        const JobOptions &options = points->options();
         // The transformation of every row, named once here rather than in each row's note.
+        const QString targetName = QString::fromStdString(options.targetName);
         if (options.transformation)
-            summary += Texts::tr("；按%1转换").arg(options.transformationName);
+            summary += Texts::tr("；按%1转换").arg(QString::fromStdString(options.transformationName));
         if (options.heightSurface)
-            summary += Texts::tr("，按高程拟合“%1”得正常高").arg(options.heightSurfaceName);
-        if (options.direction == Direction::GridToGrid && !options.transformation)
+            summary += Texts::tr("，按高程拟合“%1”得正常高").arg(QString::fromStdString(options.heightSurfaceName));
+        if (options.direction == Direction::GridToGrid)
             summary += options.target.isLocal
                            ? Texts::tr("；换带到坐标系“%1”（k₀ = %2）")
-                                 .arg(options.targetName, QString::fromStdString(decimalsText(options.target.local.scale, 10)))
-                           : Texts::tr("；换带到%1").arg(options.targetName);
+                                 .arg(targetName, QString::fromStdString(decimalsText(options.target.local.scale, 10)))
+                           : Texts::tr("；换带到%1").arg(targetName);
         if (options.localGrid && options.fixedScale)
             summary += Texts::tr("；坐标系“%1”：k₀ = %2").arg(QString::fromStdString(options.local.name),
                                                             QString::fromStdString(decimalsText(options.local.scale, 10)));
@@ -706,34 +710,20 @@ void SurveyPage::convertPoints()
         warn(problem);
         return;
     }
-    const SurveyOptions options = resolveLocalGrid(table, points->options());
-    const int target = ui->targetComboBox->currentIndex() - firstTargetGrid;
-    const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
-    if (options.direction == Direction::GridToGrid && target >= 0 && target < grids.size()) {
-        if (const QString problem = zoneChangeProblem(grids[target], options.datum); !problem.isEmpty()) {
-            warn(problem);
-            return;
-        }
-    }
-    const QString unusable = transformationProblem(points->table(), options);
-    if (!unusable.isEmpty()) {
+    const JobOptions options = resolveLocalGrid(table, points->options());
+    if (const QString unusable = tableProblem(table, options); !unusable.isEmpty()) {
         warn(unusable);
-        return;
-    }
-    if (!options.transformation && !hasCoordinateColumns(table, options.direction)) {
-        warn(options.direction == Direction::GridToGeographic
-                 ? Texts::tr("表中没有 X 与 Y 两列，无法由公里网换算经纬度")
-                 : Texts::tr("表中没有经度与纬度两列，无法换算公里网"));
         return;
     }
     const int rows = table.rowCount();
     std::vector<RowResult> results;
     results.reserve(size_t(rows));
     StepProgress progress(this, Texts::tr("正在转换 %1 个点…").arg(rows), rows > largeRows);
+    const RowConverter rowsOf(table, options);
     for (int first = 0; first < rows; first += stepRows) {
         const int last = std::min(rows, first + stepRows);
         for (int row = first; row < last; ++row)
-            results.push_back(convertRow(table, row, options));
+            results.push_back(rowsOf.convert(row));
         if (!progress.step(last, rows))
             return;  // the results shown stay as they were
     }
@@ -833,7 +823,7 @@ bool SurveyPage::writeTo(const QString &path, int chosen)
         convertPoints();
     if (points->results().empty())
         return false;
-    const SurveyOptions options = points->options();
+    const JobOptions options = points->options();
     const FormatFit fit = formatFit(format.format, options);
     if (fit.kind == FormatFit::Refused) {
         warn(fit.text);

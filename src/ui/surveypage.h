@@ -76,11 +76,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    SurveyOptions currentOptions() const;
+    JobOptions currentOptions() const;
     // The saved grids after the zone box's and the target box's own entries.
     void fillGridChoices();
     // Why the local grid typed in cannot be used; empty when it can (or none is chosen).
-    QString localGridProblem(const SurveyOptions &options);
+    QString localGridProblem(const JobOptions &options);
     void optionsChanged();
     bool adoptTable(SurveyTable table, const QString &path);
     bool writeTo(const QString &path, int format);
@@ -95,11 +95,11 @@ private:
     std::unique_ptr<Ui_SurveyPage> ui;
     // The parameter file chosen, and the 坐标转换 page's transformation; the file's
     // serves when there is one.
-    std::shared_ptr<const PreparedTransformation> transformation;
+    std::shared_ptr<const Transformation> transformation;
     QString transformationName;
-    std::shared_ptr<const PreparedTransformation> pageTransformation;
+    std::shared_ptr<const Transformation> pageTransformation;
     // The one in use, and how the notes and the label name it.
-    const std::shared_ptr<const PreparedTransformation> &chosenTransformation() const;
+    const std::shared_ptr<const Transformation> &chosenTransformation() const;
     QString chosenTransformationName() const;
     void showParamsSource();
     // The heights' choice: a height surface asks for its parameter file (false when none
@@ -108,7 +108,7 @@ private:
     bool useHeightSurfaceFile(const QString &path, bool quiet);
     // The heights' entry for a transformation's own heights.
     int heightsIndexFor(HeightHandling heights) const;
-    std::shared_ptr<const PreparedTransformation> heightSurface;
+    std::shared_ptr<const Transformation> heightSurface;
     QString heightSurfaceName;
     int lastHeights = 0;
     // Takes a parameter file read, and keeps its path for the next start.

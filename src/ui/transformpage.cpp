@@ -8,7 +8,6 @@
 #include "ui_transformpage.h"
 #include "zonespinbox.h"
 
-#include "convertor/conversion.h"
 #include "common/numbertext.h"
 #include "convertor/angles.h"
 #include "survey/commonpointtable.h"
@@ -144,8 +143,9 @@ Transformation TransformPage::chosenModel() const
     t.model = modelTable[std::clamp(ui->modelComboBox->currentIndex(), 0, int(std::size(modelTable)) - 1)].model;
     t.input = modelInfo(t.model).choosesInput ? inputs[std::clamp(ui->inputComboBox->currentIndex(), 0, 2)]
                                               : PointInput::Grid;
-    t.helmert.convention = ui->conventionComboBox->currentIndex() == 1 ? RotationConvention::PositionVector
-                                                                       : RotationConvention::CoordinateFrame;
+    if (modelInfo(t.model).frameRotations)
+        t.helmert().convention = ui->conventionComboBox->currentIndex() == 1 ? RotationConvention::PositionVector
+                                                                           : RotationConvention::CoordinateFrame;
     t.from = allDatums[std::max(0, ui->fromDatumComboBox->currentIndex())];
     t.to = allDatums[std::max(0, ui->toDatumComboBox->currentIndex())];
     if (hasHeightChoice(t) && ui->heightsComboBox->currentIndex() == 1)
@@ -169,7 +169,7 @@ Transformation TransformPage::chosenModel() const
 QString TransformPage::gridProblem() const
 {
     const Transformation t = chosenModel();
-    if (!t.grid.isLocal || inputForm(t) != PointInput::Grid || !modelInfo(t.model).joinsDatums)
+    if (!t.grid.isLocal || inputForm(t) != PointInput::Grid || !(transformationTraits(t) & JoinsDatums))
         return QString();
     if (std::isnan(t.grid.local.centralMeridian))
         return localGridProblemText(LocalGridProblem::CentralMeridian, ui->centralMeridianEdit->text());
@@ -187,11 +187,11 @@ void TransformPage::optionsChanged()
     ui->inputComboBox->setEnabled(model.choosesInput);
     ui->conventionComboBox->setEnabled(model.frameRotations);
     // Only a model that joins datums goes through their ellipsoids and their grids.
-    const bool datums = model.joinsDatums && t.input != PointInput::Xyz;
+    const bool datums = (transformationTraits(t) & JoinsDatums) && t.input != PointInput::Xyz;
     ui->heightsComboBox->setEnabled(datums);
     ui->fromDatumComboBox->setEnabled(datums);
     ui->toDatumComboBox->setEnabled(datums);
-    const bool grid = model.joinsDatums && t.input == PointInput::Grid;
+    const bool grid = (transformationTraits(t) & JoinsDatums) && t.input == PointInput::Grid;
     ui->zoneComboBox->setEnabled(grid);
     ui->zoneSpinBox->setEnabled(grid && ui->zoneComboBox->currentIndex() == fixedZoneEntry);
     const bool local = grid && ui->zoneComboBox->currentIndex() == localGridEntry;
@@ -305,7 +305,7 @@ void TransformPage::computeParams()
             rows.points[i].use = use->second;
     }
     Transformation &t = options.model;
-    if (t.grid.isLocal && t.grid.local.name.empty() && modelInfo(t.model).joinsDatums && inputForm(t) == PointInput::Grid) {
+    if (t.grid.isLocal && t.grid.local.name.empty() && (transformationTraits(t) & JoinsDatums) && inputForm(t) == PointInput::Grid) {
         // The projection surface at the points' mean latitude, as the survey page sets it
         // (a saved grid's is its own).
         LocalGridDefinition definition;
@@ -319,7 +319,7 @@ void TransformPage::computeParams()
         double sum = 0;
         int count = 0;
         for (const CommonPoint &p : rows.points) {
-            const PointResult r = convert(between(gridOn(t.from, t.grid), geographicOn(t.from)), p.source[0], p.source[1]);
+            const PointResult r = gridToGeographic(t.from, t.grid, p.source[0], p.source[1]);
             if (r.error == PointError::None) {
                 sum += r.lat;
                 ++count;
@@ -382,10 +382,10 @@ void TransformPage::showParameters(const Transformation &t, const std::vector<do
     }
     if (info.frameRotations) {
         rows.push_back({Texts::tr("旋转约定"),
-                        t.helmert.convention == RotationConvention::CoordinateFrame ? Texts::tr("坐标框架")
+                        t.helmert().convention == RotationConvention::CoordinateFrame ? Texts::tr("坐标框架")
                                                                                     : Texts::tr("位置矢量"),
                         QString(), QString()});
-        rows.push_back({Texts::tr("旋转矩阵"), t.helmert.exact ? Texts::tr("严密") : Texts::tr("小角度"), QString(),
+        rows.push_back({Texts::tr("旋转矩阵"), t.helmert().exact ? Texts::tr("严密") : Texts::tr("小角度"), QString(),
                         QString()});
     }
     ui->paramsTable->setRowCount(int(rows.size()));
@@ -496,7 +496,7 @@ bool TransformPage::loadParamsFile(const QString &path)
                                          QSignalBlocker(ui->zoneSpinBox)};
         ui->modelComboBox->setCurrentIndex(int(&modelInfo(t.model) - modelTable));
         ui->inputComboBox->setCurrentIndex(indexOf(inputs, t.input));
-        ui->conventionComboBox->setCurrentIndex(t.helmert.convention == RotationConvention::PositionVector ? 1 : 0);
+        ui->conventionComboBox->setCurrentIndex(t.helmert().convention == RotationConvention::PositionVector ? 1 : 0);
         ui->heightsComboBox->setCurrentIndex(t.heights == HeightHandling::Keep ? 1 : 0);
         if (file.hasFrom)
             ui->fromDatumComboBox->setCurrentIndex(int(t.from));

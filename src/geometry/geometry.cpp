@@ -1,0 +1,118 @@
+#include "geometry.h"
+
+#include <boost/geometry/algorithms/append.hpp>
+#include <boost/geometry/algorithms/convex_hull.hpp>
+#include <boost/geometry/algorithms/covered_by.hpp>
+#include <boost/geometry/algorithms/distance.hpp>
+#include <boost/geometry/algorithms/is_simple.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/multi_point.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+#include <boost/geometry/geometries/segment.hpp>
+#include <boost/geometry/strategies/strategies.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace geometry {
+
+namespace {
+
+namespace bg = boost::geometry;
+using BPoint = bg::model::d2::point_xy<double>;
+using BPolygon = bg::model::polygon<BPoint>;
+
+BPoint toBoost(Point p)
+{
+    return BPoint(p.x, p.y);
+}
+
+// The ring as a closed polygon, clockwise as Boost's default polygon is.
+BPolygon polygonOf(const Ring &ring)
+{
+    BPolygon polygon;
+    for (const Point &p : ring)
+        bg::append(polygon.outer(), toBoost(p));
+    if (!ring.empty())
+        bg::append(polygon.outer(), toBoost(ring.front()));
+    if (signedArea(ring) > 0)
+        std::reverse(polygon.outer().begin(), polygon.outer().end());
+    return polygon;
+}
+
+}  // namespace
+
+Ring convexHull(const std::vector<Point> &points)
+{
+    bg::model::multi_point<BPoint> cloud;
+    for (const Point &p : points)
+        bg::append(cloud, toBoost(p));
+    BPolygon hull;
+    if (!points.empty())
+        bg::convex_hull(cloud, hull);
+    const auto &outer = hull.outer();
+    Ring ring;
+    for (std::size_t k = 0; k + (outer.size() > 1 ? 1 : 0) < outer.size(); ++k)
+        ring.push_back(Point{outer[k].x(), outer[k].y()});
+    // A hull of coincident points repeats the one corner.
+    if (ring.size() == 2 && ring[0].x == ring[1].x && ring[0].y == ring[1].y)
+        ring.pop_back();
+    return ring;
+}
+
+double longestChord(const Ring &ring)
+{
+    double span = 0.0;
+    for (std::size_t a = 0; a < ring.size(); ++a)
+        for (std::size_t b = a + 1; b < ring.size(); ++b)
+            span = std::max(span, std::hypot(ring[a].x - ring[b].x, ring[a].y - ring[b].y));
+    return span;
+}
+
+double distanceOutside(const Ring &ring, Point p)
+{
+    if (ring.empty())
+        return 0.0;
+    if (ring.size() == 1)
+        return std::hypot(p.x - ring[0].x, p.y - ring[0].y);
+    if (ring.size() == 2)
+        return bg::distance(toBoost(p), bg::model::segment<BPoint>(toBoost(ring[0]), toBoost(ring[1])));
+    const BPolygon polygon = polygonOf(ring);
+    return bg::covered_by(toBoost(p), polygon) ? 0.0 : bg::distance(toBoost(p), polygon);
+}
+
+double signedArea(const Ring &ring)
+{
+    // Shoelace about the first corner, which keeps the digits of large grid coordinates.
+    double twice = 0.0;
+    for (std::size_t k = 1; k + 1 < ring.size(); ++k) {
+        const double ax = ring[k].x - ring[0].x, ay = ring[k].y - ring[0].y;
+        const double bx = ring[k + 1].x - ring[0].x, by = ring[k + 1].y - ring[0].y;
+        twice += ax * by - bx * ay;
+    }
+    return twice / 2.0;
+}
+
+double perimeter(const Ring &ring)
+{
+    double length = 0.0;
+    for (std::size_t k = 0; k < ring.size() && ring.size() > 1; ++k) {
+        const Point &a = ring[k], &b = ring[(k + 1) % ring.size()];
+        length += std::hypot(b.x - a.x, b.y - a.y);
+    }
+    return length;
+}
+
+bool isSimple(const Ring &ring)
+{
+    if (ring.size() < 3)
+        return false;
+    bg::model::linestring<BPoint> closed;
+    for (const Point &p : ring)
+        bg::append(closed, toBoost(p));
+    bg::append(closed, toBoost(ring.front()));
+    return bg::is_simple(closed);
+}
+
+}  // namespace geometry
