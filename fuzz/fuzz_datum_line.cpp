@@ -2,6 +2,7 @@
 // one result line per line, a result only with two readable coordinates, and the rest
 // of the line after it as it was.
 #include "lists/lists.h"
+#include "textio/pointtext.h"
 
 #include <cstdint>
 
@@ -9,29 +10,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return 0;
-    DatumLineOptions options;
+    JobOptions options;
     options.datum = allDatums[data[0] % 3];
-    options.forward = data[0] & 4;
+    options.direction = data[0] & 4 ? Direction::GeographicToGrid : Direction::GridToGeographic;
     options.dms = data[0] & 8;
     options.epsg = data[0] & 16;
-    options.grid.zone.fixedZone = data[0] & 32 ? 40 : 0;
+    options.zone.fixedZone = data[0] & 32 ? 40 : 0;
     options.deformation = data[0] & 64;
-    if (data[0] & 128)
-        options.grid = localGrid({120.5, 1.00001, 50000, -3000000});
-    // Zone change, where degrees out would mean nothing: onto 6-degree zones or a local grid.
-    if (!options.forward && options.dms) {
-        options.regrid = true;
-        options.toGrid = data[0] & 64 ? localGrid({117.25, 1.0000094, 50000, -3000000}) : nationalGrid({ZoneWidth::Six, 0});
+    if (data[0] & 128) {
+        options.localGrid = true;
+        options.local = LocalGrid{120.5, 1.00001, 50000, -3000000};
+        options.epsg = false;
     }
+    // Zone change, where degrees out would mean nothing: onto 6-degree zones or a local grid.
+    if (options.direction == Direction::GridToGeographic && options.dms) {
+        options.direction = Direction::GridToGrid;
+        options.target = data[0] & 64 ? localGrid({117.25, 1.0000094, 50000, -3000000}) : nationalGrid({ZoneWidth::Six, 0});
+        options.epsg = options.epsg && !options.target.isLocal;
+    }
+    if (jobProblem(options) != JobProblem::None)
+        __builtin_trap();
     const QString line = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), int(size - 1));
-    const CoordinateFields fields = splitCoordinateLine(line);
+    const PointLine fields = readPointLine(line, 2, options.direction == Direction::GeographicToGrid, false, false, true);
     ResultCollector collector(ResultCollector::Text);
     const ListLine input{line};
-    convertDatumLines(&input, 1, options, collector);
+    LineJob(options).convert(&input, 1, collector);
     if (collector.lineCount != 1)
         __builtin_trap();
+    // A result only with two readable coordinates (or a comment, in place), and the rest
+    // of the line after it as it was.
     if (collector.rejectedCount == 0) {
-        if (fields.error != PointError::None || !collector.text.endsWith(fields.rest.toString()))
+        const bool comment = isCommentLine(line);
+        if (!comment && (fields.error != PointError::None || !collector.text.endsWith(fields.afterTwo.toString())))
+            __builtin_trap();
+        if (comment && collector.text != line)
             __builtin_trap();
     } else if (pointErrorText(collector.rejections[0].error).isEmpty()) {
         __builtin_trap();

@@ -3,6 +3,7 @@
 // text. A parameter file is read or refused with a reason; every line gives one result;
 // a fit gives one residual row per point or a reason.
 #include "lists/commonpoints.h"
+#include "lists/pointlines.h"
 #include "textio/gridfile.h"
 #include "textio/pointtext.h"
 #include "textio/transformfile.h"
@@ -28,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!file.ok) {
         t.model = modelTable[data[0] % std::size(modelTable)].model;
         t.input = PointInput((data[0] >> 2) % 3);
-        t.helmert = HelmertParameters{15.8, -154.4, -82.3, 0.3, -0.2, 0.8, -0.38, RotationConvention::PositionVector,
-                                      (data[0] & 16) != 0};
-        t.similarity = SimilarityParameters{-129.549, -208.185, 1.5504, 1.56504};
+        if (t.model == TransformModel::Helmert7)
+            t.helmert() = HelmertParameters{15.8, -154.4, -82.3, 0.3, -0.2, 0.8, -0.38, RotationConvention::PositionVector,
+                                            (data[0] & 16) != 0};
+        if (t.model == TransformModel::Similarity4)
+            t.similarity() = SimilarityParameters{-129.549, -208.185, 1.5504, 1.56504};
         if (data[0] & 32)
             t.grid = localGrid({120.5, 1.00001, 50000, -3000000});
         else if (data[0] & 64)
@@ -45,10 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Both ways: the inverse takes the same lines; the heights moved or kept.
     for (const TransformDirection direction : {TransformDirection::Forward, TransformDirection::Backward}) {
         ResultCollector collector(ResultCollector::Text);
-        TransformLineOptions how;
-        how.direction = direction;
-        how.heights = data[0] & 128 ? HeightHandling::Keep : HeightHandling::Transformed;
-        transformLines(lines.data(), lines.size(), t, collector, how);
+        JobOptions job;
+        job.transformation = std::make_shared<const Transformation>(t);
+        job.reverse = direction == TransformDirection::Backward;
+        job.datum = job.reverse ? t.to : t.from;
+        job.heights = data[0] & 128 && hasHeightChoice(t) ? HeightHandling::Keep : HeightHandling::Transformed;
+        // And a zone change after it, onto 6-degree zones.
+        if (data[0] & 2 && inputForm(t) == PointInput::Grid && !(transformationTraits(t) & Placeless)) {
+            job.direction = Direction::GridToGrid;
+            job.target = nationalGrid({ZoneWidth::Six, 0});
+        }
+        LineJob(job).convert(lines.data(), lines.size(), collector);
         if (collector.lineCount != qint64(lines.size()))
             __builtin_trap();
         for (const Rejection &r : collector.rejections) {

@@ -51,6 +51,10 @@ public:
     ProjectionStep(Datum datum, const GridSystem &grid, ProjectionMode mode, bool zonedProj)
         : datum(datum), grid(grid), mode(mode), zonedProj(zonedProj)
     {
+        for (int zone = 0; zone < int(std::size(ownZones)); ++zone) {
+            ownZones[zone] = grid;
+            ownZones[zone].zone.fixedZone = zone;
+        }
     }
     const char *key() const override { return "tmerc"; }
     Form source() const override { return Form::Geographic; }
@@ -59,9 +63,11 @@ public:
 
     void forward(PointResult &p) const override
     {
-        GridSystem onto = grid;
-        if (mode == ProjectionMode::OwnZone && !onto.isLocal && p.zone.number != 0)
-            onto.zone.fixedZone = p.zone.number;
+        // The point's own zone: one grid per zone, made once.
+        const GridSystem &onto = mode == ProjectionMode::OwnZone && !grid.isLocal && p.zone.number > 0
+                                         && p.zone.number < int(std::size(ownZones))
+                                     ? ownZones[p.zone.number]
+                                     : grid;
         const PointResult r = geographicToGrid(datum, onto, p.lon, p.lat);
         if (r.error != PointError::None)
             return fail(p, r.error, r.notes);
@@ -115,6 +121,7 @@ private:
     GridSystem grid;
     ProjectionMode mode;
     bool zonedProj;
+    GridSystem ownZones[chinaThreeDegreeZones.last + 1];
 };
 
 class LocateStep final : public Operation
@@ -478,7 +485,7 @@ class FitAreaStep final : public Operation
 {
 public:
     FitAreaStep(const std::vector<AreaCorner> &area, Form form, Datum datum, Form at)
-        : form(form), at(at), datum(datum), flat(flattened(area, form != Form::Grid)),
+        : form(form), at(at), datum(datum), flat(flattened(area, form != Form::Grid)), measured(flat.corners),
           margin(fitAreaMargin * geometry::longestChord(flat.corners)),
           zonedCorners(!area.empty() && area.front()[0] >= double(zoneFactor))
     {
@@ -505,13 +512,14 @@ private:
             double h = 0;
             fromGeocentric(datum, p.geocentric, &x, &y, &h);
         }
-        if (geometry::distanceOutside(flat.corners, flat.at(x, y)) > margin)
+        if (measured.distanceOutside(flat.at(x, y)) > margin)
             p.notes |= BeyondFitArea;
     }
     Form form;
     Form at;
     Datum datum;
     FlatArea flat;
+    geometry::Area measured;
     double margin;
     bool zonedCorners;
 };

@@ -2,18 +2,16 @@
 
 #include <boost/geometry/algorithms/append.hpp>
 #include <boost/geometry/algorithms/convex_hull.hpp>
-#include <boost/geometry/algorithms/covered_by.hpp>
-#include <boost/geometry/algorithms/distance.hpp>
 #include <boost/geometry/algorithms/is_simple.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/multi_point.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/geometries/polygon.hpp>
-#include <boost/geometry/geometries/segment.hpp>
 #include <boost/geometry/strategies/strategies.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace geometry {
 
@@ -26,19 +24,6 @@ using BPolygon = bg::model::polygon<BPoint>;
 BPoint toBoost(Point p)
 {
     return BPoint(p.x, p.y);
-}
-
-// The ring as a closed polygon, clockwise as Boost's default polygon is.
-BPolygon polygonOf(const Ring &ring)
-{
-    BPolygon polygon;
-    for (const Point &p : ring)
-        bg::append(polygon.outer(), toBoost(p));
-    if (!ring.empty())
-        bg::append(polygon.outer(), toBoost(ring.front()));
-    if (signedArea(ring) > 0)
-        std::reverse(polygon.outer().begin(), polygon.outer().end());
-    return polygon;
 }
 
 }  // namespace
@@ -72,14 +57,35 @@ double longestChord(const Ring &ring)
 
 double distanceOutside(const Ring &ring, Point p)
 {
-    if (ring.empty())
+    return Area(ring).distanceOutside(p);
+}
+
+Area::Area(Ring ring) : corners(std::move(ring)) {}
+
+double Area::distanceOutside(Point p) const
+{
+    const std::size_t n = corners.size();
+    if (n == 0)
         return 0.0;
-    if (ring.size() == 1)
-        return std::hypot(p.x - ring[0].x, p.y - ring[0].y);
-    if (ring.size() == 2)
-        return bg::distance(toBoost(p), bg::model::segment<BPoint>(toBoost(ring[0]), toBoost(ring[1])));
-    const BPolygon polygon = polygonOf(ring);
-    return bg::covered_by(toBoost(p), polygon) ? 0.0 : bg::distance(toBoost(p), polygon);
+    // The nearest edge by its squared distance, the square root taken once; inside by
+    // the crossings of a ray towards +x (a point on an edge is at distance 0).
+    double nearest = HUGE_VAL;
+    bool inside = false;
+    const std::size_t edges = n < 3 ? n - 1 : n;
+    if (edges == 0)
+        nearest = (p.x - corners[0].x) * (p.x - corners[0].x) + (p.y - corners[0].y) * (p.y - corners[0].y);
+    for (std::size_t i = 0; i < edges; ++i) {
+        const Point &a = corners[i], &b = corners[(i + 1) % n];
+        const double ex = b.x - a.x, ey = b.y - a.y;
+        const double px = p.x - a.x, py = p.y - a.y;
+        const double length2 = ex * ex + ey * ey;
+        const double along = length2 > 0 ? std::clamp((px * ex + py * ey) / length2, 0.0, 1.0) : 0.0;
+        const double dx = px - along * ex, dy = py - along * ey;
+        nearest = std::min(nearest, dx * dx + dy * dy);
+        if (n >= 3 && (a.y > p.y) != (b.y > p.y) && p.x < a.x + (p.y - a.y) * ex / ey)
+            inside = !inside;
+    }
+    return inside ? 0.0 : std::sqrt(nearest);
 }
 
 double signedArea(const Ring &ring)

@@ -29,6 +29,18 @@ double longestChord(const Ring &ring);
 // one corner is that point, of two the segment between them.
 double distanceOutside(const Ring &ring, Point p);
 
+// A ring measured against many points: distanceOutside in one pass over its edges.
+class Area
+{
+public:
+    explicit Area(Ring ring);
+    double distanceOutside(Point p) const;
+    const Ring &ring() const { return corners; }
+
+private:
+    Ring corners;
+};
+
 // The area the ring bounds by the shoelace formula, positive counter-clockwise and
 // negative clockwise; and its perimeter.
 double signedArea(const Ring &ring);

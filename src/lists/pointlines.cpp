@@ -15,7 +15,7 @@ inline bool isSeparator(QChar c)
 {
     const ushort u = c.unicode();
     if (u < 0x80)
-        return u == ' ' || u == ',' || (u >= '\t' && u <= '\r');
+        return u <= ' ' ? u == ' ' || (u >= '\t' && u <= '\r') : u == ',';
     return u == 0xFF0C || u == 0x3000 || c.isSpace();
 }
 
@@ -36,13 +36,14 @@ int splitFields(QStringView line, Field *fields, int max, qsizetype *next)
     int count = 0;
     qsizetype i = 0;
     const qsizetype n = line.size();
+    const QChar *text = line.data();
     while (count < max) {
-        while (i < n && isSeparator(line[i]))
+        while (i < n && isSeparator(text[i]))
             ++i;
         if (i == n)
             break;
         const qsizetype start = i;
-        while (i < n && !isSeparator(line[i]))
+        while (i < n && !isSeparator(text[i]))
             ++i;
         fields[count++] = Field{start, i};
     }
@@ -133,8 +134,11 @@ PointLine readSpacedAngles(QStringView line)
 
 bool isCommentLine(QStringView line)
 {
-    const QStringView trimmed = line.trimmed();
-    return trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#'));
+    for (const QChar c : line) {
+        if (!isSpace(c))
+            return c == QLatin1Char('#');
+    }
+    return true;
 }
 
 bool holdsNumber(QStringView line, bool angles)
@@ -155,7 +159,7 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
     constexpr int most = 9;
     Field fields[most];
     qsizetype next = 0;
-    const int found = splitFields(line, fields, std::min(most, count + 3), &next);
+    const int found = splitFields(line, fields, std::min(most, count + 2 + int(optionalThird)), &next);
     const auto text = [&](int k) { return line.mid(fields[k].start, fields[k].end - fields[k].start); };
     if (found == 0) {
         out.error = PointError::Empty;
@@ -204,13 +208,17 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
         const QChar c = narrowFullWidth(line[at]);
         return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.');
     };
-    bool spaced = false;
-    for (const QChar c : line.trimmed())
-        spaced = spaced || isSpace(c);
-    for (int k = first; spaced && k < std::min(found, first + count); ++k) {
+    const auto isSpaced = [&] {
+        for (const QChar c : line.trimmed()) {
+            if (isSpace(c))
+                return true;
+        }
+        return false;
+    };
+    for (int k = first; k < std::min(found, first + count); ++k) {
         const qsizetype end = fields[k].end;
         if (!(end + 1 < line.size() && isComma(line[end]) && isDigit(line[end + 1]) && end > fields[k].start
-              && isDigit(line[end - 1])))
+              && isDigit(line[end - 1]) && isSpaced()))
             continue;
         if (count == 2 && k == first) {
             qsizetype after = end;
@@ -269,7 +277,7 @@ LineJob::LineJob(const JobOptions &given) : options(given), pipeline(given)
 {
     const Transformation *t = options.transformation.get();
     numbers = t ? sourceNumbers(*t) : 2;
-    writtenPlane = t && (transformationTraits(*t) & LevelledHeight);
+    writtenPlane = t && (transformationTraits(*t) & LevelledHeight) && options.direction != Direction::GridToGrid;
     heightWritten = t && numbers == 3 && pipeline.input() != Form::Geocentric;
     // The EPSG codes are the national grid's, at the results' grid end.
     const bool zoneChange = options.direction == Direction::GridToGrid;
@@ -284,6 +292,9 @@ void LineJob::convert(const ListLine *lines, std::size_t count, ResultSink &sink
 {
     std::string out;
     const bool geographic = pipeline.input() == Form::Geographic;
+    // A third number is read where it serves: a height for the length deformation, or a
+    // plane transformation's, which keeps it.
+    const bool optionalThird = numbers == 2 && (options.deformation || options.transformation);
     for (std::size_t index = 0; index < count; ++index) {
         const ListLine &line = lines[index];
         if (line.fault != PointError::None) {
@@ -300,13 +311,13 @@ void LineJob::convert(const ListLine *lines, std::size_t count, ResultSink &sink
         if (geographic && options.angles == AngleForm::SpacedDms) {
             point = readSpacedAngles(line.text);
         } else if (geographic && options.angles == AngleForm::DdMmss) {
-            point = readPointLine(line.text, 2, false, false, false, numbers == 2);
+            point = readPointLine(line.text, 2, true, false, false, optionalThird);
             for (int k = 0; k < 2 && point.error == PointError::None; ++k)
                 point.error = parseDdMmss(point.written[k].toUtf8().toStdString(), &point.values[k]);
             if (point.error == PointError::None)
                 point.error = lonLatError(point.values[0], point.values[1]);
         } else {
-            point = readPointLine(line.text, numbers, geographic, false, false, numbers == 2);
+            point = readPointLine(line.text, numbers, geographic, false, false, optionalThird);
         }
         if (point.error != PointError::None) {
             sink.rejected(index, point.error, -1);
