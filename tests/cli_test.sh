@@ -518,6 +518,16 @@ for options in "--datum cgcs2000 --to-grid $work/beijing.json" "--grid $work/hef
     "$cli" $options < /dev/null > /dev/null 2>"$work/err"; rc=$?
     check "refused: $options" "2 1" "$rc $(wc -l < "$work/err")"
 done
+# A chain in one pass, a transformation and a zone change after it, equals the two
+# passes piped: the first's lines, a name before their coordinates, are the second's.
+awk '{ print "Q" NR, $1, $2, 30 + NR % 7 }' "$work/src3.txt" > "$work/chain.txt"
+for target in "--to-zone-width 6" "--to-zone 40 --epsg" "--to-grid $work/hefei.json --deformation"; do
+    "$cli" --transform "$work/params.json" $target "$work/chain.txt" > "$work/one.txt" 2>/dev/null
+    "$cli" --transform "$work/params.json" "$work/chain.txt" 2>/dev/null | "$cli" --datum cgcs2000 $target > "$work/two.txt" 2>/dev/null
+    check "a chain in one pass equals its two passes: $target" "500 same" \
+        "$(wc -l < "$work/one.txt") $(cmp -s "$work/one.txt" "$work/two.txt" && echo same)"
+done
+check "a chain keeps the name first and the moved height" "Q1 " "$(head -c 3 "$work/one.txt")"
 # A fit on a saved grid: the parameter file names the grid and keeps its k0, and its
 # application needs no grid options.
 printf '%s\n' "P1 54743.722 524726.049 30 54743.722 524726.049 30" "P2 55743.722 524726.049 31 55743.722 524726.049 31" \

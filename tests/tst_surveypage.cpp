@@ -13,6 +13,7 @@
 #include "ui/surveypage.h"
 
 #include "convertor/transformation.h"
+#include "survey/surveyio.h"
 
 #include <QtTest>
 #include <QAction>
@@ -75,6 +76,7 @@ private slots:
     void cancelledConversionKeepsTheResults();
     void dropAFile();
     void transformsWithAParameterFile();
+    void transformationThenZoneChangeInOnePass();
 
 private:
     void open(const QString &path);
@@ -762,6 +764,75 @@ void TestSurveyPage::transformsWithAParameterFile()
     restartWindow();
     QCOMPARE(widget<QLabel>("paramsFileLabel")->text(), QString("参数文件“bj54-cgcs2000.json”已不存在"));
     QVERIFY(!widget<QCheckBox>("useParamsCheckBox")->isChecked());
+}
+
+// 使用转换参数 with 换带: old results onto CGCS2000 and into its 6-degree zones in one
+// pass, the same cells as the transformation saved, reopened and changed zone.
+void TestSurveyPage::transformationThenZoneChangeInOnePass()
+{
+    const QString params = work->filePath("bj54-cgcs2000.json");
+    QFile json(params);
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(R"({"model": "helmert-7", "input": "grid", "from": "beijing1954", "to": "cgcs2000",
+        "convention": "position-vector", "tx": 31.4, "ty": -144.3, "tz": -74.8, "rx": 0, "ry": 0, "rz": 0.814,
+        "scale_ppm": -0.38})");
+    json.close();
+    const QString table = work->filePath("bj54.csv");
+    QFile csv(table);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("点号,X,Y,H\nP1,3648349.900,40510368.281,34.482\nP2,3648710.248,40529663.630,15.859\n"
+              "P3,3652188.072,40650381.327,72.155\n");
+    csv.close();
+    open(table);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(0);
+    chooseInNextFileDialog(params);
+    QTest::mouseClick(widget<QCheckBox>("useParamsCheckBox"), Qt::LeftButton);
+    QVERIFY(widget<QCheckBox>("useParamsCheckBox")->isChecked());
+
+    // The first pass: onto CGCS2000, in each point's own zone, saved and reopened.
+    click("convertPointsBtn");
+    const QString moved = work->filePath("moved.csv");
+    chooseInNextFileDialog(moved);
+    click("savePointsBtn");
+    QVERIFY(QFileInfo::exists(moved));
+
+    // One pass: the same with a zone change onto the 6-degree zones.
+    widget<QComboBox>("directionComboBox")->setCurrentIndex(2);
+    QVERIFY(widget<QCheckBox>("useParamsCheckBox")->isEnabled());
+    widget<QComboBox>("targetComboBox")->setCurrentIndex(1);
+    click("convertPointsBtn");
+    QCOMPARE(model()->headerData(model()->resultColumn(), Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("CGCS2000 6度带 X（北坐标）"));
+    QVERIFY2(summary().contains("按参数文件“bj54-cgcs2000.json”转换") && summary().contains("换带到6度带"),
+             qPrintable(summary()));
+    QStringList chain;
+    for (int row = 0; row < 3; ++row)
+        chain << result(row, 0) + ' ' + result(row, 1) + ' ' + result(row, 2) + ' ' + result(row, 3);
+    QVERIFY2(chain[0].startsWith("36") && chain[0].endsWith(" 21"), qPrintable(chain.join('|')));
+
+    // The second pass, from the first's file: its results as the table, on CGCS2000.
+    QTest::mouseClick(widget<QCheckBox>("useParamsCheckBox"), Qt::LeftButton);
+    QVERIFY(!widget<QCheckBox>("useParamsCheckBox")->isChecked());
+    SurveyRead first = readSurveyFile(moved, 0, {});
+    QVERIFY(first.ok);
+    SurveyTable &t = first.table;
+    const int x = t.headers.indexOf("CGCS2000 X（北坐标）"), y = t.headers.indexOf("CGCS2000 Y（东坐标）");
+    const int h = t.headers.indexOf("CGCS2000 大地高");
+    QVERIFY(x >= 0 && y >= 0 && h >= 0);
+    const QString again = work->filePath("again.csv");
+    QFile second(again);
+    QVERIFY(second.open(QIODevice::WriteOnly));
+    second.write("点号,X,Y,H\n");
+    for (int row = 0; row < 3; ++row)
+        second.write(QStringLiteral("%1,%2,%3,%4\n").arg(t.columns[0][row], t.columns[x][row], t.columns[y][row], t.columns[h][row]).toUtf8());
+    second.close();
+    open(again);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    widget<QComboBox>("directionComboBox")->setCurrentIndex(2);
+    widget<QComboBox>("targetComboBox")->setCurrentIndex(1);
+    click("convertPointsBtn");
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(result(row, 0) + ' ' + result(row, 1) + ' ' + cell(row, 3) + ' ' + result(row, 2), chain[row]);
 }
 
 #include "tst_surveypage.moc"

@@ -481,7 +481,6 @@ void SurveyPage::optionsChanged()
     ui->targetZoneSpinBox->setEnabled(ui->targetComboBox->currentIndex() == targetZoneEntry);
     ui->webLabel->setVisible(!regrid);
     ui->webComboBox->setVisible(!regrid);
-    ui->useParamsCheckBox->setEnabled(!regrid);
     QSettings kept = settings();
     kept.setValue(QStringLiteral("survey/targetChoice"), ui->targetComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/targetZone"), ui->targetZoneSpinBox->value());
