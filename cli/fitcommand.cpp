@@ -17,68 +17,6 @@
 
 namespace {
 
-// More common points than any survey holds; a file beyond it is no list of them.
-constexpr std::size_t maxCommonPoints = 100000;
-// More lines, comments and empty ones included, than any list of common points has.
-constexpr std::size_t maxCommonPointLines = 1000000;
-
-struct ReadLines {
-    bool ok = false;
-    QString error;
-    std::vector<QString> texts;
-    std::vector<ListLine> lines;  // pointing into texts
-};
-
-ReadLines readLines(const QString &path, bool stdinClosed)
-{
-    ReadLines read;
-    ListReader reader;
-    reader.stopAtLongLine();
-    const bool isStdin = path == QLatin1String("-");
-    if (isStdin ? (stdinClosed || !reader.openStandardInput()) : !reader.open(path, ListReader::Accept::FileOrPipe)) {
-        read.error = isStdin && stdinClosed ? QStringLiteral("标准输入已关闭") : reader.error();
-        return read;
-    }
-    ListBlock block;
-    DecodedBlock decoded;
-    std::vector<PointError> faults;
-    std::size_t content = 0;
-    while (reader.next(&block)) {
-        decodeListBlock(block, &decoded);
-        for (const ListLine &line : decoded.lines) {
-            // No common point is that long: what follows is no list of them (/dev/zero
-            // through a pipe would be read for ever).
-            if (line.fault == PointError::TooLong) {
-                read.error = QStringLiteral("第 %1 行超过 %2 字节，不是公共点文件").arg(read.texts.size() + 1).arg(maxListLineBytes);
-                return read;
-            }
-            // Comments and empty lines, which the reader skips, are kept as empty lines:
-            // their numbers count, their text does not.
-            const QStringView trimmed = line.text.trimmed();
-            const bool skipped = line.fault == PointError::None && (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')));
-            read.texts.push_back(skipped ? QString() : line.text.toString());
-            faults.push_back(line.fault);
-            content += !skipped;
-        }
-        if (content > maxCommonPoints + 1000) {
-            read.error = QStringLiteral("超过 %1 行，不是公共点文件").arg(maxCommonPoints);
-            return read;
-        }
-        if (read.texts.size() > maxCommonPointLines) {
-            read.error = QStringLiteral("超过 %1 行（含注释与空行），不是公共点文件").arg(maxCommonPointLines);
-            return read;
-        }
-    }
-    if (reader.failed()) {
-        read.error = reader.error();
-        return read;
-    }
-    for (std::size_t i = 0; i < read.texts.size(); ++i)
-        read.lines.push_back(ListLine{QStringView(read.texts[i]), faults[i], -1});
-    read.ok = true;
-    return read;
-}
-
 bool names(const CommonPoint &point, const QString &given)
 {
     return QString::fromStdString(point.name) == given || (point.name.empty() && QString::number(point.line) == given);
@@ -110,12 +48,6 @@ bool writeOut(const QString &outputName, const QByteArray &bytes, Messages &mess
 
 }  // namespace
 
-bool isCommonPointTableFile(const QString &path)
-{
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("ods")
-           || suffix == QLatin1String("csv");
-}
 
 QFunctionPointer moduleEntry(const char *symbol, QString *error)
 {
@@ -173,14 +105,10 @@ int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
             points.ok = true;
             return points;
         }
-        const ReadLines lines = readLines(path, stdinGone);
-        if (!lines.ok) {
-            messages.line(QStringLiteral("%1: 无法读取文件：%2").arg(named, lines.error));
-            return points;
-        }
-        points = readCommonPoints(lines.lines, t, check);
+        points = readCommonPointFile(path, t, check, stdinGone);
         if (!points.ok)
-            messages.line(QStringLiteral("%1: %2：%3").arg(named, what, points.error));
+            messages.line(points.unreadable ? QStringLiteral("%1: 无法读取文件：%2").arg(named, points.error)
+                                            : QStringLiteral("%1: %2：%3").arg(named, what, points.error));
         return points;
     };
     common = read(command.input, shown, false, stdinClosed, QStringLiteral("不是公共点文件"));

@@ -25,10 +25,6 @@ using MakeGuiApplication = QCoreApplication *(*)(int &argc, char **argv);
 constexpr const char *writeFitReportSymbol = "gkconvertWriteFitReport";
 constexpr const char *makeGuiApplicationSymbol = "gkconvertMakeGuiApplication";
 
-// Whether a file of common points is a table the page's reader takes (a workbook, or a
-// CSV with its header) rather than a list of lines: by its suffix.
-bool isCommonPointTableFile(const QString &path);
-
 // The module's entry of that name, loaded from beside the program (a build tree) or the
 // installed library folder; null, with the reason in *error, when it cannot be.
 QFunctionPointer moduleEntry(const char *symbol, QString *error);

@@ -381,7 +381,8 @@ void TestTransformPage::numberedPointsAsTheCommandLineReadsThem()
 {
     QFile in(blunderFile);
     QVERIFY(in.open(QIODevice::ReadOnly));
-    QByteArray numbered;
+    // A comment first, as the command line's files begin: read the same.
+    QByteArray numbered = "# 公共点：北京1954 → CGCS2000\n\n";
     int number = 100;
     for (const QByteArray &line : in.readAll().split('\n')) {
         if (!line.isEmpty())

@@ -7,7 +7,74 @@
 #include "textio/fields.h"
 #include "textio/pointtext.h"
 
+#include <QFileInfo>
+
 #include <string>
+
+namespace {
+
+// More lines, comments and empty ones included, than any list of common points has.
+constexpr std::size_t maxCommonPointLines = 1000000;
+
+struct ReadLines {
+    bool ok = false;
+    QString error;
+    std::vector<QString> texts;
+    std::vector<ListLine> lines;  // pointing into texts
+};
+
+ReadLines readLines(const QString &path, bool stdinClosed)
+{
+    ReadLines read;
+    ListReader reader;
+    reader.stopAtLongLine();
+    const bool isStdin = path == QLatin1String("-");
+    if (isStdin ? (stdinClosed || !reader.openStandardInput()) : !reader.open(path, ListReader::Accept::FileOrPipe)) {
+        read.error = isStdin && stdinClosed ? ListTexts::tr("标准输入已关闭") : reader.error();
+        return read;
+    }
+    ListBlock block;
+    DecodedBlock decoded;
+    std::vector<PointError> faults;
+    std::size_t content = 0;
+    while (reader.next(&block)) {
+        decodeListBlock(block, &decoded);
+        for (const ListLine &line : decoded.lines) {
+            // No common point is that long: what follows is no list of them (/dev/zero
+            // through a pipe would be read for ever).
+            if (line.fault == PointError::TooLong) {
+                read.error = ListTexts::tr("第 %1 行超过 %2 字节，不是公共点文件").arg(read.texts.size() + 1).arg(maxListLineBytes);
+                return read;
+            }
+            // Comments and empty lines, which the reader skips, are kept as empty lines:
+            // their numbers count, their text does not.
+            const QStringView trimmed = line.text.trimmed();
+            const bool skipped = line.fault == PointError::None && (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('#')));
+            read.texts.push_back(skipped ? QString() : line.text.toString());
+            faults.push_back(line.fault);
+            content += !skipped;
+        }
+        if (content > maxCommonPoints + 1000) {
+            read.error = ListTexts::tr("超过 %1 行，不是公共点文件").arg(maxCommonPoints);
+            return read;
+        }
+        if (read.texts.size() > maxCommonPointLines) {
+            read.error = ListTexts::tr("超过 %1 行（含注释与空行），不是公共点文件").arg(maxCommonPointLines);
+            return read;
+        }
+    }
+    if (reader.failed()) {
+        read.error = reader.error();
+        return read;
+    }
+    for (std::size_t i = 0; i < read.texts.size(); ++i)
+        read.lines.push_back(ListLine{QStringView(read.texts[i]), faults[i], -1});
+    read.ok = true;
+    return read;
+}
+
+}  // namespace
+
 
 CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Transformation &t, bool check)
 {
@@ -56,8 +123,31 @@ CommonPointRead readCommonPoints(const std::vector<ListLine> &lines, const Trans
         for (int k = 0; k < count - sourceCount; ++k)
             p.target[k] = point.values[sourceCount + k];
         read.points.push_back(p);
+        QStringList written{point.name.toString()};
+        for (int k = 0; k < count; ++k)
+            written << point.written[k].toString();
+        read.written.push_back(written);
     }
     read.ok = true;
     return read;
 }
 
+
+bool isCommonPointTableFile(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("ods")
+           || suffix == QLatin1String("csv");
+}
+
+CommonPointRead readCommonPointFile(const QString &path, const Transformation &t, bool check, bool stdinClosed)
+{
+    const ReadLines lines = readLines(path, stdinClosed);
+    if (!lines.ok) {
+        CommonPointRead refused;
+        refused.error = lines.error;
+        refused.unreadable = true;
+        return refused;
+    }
+    return readCommonPoints(lines.lines, t, check);
+}

@@ -10,6 +10,7 @@
 
 #include "common/numbertext.h"
 #include "convertor/angles.h"
+#include "lists/commonpoints.h"
 #include "survey/commonpointtable.h"
 #include "survey/fitreportfile.h"
 #include "survey/surveyio.h"
@@ -234,8 +235,31 @@ void TransformPage::openCommonPoints()
 void TransformPage::openFile(const QString &path)
 {
     SurveyTable table;
-    if (readTableFile(this, path, &table))
-        adoptTable(std::move(table));
+    if (isCommonPointTableFile(path)) {
+        if (readTableFile(this, path, &table))
+            adoptTable(std::move(table));
+        return;
+    }
+    // Lines of common points, read as the command line's --fit reads them.
+    const Transformation t = chosenModel();
+    const CommonPointRead read = readCommonPointFile(path, t, false, false);
+    if (!read.ok) {
+        warn(Texts::tr("无法打开“%1”：%2").arg(QDir::toNativeSeparators(path), read.error));
+        return;
+    }
+    table = emptyCommonPointTable(t);
+    const QVector<CommonPointSlot> shown = commonPointSlots(t);
+    const int sourceCount = sourceNumbers(t) == 2 ? 2 : 3;
+    for (const QStringList &point : read.written) {
+        table.columns[0] << point.value(0);
+        for (int k = 0; k < shown.size(); ++k) {
+            const int value = shown[k].target ? (transformationTraits(t) & LevelledHeight ? 3 : sourceCount) + shown[k].index
+                                              : shown[k].index;
+            table.columns[k + 1] << point.value(1 + value);
+        }
+        table.columns.last() << QString();
+    }
+    adoptTable(std::move(table));
 }
 
 void TransformPage::pasteCommonPoints()
