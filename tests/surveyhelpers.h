@@ -29,8 +29,9 @@ inline SurveyTable readOk(const QString &path)
 inline std::vector<RowResult> convertAll(const SurveyTable &table, const JobOptions &options)
 {
     std::vector<RowResult> results;
+    const RowConverter rows(table, options);
     for (int row = 0; row < table.rowCount(); ++row)
-        results.push_back(convertRow(table, row, options));
+        results.push_back(rows.convert(row));
     return results;
 }
 

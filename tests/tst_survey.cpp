@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <QTextCodec>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -53,6 +54,7 @@ private slots:
     void geoPackageCrs();
     void localGridTable();
     void webMapColumnsAndInput();
+    void shapefileAsGisReadsIt();
     void dxfPointsAndLabels();
     void dxfAsCadShowsIt();
     void valuesWrittenAsRead();
@@ -469,6 +471,58 @@ void TestSurvey::everyFormatReadBack()
     }
     // Excel opens CSV files as UTF-8 only with the byte-order mark.
     QVERIFY(readBytes(dir.filePath("out.csv")).startsWith("\xEF\xBB\xBF"));
+}
+
+// A Shapefile of the points, with every file GIS programs look for: field names cut on a
+// character's boundary to the 10 bytes dBASE holds and kept apart (GDAL's own cut leaves
+// 图根点名称长 as invalid text), the attributes in UTF-8 or the system's code page as the
+// .cpg names them, the points in their zone's CRS.
+void TestSurvey::shapefileAsGisReadsIt()
+{
+    SurveyTable table = readOk(dataDir + "points.csv");
+    table.headers << "图根点名称长" << "图根点名称短";
+    table.columns << QVector<QString>(table.rowCount(), "图根") << QVector<QString>(table.rowCount(), "2");
+    table.roles << ColumnRole::Other << ColumnRole::Other;
+    const std::vector<RowResult> results = convertAll(table, cgcs());
+    QTextCodec *system = QTextCodec::codecForLocale();
+    for (const bool codePage : {false, true}) {
+        if (codePage)
+            QTextCodec::setCodecForLocale(QTextCodec::codecForName("GBK"));
+        const QString path = dir.filePath(codePage ? "gbk.shp" : "utf8.shp");
+        // Twice: the second set replaces the first whole.
+        for (int run = 0; run < 2; ++run) {
+            const SurveyWrite written = writeSurveyFile(path, codePage ? SurveyFormat::ShapefileCodePage : SurveyFormat::Shapefile,
+                                                        SurveyOutput{&table, &results, cgcs()}, {});
+            QVERIFY2(written.ok, qPrintable(written.error));
+        }
+        QTextCodec::setCodecForLocale(system);
+        const QString base = path.left(path.size() - 4);
+        for (const char *suffix : {".shx", ".dbf", ".prj"})
+            QVERIFY2(QFileInfo::exists(base + suffix), suffix);
+        QCOMPARE(readBytes(base + ".cpg"), codePage ? QByteArray("936") : QByteArray("UTF-8"));
+        QCOMPARE(QDir(dir.path()).entryList({"*.part*"}, QDir::Files | QDir::Hidden), QStringList());
+        GDALDatasetUniquePtr back = openWithGdal(path);
+        QVERIFY(back);
+        OGRLayer *layer = back->GetLayer(0);
+        QCOMPARE(int(layer->GetFeatureCount()), 4);
+        QCOMPARE(QString(layer->GetSpatialRef()->GetAuthorityCode(nullptr)), QString("4528"));
+        OGRFeatureDefn *fields = layer->GetLayerDefn();
+        QStringList names;
+        for (int f = 0; f < fields->GetFieldCount(); ++f) {
+            const QByteArray name = fields->GetFieldDefn(f)->GetNameRef();
+            QVERIFY2(QString::fromUtf8(name).toUtf8() == name, name.constData());
+            names << QString::fromUtf8(name);
+            QVERIFY2(QTextCodec::codecForName(codePage ? "GBK" : "UTF-8")->fromUnicode(names.last()).size() <= 10,
+                     qPrintable(names.last()));
+        }
+        QCOMPARE(names.removeDuplicates(), 0);
+        QVERIFY2(names.contains(codePage ? "图根点名称" : "图根点"), qPrintable(names.join(',')));
+        OGRFeatureUniquePtr first(layer->GetNextFeature());
+        QCOMPARE(QString::fromUtf8(first->GetFieldAsString(0)), QString("K1"));
+        QCOMPARE(QString::fromUtf8(first->GetFieldAsString(5)), QString("图根"));
+        const OGRPoint *point = first->GetGeometryRef()->toPoint();
+        QVERIFY(std::fabs(point->getX() - 40539189.0) < 1e-6 && std::fabs(point->getY() - 3677506.0) < 1e-6);
+    }
 }
 
 // A spreadsheet shows a number as its cell's format says: each number column of the

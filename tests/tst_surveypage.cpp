@@ -539,6 +539,7 @@ void TestSurveyPage::saveEveryFormat_data()
     QTest::newRow("GeoPackage") << "out.gpkg" << 4;
     QTest::newRow("KML") << "out.kml" << 4;
     QTest::newRow("GeoJSON") << "out.geojson" << 4;
+    QTest::newRow("Shapefile") << "out.shp" << 4;
 }
 
 void TestSurveyPage::saveEveryFormat()

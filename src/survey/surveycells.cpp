@@ -13,30 +13,6 @@ constexpr int deformationDecimals = 2;
 
 }  // namespace
 
-bool isWgs84Format(SurveyFormat format)
-{
-    return format == SurveyFormat::Kml || format == SurveyFormat::GeoJson;
-}
-
-FormatFit formatFit(SurveyFormat format, const JobOptions &options)
-{
-    FormatFit fit;
-    // The formats of the table's own coordinates: they need no place on the earth.
-    const bool ownCoordinates = format == SurveyFormat::Csv || format == SurveyFormat::Xlsx || format == SurveyFormat::Cass
-                                || format == SurveyFormat::Dxf;
-    if (!resultsHavePlaces(options) && !ownCoordinates) {
-        fit.kind = FormatFit::Refused;
-        fit.text = SurveyTexts::tr("四参数转换的结果是平面坐标，参数文件没有指明它的坐标系：请保存为 CSV、XLSX、CASS 或 DXF");
-    } else if (isWgs84Format(format) && resultDatum(options) != Datum::Cgcs2000) {
-        fit.kind = FormatFit::Ask;
-        fit.text = SurveyTexts::tr("KML 和 GeoJSON 的经纬度按定义是 WGS84。%1 的经纬度与 WGS84 相差数十米，"
-                                   "写入后点位会偏移数十米。\n\nCGCS2000 与 WGS84 只差几厘米，可以直接写入；"
-                                   "%1 的点请改存为 GeoPackage（带正确的坐标系）。\n\n仍要按 WGS84 写入吗？")
-                       .arg(QString::fromUtf8(datumName(resultDatum(options))));
-    }
-    return fit;
-}
-
 QVector<ResultColumn> resultColumns(const JobOptions &options)
 {
     if (const Transformation *t = options.transformation.get()) {

@@ -71,7 +71,31 @@ enum class SurveyFormat {
     GeoPackage,  // a layer in the datum's geographic CRS and one per zone in its projected CRS
     Kml,         // WGS84
     GeoJson,     // WGS84
+    Shapefile,   // .shp .shx .dbf .prj .cpg, attributes in UTF-8
+    ShapefileCodePage,  // the same, attributes in the system's code page (GBK on a Chinese Windows)
 };
+
+struct SurveyOutput;
+struct SurveyWrite;
+
+// The formats a table is saved in, one row each, like GDAL's drivers: the save dialog's
+// list and the command line's --table -o read the same rows. A new format is a row
+// here (surveyformats.cpp) and its writer.
+struct SurveyFormatInfo {
+    SurveyFormat format;
+    const char *suffix;  // "csv", without the point
+    const char *filter;  // the save dialog's name, translated under MainWindow: "CSV 表格（UTF-8）(*.csv)"
+    // Which results it takes: whether it places its points on the earth (a plane
+    // four-parameter result has no place), and whether its longitudes and latitudes are
+    // WGS84 by definition.
+    bool placesPoints;
+    bool wgs84;
+    SurveyWrite (*write)(const QString &path, const SurveyOutput &output, const std::function<bool(qint64, qint64)> &progress);
+};
+extern const SurveyFormatInfo surveyFormats[9];
+const SurveyFormatInfo &formatInfo(SurveyFormat format);
+// The format a file's suffix names, in any case (the first of its rows); null for none.
+const SurveyFormatInfo *formatOfSuffix(const QString &suffix);
 
 // KML and GeoJSON hold WGS84 longitude and latitude by definition: CGCS2000 lies within
 // centimetres of it, Beijing 1954 and Xi'an 1980 tens of metres off.

@@ -416,6 +416,8 @@ RowResult RowConverter::convert(int row) const
     // The height: what a transformation moves, and what the length deformation is for.
     double h = 0;
     const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &h);
+    result.hasCellHeight = hasHeight;
+    result.cellHeight = h;
     if (t && (transformationTraits(*t) & LevelledHeight) && !hasHeight) {
         result.error = PointError::TooFewNumbers;
         result.badColumn = heightColumn;

@@ -126,6 +126,10 @@ struct RowResult {
     // gives, the length deformation on a local grid (for the row's height, 0 without
     // one), the web map's place asked for.
     PointResult point;
+    // The row's height cell as read, when it holds a number: the files that draw the
+    // point at its height take it from here, not from the cell again.
+    bool hasCellHeight = false;
+    double cellHeight = 0.0;
 };
 
 // Whether the table has the columns the direction needs: X and Y, or longitude and

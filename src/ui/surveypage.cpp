@@ -70,22 +70,6 @@ constexpr int largeRows = 50000;
 constexpr int maxUndoneRows = 200000;
 constexpr int stepRows = 50000;
 
-struct FormatChoice {
-    SurveyFormat format;
-    const char *filter;
-    const char *suffix;
-};
-
-const FormatChoice formats[] = {
-    {SurveyFormat::Csv, QT_TRANSLATE_NOOP("MainWindow", "CSV 表格（UTF-8）(*.csv)"), "csv"},
-    {SurveyFormat::Xlsx, QT_TRANSLATE_NOOP("MainWindow", "Excel 工作簿 (*.xlsx)"), "xlsx"},
-    {SurveyFormat::Cass, QT_TRANSLATE_NOOP("MainWindow", "CASS 坐标文件 (*.dat)"), "dat"},
-    {SurveyFormat::Dxf, QT_TRANSLATE_NOOP("MainWindow", "DXF 图形 (*.dxf)"), "dxf"},
-    {SurveyFormat::GeoPackage, QT_TRANSLATE_NOOP("MainWindow", "GeoPackage (*.gpkg)"), "gpkg"},
-    {SurveyFormat::Kml, QT_TRANSLATE_NOOP("MainWindow", "KML（WGS84）(*.kml)"), "kml"},
-    {SurveyFormat::GeoJson, QT_TRANSLATE_NOOP("MainWindow", "GeoJSON（WGS84）(*.geojson)"), "geojson"},
-};
-
 }  // namespace
 
 SurveyPage::SurveyPage(QWidget *parent)
@@ -764,7 +748,7 @@ void SurveyPage::savePoints()
     QFileDialog dialog(this, Texts::tr("另存为"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     QStringList filters;
-    for (const FormatChoice &f : formats)
+    for (const SurveyFormatInfo &f : surveyFormats)
         filters << QCoreApplication::translate("MainWindow", f.filter);
     dialog.setNameFilters(filters);
     // The input's name with the chosen format's suffix, in the folder last saved to.
@@ -775,7 +759,7 @@ void SurveyPage::savePoints()
     // the results apart.
     const QDir into = dialog.directory();
     const auto propose = [&](int format) {
-        const QString suffix = QLatin1Char('.') + QLatin1String(formats[format].suffix);
+        const QString suffix = QLatin1Char('.') + QLatin1String(surveyFormats[format].suffix);
         QString name = base + suffix;
         for (int n = 1; into.exists(name); ++n)
             name = base + Texts::tr("_成果") + (n > 1 ? QString::number(n) : QString()) + suffix;
@@ -791,17 +775,15 @@ void SurveyPage::savePoints()
         return;
     QString path = dialog.selectedFiles().constFirst();
     int chosen = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
-    // A suffix the user typed names the format; none takes the filter's.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    bool known = false;
-    for (int f = 0; f < int(std::size(formats)); ++f) {
-        if (suffix == QLatin1String(formats[f].suffix)) {
-            chosen = f;
-            known = true;
-        }
+    // A suffix the user typed names the format (the filter's, where it has that suffix);
+    // none takes the filter's.
+    const QString suffix = QFileInfo(path).suffix();
+    if (const SurveyFormatInfo *typed = formatOfSuffix(suffix)) {
+        if (suffix.compare(QLatin1String(surveyFormats[chosen].suffix), Qt::CaseInsensitive) != 0)
+            chosen = int(typed - surveyFormats);
+    } else {
+        path += QLatin1Char('.') + QLatin1String(surveyFormats[chosen].suffix);
     }
-    if (!known)
-        path += QLatin1Char('.') + QLatin1String(formats[chosen].suffix);
     if (writeTo(path, chosen))
         settings().setValue(QStringLiteral("survey/saveFolder"), QFileInfo(path).absolutePath());
 }
@@ -817,7 +799,7 @@ void SurveyPage::saveAgain()
 
 bool SurveyPage::writeTo(const QString &path, int chosen)
 {
-    const FormatChoice &format = formats[chosen];
+    const SurveyFormatInfo &format = surveyFormats[chosen];
     if (points->results().empty())
         convertPoints();
     if (points->results().empty())
