@@ -85,6 +85,23 @@ QString becomeGuiApplication(std::unique_ptr<QCoreApplication> *app, int &argc, 
     return QString();
 }
 
+int runTable(const QString &input, const QString &output, const JobOptions &job, bool dms, Messages &messages)
+{
+    TableJobRun run;
+    const auto entry = reinterpret_cast<RunTableJob>(moduleEntry(runTableJobSymbol, &run.error));
+    if (entry)
+        entry(input, output, job, dms, &run);
+    for (const QString &reason : run.reasons)
+        messages.line(QStringLiteral("%1: %2").arg(input, reason));
+    if (!run.ok) {
+        messages.line(QStringLiteral("gkconvert-cli: %1").arg(run.error));
+        return 2;
+    }
+    if (run.failed > 0)
+        messages.line(QStringLiteral("gkconvert-cli: 共 %1 个点，%2 个无法换算").arg(run.rows).arg(run.failed));
+    return run.failed > 0 ? 1 : 0;
+}
+
 int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
 {
     const Transformation &t = command.options.model;

@@ -27,6 +27,12 @@ struct FitCommand {
 // gkconvert-tables), which a PDF report is drawn under; the refusal, or empty.
 QString becomeGuiApplication(std::unique_ptr<QCoreApplication> *app, int &argc, char **argv);
 
+// A table's job whole (--table), through the module gkconvert-tables: 0 every row
+// converted, 1 some rows gave no result (named on standard error), 2 the table or its
+// output failed.
+struct JobOptions;
+int runTable(const QString &input, const QString &output, const JobOptions &job, bool dms, Messages &messages);
+
 // Runs the fit and writes its report: 0 when it was made, 2 when the points, a file or
 // the output failed (with the reason on standard error).
 int runFit(const FitCommand &command, bool stdinClosed, Messages &messages);

@@ -61,5 +61,7 @@ int main(int argc, char *argv[])
     }
     if (const QString problem = prepareJob(&options); !problem.isEmpty())
         return refuse(problem);
+    if (options.mode == CliMode::Table)
+        return runTable(options.inputs.constFirst(), options.outputName, options.job, options.job.dms, messages);
     return runConversion(options, stdinClosed, stdoutClosed, messages);
 }

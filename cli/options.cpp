@@ -51,6 +51,7 @@ const option longOptions[] = {
     {"to-zone", required_argument, nullptr, ToZoneOption},
     {"to-zone-width", required_argument, nullptr, ToZoneWidthOption},
     {"to-grid", required_argument, nullptr, ToGridOption},
+    {"table", no_argument, nullptr, TableOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -411,8 +412,22 @@ ParsedArguments parseArguments(int argc, char *const argv[])
         if (!parsed.error.isEmpty())
             return parsed;
     }
-    for (int i = optind; i < argc; ++i)
-        options.inputs << argumentText(argv[i]);
+    for (int i = optind; i < argc; ++i) {
+        // A table's job is written "--table IN -o OUT": its -o may follow the file.
+        const QString word = argumentText(argv[i]);
+        const bool output = options.given.count(TableOption) && (word == QLatin1String("-o") || word == QLatin1String("--output"));
+        if (output && i + 1 < argc) {
+            if (!options.given.insert(OutputOption).second) {
+                parsed.error = QStringLiteral("%1 只能指定一次").arg(optionName(OutputOption));
+                return parsed;
+            }
+            parsed.error = readValue(OutputOption, argv[++i], &options);
+            if (!parsed.error.isEmpty())
+                return parsed;
+            continue;
+        }
+        options.inputs << word;
+    }
     return parsed;
 }
 
@@ -445,7 +460,8 @@ QString readGrid(CliOptions *options)
             return QStringLiteral("独立坐标系不分带：--zone 和 --zone-width 不能与 --central-meridian 同用");
         if (job.epsg && !toNational)
             return QStringLiteral("独立坐标系没有 EPSG 代码：--epsg 不能与 --central-meridian 同用");
-        if (has(ProjectionHeightOption) != has(ReferenceLatitudeOption))
+        // A table's own mean latitude serves as 正反算's does; lines have none.
+        if (has(ProjectionHeightOption) != has(ReferenceLatitudeOption) && !(has(TableOption) && has(ProjectionHeightOption)))
             return QStringLiteral("--projection-height 和 --reference-latitude 须一起指定");
         if (has(ProjectionHeightOption) && has(ScaleOption))
             return QStringLiteral("--scale 和 --projection-height 只能选一个");
@@ -579,6 +595,24 @@ QString validateZoneChange(CliOptions *options)
     return QString();
 }
 
+// --table: one table file in, one out, by its suffix; the conversion's options as 正反算's.
+QString validateTable(CliOptions *options)
+{
+    const auto has = [&](int code) { return options->given.count(code) != 0; };
+    if (options->mode == CliMode::Fit || options->mode == CliMode::Web)
+        return QStringLiteral("--table 不能与 --fit 和 --web 同用");
+    if (has(EpsgOption) || has(DeformationOption))
+        return QStringLiteral("--table 的结果列如正反算：带号或长度变形已在其中，不用 --epsg 和 --deformation");
+    if (options->inputs.size() != 1)
+        return QStringLiteral("--table 需要一个表格文件（XLSX、XLS、ODS、CSV 或 CASS）");
+    if (!options->toFile || options->outputName.isEmpty())
+        return QStringLiteral("--table 须用 -o 指明结果文件，其后缀决定格式");
+    if (!has(DatumOption) && !has(TransformOption))
+        return QStringLiteral("--table 须用 --datum 或 --grid 指明大地基准");
+    options->mode = CliMode::Table;
+    return QString();
+}
+
 }  // namespace
 
 QString validate(CliOptions *options)
@@ -611,15 +645,19 @@ QString validate(CliOptions *options)
         return QStringLiteral("--zone-width 和 --zone 只能选一个");
     if (has(ZoneWidthOption) && !has(ForwardOption))
         return QStringLiteral("--zone-width 只用于 --forward");
+    const bool tableLatitude = has(TableOption) && has(ProjectionHeightOption) && !has(ReferenceLatitudeOption);
     const GridSystem grid = gridGiven(*options);
     job.localGrid = grid.isLocal;
-    job.fixedScale = grid.isLocal;
+    job.fixedScale = grid.isLocal && !tableLatitude;
     job.local = grid.local;
+    job.projectionHeight = options->local.projectionHeight;
     job.zone.fixedZone = options->zone;
     if (anyOf(given, regridOptions)) {
         if (const QString problem = validateZoneChange(options); !problem.isEmpty())
             return problem;
     }
+    if (has(TableOption))
+        return validateTable(options);
     if (options->inputs.isEmpty())
         options->inputs << QStringLiteral("-");
     return QString();
@@ -698,7 +736,7 @@ QString prepareTransformation(CliOptions *options)
 
 QString prepareJob(CliOptions *options)
 {
-    if (options->mode == CliMode::Transform) {
+    if (options->given.count(TransformOption)) {
         if (const QString problem = prepareTransformation(options); !problem.isEmpty())
             return problem;
     }

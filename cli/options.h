@@ -22,6 +22,7 @@ enum class CliMode {
     Web,        // --web FROM:TO
     Fit,        // --fit MODEL
     Transform,  // --transform PARAMS.json, and a zone change after it
+    Table,      // --table IN -o OUT: a survey table's job whole
 };
 
 // What the command line gave. The values have been read and checked one by one; validate
@@ -63,6 +64,7 @@ enum CliOption {
     FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
     LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption, HeightsOption,
     HeightSurfaceOption, ReportOption, AnglesOption, GridOption, ToZoneOption, ToZoneWidthOption, ToGridOption,
+    TableOption,
 };
 
 struct ParsedArguments {

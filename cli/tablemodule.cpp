@@ -15,6 +15,12 @@ extern "C" Q_DECL_EXPORT void gkconvertReadCommonPointTable(const QString &path,
     *read = readCommonPointTableFile(path, t, allCheck);
 }
 
+extern "C" Q_DECL_EXPORT void gkconvertRunTableJob(const QString &input, const QString &output, const JobOptions &options,
+                                                   bool dms, TableJobRun *run)
+{
+    *run = runTableJob(input, output, options, dms);
+}
+
 extern "C" Q_DECL_EXPORT bool gkconvertWriteFitReport(const QString &path, const FitReport &report,
                                                       const std::vector<CommonPoint> &points, QString *error)
 {

@@ -2,6 +2,7 @@
 #define GKCONVERT_CLI_TABLEMODULE_H
 
 #include "survey/commonpointtable.h"
+#include "survey/tablejob.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -23,6 +24,12 @@ using WriteFitReport = bool (*)(const QString &path, const FitReport &report, co
 using MakeGuiApplication = QCoreApplication *(*)(int &argc, char **argv);
 }
 constexpr const char *writeFitReportSymbol = "gkconvertWriteFitReport";
+// And a table's job whole (runTableJob), for --table.
+extern "C" {
+using RunTableJob = void (*)(const QString &input, const QString &output, const JobOptions &options, bool dms,
+                             TableJobRun *run);
+}
+constexpr const char *runTableJobSymbol = "gkconvertRunTableJob";
 constexpr const char *makeGuiApplicationSymbol = "gkconvertMakeGuiApplication";
 
 // The module's entry of that name, loaded from beside the program (a build tree) or the

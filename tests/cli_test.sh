@@ -528,6 +528,16 @@ for target in "--to-zone-width 6" "--to-zone 40 --epsg" "--to-grid $work/hefei.j
         "$(wc -l < "$work/one.txt") $(cmp -s "$work/one.txt" "$work/two.txt" && echo same)"
 done
 check "a chain keeps the name first and the moved height" "Q1 " "$(head -c 3 "$work/one.txt")"
+# A table's job whole: the page's reader, conversion and writers (tst_surveypage holds
+# the files equal to the page's); a row that gives no point named, exit 1.
+"$cli" --table --datum cgcs2000 "$data/survey/points.csv" -o "$work/table.gpkg" 2>"$work/err"; rc=$?
+check "--table: written, the failed rows named" "1 2" "$rc $(grep -c '第 [45] 行' "$work/err")"
+for refused in "--table --datum cgcs2000 $data/survey/points.csv -o $work/table.txt|不是能保存的格式" \
+               "--table --datum cgcs2000 $data/survey/points.csv|须用 -o" \
+               "--table --datum beijing1954 $data/survey/points.csv -o $work/table.kml|请改存为 GeoPackage"; do
+    "$cli" ${refused%%|*} > /dev/null 2>"$work/err"; rc=$?
+    check "refused: ${refused%%|*}" "2 1" "$rc $(grep -c "${refused#*|}" "$work/err")"
+done
 # A fit on a saved grid: the parameter file names the grid and keeps its k0, and its
 # application needs no grid options.
 printf '%s\n' "P1 54743.722 524726.049 30 54743.722 524726.049 30" "P2 55743.722 524726.049 31 55743.722 524726.049 31" \

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -77,6 +78,8 @@ private slots:
     void dropAFile();
     void transformsWithAParameterFile();
     void transformationThenZoneChangeInOnePass();
+    void commandLineTableSavesAsThePage_data();
+    void commandLineTableSavesAsThePage();
 
 private:
     void open(const QString &path);
@@ -834,6 +837,69 @@ void TestSurveyPage::transformationThenZoneChangeInOnePass()
     click("convertPointsBtn");
     for (int row = 0; row < 3; ++row)
         QCOMPARE(result(row, 0) + ' ' + result(row, 1) + ' ' + cell(row, 3) + ' ' + result(row, 2), chain[row]);
+}
+
+void TestSurveyPage::commandLineTableSavesAsThePage_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("CSV to CSV") << "points.csv" << "out.csv" << QStringList{"--datum", "cgcs2000"};
+    QTest::newRow("XLSX to XLSX") << "headers.xlsx" << "out.xlsx" << QStringList{"--datum", "cgcs2000"};
+    QTest::newRow("to a Shapefile") << "headers.xlsx" << "out.shp" << QStringList{"--datum", "cgcs2000"};
+    QTest::newRow("to a GeoPackage, zone change") << "points.csv" << "out.gpkg"
+                                                  << QStringList{"--datum", "cgcs2000", "--to-zone-width", "6"};
+}
+
+// gkconvert-cli --table opens, converts and saves as the page does with its defaults:
+// the same cells in the same files.
+void TestSurveyPage::commandLineTableSavesAsThePage()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, name);
+    QFETCH(QStringList, options);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    if (options.contains("--to-zone-width")) {
+        widget<QComboBox>("directionComboBox")->setCurrentIndex(2);
+        widget<QComboBox>("targetComboBox")->setCurrentIndex(1);
+    }
+    open(dataDir + input);
+    click("convertPointsBtn");
+    const QString page = work->filePath("page-" + name);
+    chooseInNextFileDialog(page);
+    click("savePointsBtn");
+    QVERIFY(QFileInfo::exists(page));
+    const QString cli = work->filePath("cli-" + name);
+    QProcess run;
+    run.start(GKCONVERT_CLI, QStringList{"--table"} + options + QStringList{dataDir + input, "-o", cli});
+    QVERIFY(run.waitForFinished(60000));
+    QVERIFY2(QFileInfo::exists(cli), run.readAllStandardError().constData());
+    if (name.endsWith(".csv")) {
+        QFile a(page), b(cli);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(b.readAll(), a.readAll());
+        return;
+    }
+    // Every layer's every field of every feature, as GDAL reads them.
+    const auto cells = [](const QString &path) {
+        GDALAllRegister();
+        GDALDatasetUniquePtr file(GDALDataset::Open(QFile::encodeName(path).constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY));
+        QStringList all;
+        for (int l = 0; file && l < file->GetLayerCount(); ++l) {
+            OGRLayer *layer = file->GetLayer(l);
+            all << QString::fromUtf8(layer->GetName()).replace("page-", "").replace("cli-", "");
+            for (auto &feature : *layer) {
+                for (int f = 0; f < feature->GetFieldCount(); ++f)
+                    all << QString::fromUtf8(feature->GetFieldAsString(f));
+                if (const OGRGeometry *g = feature->GetGeometryRef())
+                    all << QString::number(g->toPoint()->getX(), 'f', 6) + ' ' + QString::number(g->toPoint()->getY(), 'f', 6);
+            }
+        }
+        return all;
+    };
+    const QStringList expected = cells(page);
+    QVERIFY(expected.size() > 10);
+    QCOMPARE(cells(cli), expected);
 }
 
 #include "tst_surveypage.moc"

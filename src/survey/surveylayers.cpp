@@ -197,6 +197,10 @@ const char *utf8(const QString &text, std::string *buffer)
 class FeatureWriter
 {
 public:
+    // The width of a number field of fixed decimals: a zoned easting with 9 decimals and
+    // its sign, and room.
+    static constexpr int fixedWidth = 24;
+
     FeatureWriter(const SurveyOutput &output, const LayerFormat &format)
         : output(output), table(*output.table), format(format), columns(resultColumns(output.options))
     {
@@ -230,6 +234,10 @@ public:
                 decimals << (type == OFTReal ? resultDecimals(r, output.options) : -1);
             }
             OGRFieldDefn field(names[c].toUtf8().constData(), type);
+            if (type == OFTReal && format.fixedDecimals()) {
+                field.SetWidth(fixedWidth);
+                field.SetPrecision(std::max(0, decimals.last()));
+            }
             if (layer->CreateField(&field) != OGRERR_NONE) {
                 *error = QuietGdal::lastMessage();
                 return false;
@@ -562,6 +570,7 @@ public:
         return {{"points", geographicEpsg(datum), false, 0}};
     }
     char **layerOptions() const override { return CSLSetNameValue(nullptr, "ENCODING", encoding().constData()); }
+    bool fixedDecimals() const override { return true; }
     // Cut on a character's boundary to the 10 bytes a dBASE field name holds in the
     // attributes' encoding, made unique with a number where the cut names clash.
     QString fieldName(const QString &name, const QStringList &names) const override

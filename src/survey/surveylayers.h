@@ -40,6 +40,8 @@ public:
     virtual bool fields() const { return true; }
     // A field's name as the format holds it, unique among names (the names so far).
     virtual QString fieldName(const QString &name, const QStringList &) const { return name; }
+    // Whether its number fields hold a fixed count of decimals, their values' (dBASE's).
+    virtual bool fixedDecimals() const { return false; }
     // Room the write needs beyond the features', checked before GDAL starts: 0 for none.
     virtual qint64 bytesAtMost(const SurveyOutput &) const { return 0; }
     // A feature for each row that gives a point, filled as fields() says; then more of

@@ -13,6 +13,7 @@
 #include "common/numbertext.h"
 #include "convertor/angles.h"
 #include "survey/surveyio.h"
+#include "survey/tablejob.h"
 #include "textio/fields.h"
 #include "textio/pointtext.h"
 #include "textio/transformfile.h"
@@ -643,17 +644,16 @@ bool SurveyPage::adoptTable(SurveyTable table, const QString &path)
             return false;
         table.roles = mapping.roles();
     }
-    const bool grid = hasCoordinateColumns(table, Direction::GridToGeographic);
-    const bool geographic = hasCoordinateColumns(table, Direction::GeographicToGrid);
-    if (!grid && !geographic) {
+    if (!hasCoordinateColumns(table, Direction::GridToGeographic) && !hasCoordinateColumns(table, Direction::GeographicToGrid)) {
         warn(Texts::tr("表中没有坐标列：需要 X 与 Y（公里网），或经度与纬度"));
         return false;
     }
     // The columns decide the direction when they hold one pair only, and it is not the
     // current direction's.
-    if (grid != geographic && !hasCoordinateColumns(table, currentOptions().direction)) {
+    const Direction direction = currentOptions().direction;
+    if (const Direction asked = directionForTable(table, direction); asked != direction) {
         const QSignalBlocker block(ui->directionComboBox);
-        ui->directionComboBox->setCurrentIndex(grid ? 0 : 1);
+        ui->directionComboBox->setCurrentIndex(asked == Direction::GridToGeographic ? 0 : 1);
         points->setOptions(currentOptions(), ui->angleComboBox->currentIndex() == 1);
     }
     points->setTable(std::move(table));
