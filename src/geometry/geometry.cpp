@@ -1,6 +1,15 @@
 #include "geometry.h"
+#include "shapes.h"
 
 #include <boost/geometry/algorithms/append.hpp>
+#include <boost/geometry/algorithms/area.hpp>
+#include <boost/geometry/algorithms/centroid.hpp>
+#include <boost/geometry/algorithms/correct.hpp>
+#include <boost/geometry/algorithms/covered_by.hpp>
+#include <boost/geometry/algorithms/distance.hpp>
+#include <boost/geometry/algorithms/simplify.hpp>
+#include <boost/geometry/algorithms/transform.hpp>
+#include <boost/geometry/index/rtree.hpp>
 #include <boost/geometry/algorithms/convex_hull.hpp>
 #include <boost/geometry/algorithms/is_simple.hpp>
 #include <boost/geometry/geometries/linestring.hpp>
@@ -119,6 +128,105 @@ bool isSimple(const Ring &ring)
         bg::append(closed, toBoost(p));
     bg::append(closed, toBoost(ring.front()));
     return bg::is_simple(closed);
+}
+
+}  // namespace geometry
+
+namespace geometry {
+
+namespace {
+
+// Longitude and latitude to metres in the plane of a point: its tangent plane, nearly.
+struct AboutPoint {
+    double lon0, lat0, east, north;
+    template <typename P1, typename P2>
+    bool apply(const P1 &p, P2 &q) const
+    {
+        bg::set<0>(q, (bg::get<0>(p) - lon0) * east);
+        bg::set<1>(q, (bg::get<1>(p) - lat0) * north);
+        return true;
+    }
+};
+
+}  // namespace
+
+void correct(Shape *shape)
+{
+    bg::correct(*shape);
+}
+
+bool covers(const Shape &shape, LonLat p)
+{
+    return bg::covered_by(p, shape);
+}
+
+bool covers(const Box &box, LonLat p)
+{
+    return bg::covered_by(p, box);
+}
+
+double distanceAbout(const Shape &shape, LonLat at, double east, double north)
+{
+    bg::model::multi_polygon<bg::model::polygon<BPoint>> local;
+    bg::transform(shape, local, AboutPoint{at.x(), at.y(), east, north});
+    return bg::distance(BPoint(0, 0), local);
+}
+
+double distanceAbout(const Box &box, LonLat at, double east, double north)
+{
+    bg::model::box<BPoint> local;
+    bg::transform(box, local, AboutPoint{at.x(), at.y(), east, north});
+    return bg::distance(BPoint(0, 0), local);
+}
+
+double area(const Polygon &polygon)
+{
+    return std::fabs(bg::area(polygon));
+}
+
+LonLat centroid(const Polygon &polygon)
+{
+    LonLat centre(0, 0);
+    bg::centroid(polygon, centre);
+    return centre;
+}
+
+Shape simplified(const Shape &shape, double tolerance)
+{
+    Shape out;
+    bg::simplify(shape, out, tolerance);
+    return out;
+}
+
+struct BoxIndex::Tree {
+    bg::index::rtree<std::pair<Box, std::size_t>, bg::index::rstar<16>> boxes;
+};
+
+BoxIndex::BoxIndex(const std::vector<Box> &boxes) : tree(std::make_unique<Tree>())
+{
+    std::vector<std::pair<Box, std::size_t>> entries;
+    entries.reserve(boxes.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        entries.emplace_back(boxes[i], i);
+    tree->boxes = decltype(tree->boxes)(entries.begin(), entries.end());
+}
+
+BoxIndex::~BoxIndex() = default;
+
+std::vector<std::size_t> BoxIndex::holding(LonLat p) const
+{
+    std::vector<std::size_t> found;
+    for (auto it = tree->boxes.qbegin(bg::index::intersects(p)); it != tree->boxes.qend(); ++it)
+        found.push_back(it->second);
+    return found;
+}
+
+std::vector<std::size_t> BoxIndex::meeting(const Box &box) const
+{
+    std::vector<std::size_t> found;
+    for (auto it = tree->boxes.qbegin(bg::index::intersects(box)); it != tree->boxes.qend(); ++it)
+        found.push_back(it->second);
+    return found;
 }
 
 }  // namespace geometry

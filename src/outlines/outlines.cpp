@@ -4,21 +4,11 @@
 
 #include "common/platform.h"
 
-#include <boost/geometry/algorithms/correct.hpp>
-#include <boost/geometry/algorithms/covered_by.hpp>
-#include <boost/geometry/algorithms/distance.hpp>
-#include <boost/geometry/algorithms/transform.hpp>
-#include <boost/geometry/strategies/strategies.hpp>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
-
-
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
 
 namespace outlines {
 
@@ -69,19 +59,6 @@ bool parsePair(std::string_view text, long long *x, long long *y)
     return comma != std::string_view::npos && parseInt(text.substr(0, comma), x) && parseInt(text.substr(comma + 1), y);
 }
 
-// Longitude and latitude to metres in the plane of a point: its tangent plane, nearly.
-struct ToLocal {
-    double lon0, lat0;
-    DegreeScale scale;
-    template<typename P1, typename P2>
-    bool apply(const P1 &p, P2 &q) const
-    {
-        bg::set<0>(q, (bg::get<0>(p) - lon0) * scale.east);
-        bg::set<1>(q, (bg::get<1>(p) - lat0) * scale.north);
-        return true;
-    }
-};
-
 }  // namespace
 
 DegreeScale metresPerDegree(double lat)
@@ -104,7 +81,7 @@ Outlines parseOutlines(std::string_view text)
     const auto finish = [&] {
         if (!region)
             return;
-        bg::correct(region->shape);
+        geometry::correct(&region->shape);
         // The outer rings bound the shape; their points give its box.
         double minLon = 180, minLat = 90, maxLon = -180, maxLat = -90;
         for (const Polygon &polygon : region->shape) {
@@ -258,30 +235,27 @@ Outlines loadOutlines(const std::string &path)
     return parseOutlines(text.str());
 }
 
-struct CountyFinder::Index {
-    bgi::rtree<std::pair<Box, std::size_t>, bgi::rstar<16>> boxes;
-};
+namespace {
 
-CountyFinder::~CountyFinder() = default;
-
-CountyFinder::CountyFinder(const std::vector<Region> &counties)
-    : counties(counties), index(std::make_unique<Index>())
+std::vector<Box> boxesOf(const std::vector<Region> &regions)
 {
-    std::vector<std::pair<Box, std::size_t>> boxes;
-    boxes.reserve(counties.size());
-    for (std::size_t i = 0; i < counties.size(); ++i)
-        boxes.emplace_back(counties[i].bounds, i);
-    // Packed in one go.
-    index->boxes = decltype(index->boxes)(boxes.begin(), boxes.end());
+    std::vector<Box> boxes;
+    boxes.reserve(regions.size());
+    for (const Region &r : regions)
+        boxes.push_back(r.bounds);
+    return boxes;
 }
+
+}  // namespace
+
+CountyFinder::CountyFinder(const std::vector<Region> &counties) : counties(counties), index(boxesOf(counties)) {}
 
 const Region *CountyFinder::containing(double lon, double lat) const
 {
     const Point p(lon, lat);
-    for (auto it = index->boxes.qbegin(bgi::intersects(p)); it != index->boxes.qend(); ++it) {
-        const Region &county = counties[it->second];
-        if (bg::covered_by(p, county.shape))
-            return &county;
+    for (const std::size_t i : index.holding(p)) {
+        if (geometry::covers(counties[i].shape, p))
+            return &counties[i];
     }
     return nullptr;
 }
@@ -298,23 +272,17 @@ CountyFinder::Match CountyFinder::find(double lon, double lat, double maxMetres)
     const DegreeScale scale = metresPerDegree(lat);
     const double dLat = maxMetres / scale.north * 1.05;
     const double dLon = maxMetres / std::max(scale.east, 1.0) * 1.05;
+    const Point at(lon, lat);
     const Box around(Point(lon - dLon, lat - dLat), Point(lon + dLon, lat + dLat));
-    const ToLocal toLocal{lon, lat, scale};
-    const bg::model::d2::point_xy<double> origin(0, 0);
     std::vector<std::pair<double, std::size_t>> candidates;
-    for (auto it = index->boxes.qbegin(bgi::intersects(around)); it != index->boxes.qend(); ++it) {
-        bg::model::box<bg::model::d2::point_xy<double>> local;
-        bg::transform(it->first, local, toLocal);
-        candidates.emplace_back(bg::distance(origin, local), it->second);
-    }
+    for (const std::size_t i : index.meeting(around))
+        candidates.emplace_back(geometry::distanceAbout(counties[i].bounds, at, scale.east, scale.north), i);
     std::sort(candidates.begin(), candidates.end());
     double best = maxMetres;
     for (const auto &[boxDistance, i] : candidates) {
         if (boxDistance > best)
             break;
-        bg::model::multi_polygon<bg::model::polygon<bg::model::d2::point_xy<double>>> local;
-        bg::transform(counties[i].shape, local, toLocal);
-        const double metres = bg::distance(origin, local);
+        const double metres = geometry::distanceAbout(counties[i].shape, at, scale.east, scale.north);
         if (metres <= best) {
             best = metres;
             match.county = &counties[i];

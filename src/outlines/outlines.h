@@ -6,10 +6,7 @@
 // search for the county a point lies in. Coordinates are longitude and latitude in
 // degrees. No Qt.
 
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/multi_polygon.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
+#include "geometry/shapes.h"
 
 #include <memory>
 #include <string>
@@ -28,10 +25,10 @@ struct DegreeScale {
 };
 DegreeScale metresPerDegree(double lat);
 
-using Point = boost::geometry::model::d2::point_xy<double>;  // longitude, latitude
-using Polygon = boost::geometry::model::polygon<Point>;
-using Shape = boost::geometry::model::multi_polygon<Polygon>;
-using Box = boost::geometry::model::box<Point>;
+using Point = geometry::LonLat;  // longitude, latitude
+using Polygon = geometry::Polygon;
+using Shape = geometry::Shape;
+using Box = geometry::Box;
 
 struct Region {
     std::string admName;  // counties: the province and the city written together
@@ -59,7 +56,6 @@ class CountyFinder
 {
 public:
     explicit CountyFinder(const std::vector<Region> &counties);
-    ~CountyFinder();
 
     struct Match {
         const Region *county = nullptr;  // nullptr: none near
@@ -77,9 +73,7 @@ public:
 
 private:
     const std::vector<Region> &counties;
-    // The counties' boxes in an R-tree, kept out of this header: it is slow to compile.
-    struct Index;
-    std::unique_ptr<Index> index;
+    geometry::BoxIndex index;  // the counties' boxes
 };
 
 }  // namespace outlines

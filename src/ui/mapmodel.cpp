@@ -2,8 +2,6 @@
 
 #include "survey/surveytable.h"
 
-#include <boost/geometry.hpp>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -42,15 +40,13 @@ QPointF labelPoint(const outlines::Shape &shape)
     const outlines::Polygon *largest = nullptr;
     double largestArea = -1;
     for (const outlines::Polygon &polygon : shape) {
-        const double area = std::abs(boost::geometry::area(polygon));
+        const double area = geometry::area(polygon);
         if (area > largestArea) {
             largestArea = area;
             largest = &polygon;
         }
     }
-    outlines::Point centre(0, 0);
-    if (largest)
-        boost::geometry::centroid(*largest, centre);
+    const outlines::Point centre = largest ? geometry::centroid(*largest) : outlines::Point(0, 0);
     return sceneOf(centre.x(), centre.y());
 }
 
@@ -247,10 +243,8 @@ const QPainterPath &MapOutlines::path(Level level, const RegionPath &region, Det
         if (detail == Detail::Full) {
             region.path[d] = pathOf(region.source->shape);
         } else {
-            outlines::Shape simplified;
-            boost::geometry::simplify(region.source->shape, simplified,
-                                      detail == Detail::Coarse ? coarseTolerance : mediumTolerance);
-            region.path[d] = pathOf(simplified);
+            region.path[d] = pathOf(geometry::simplified(region.source->shape,
+                                                         detail == Detail::Coarse ? coarseTolerance : mediumTolerance));
         }
         region.built[d] = true;
     }

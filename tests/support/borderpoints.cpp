@@ -1,42 +1,16 @@
 #include "borderpoints.h"
 
-#include <boost/geometry.hpp>
-
 #include <cmath>
 #include <random>
 
-namespace bg = boost::geometry;
-
 namespace borderpoints {
-
-namespace {
-
-using LocalPoint = bg::model::d2::point_xy<double>;
-
-// Degrees about a point to metres east and north of it.
-struct Plane {
-    double lon0, lat0, north, east;
-    Plane(double lon, double lat)
-        : lon0(lon), lat0(lat), north(outlines::metresPerDegree(lat).north), east(outlines::metresPerDegree(lat).east)
-    {
-    }
-    template<typename P1, typename P2>
-    bool apply(const P1 &p, P2 &q) const
-    {
-        bg::set<0>(q, (bg::get<0>(p) - lon0) * east);
-        bg::set<1>(q, (bg::get<1>(p) - lat0) * north);
-        return true;
-    }
-};
-
-}  // namespace
 
 std::vector<const outlines::Region *> containing(const std::vector<outlines::Region> &counties, double lon, double lat)
 {
     std::vector<const outlines::Region *> found;
     const outlines::Point p(lon, lat);
     for (const outlines::Region &county : counties) {
-        if (bg::covered_by(p, county.bounds) && bg::covered_by(p, county.shape))
+        if (geometry::covers(county.bounds, p) && geometry::covers(county.shape, p))
             found.push_back(&county);
     }
     return found;
@@ -45,19 +19,15 @@ std::vector<const outlines::Region *> containing(const std::vector<outlines::Reg
 const outlines::Region *nearest(const std::vector<outlines::Region> &counties, double lon, double lat, double maxMetres,
                                 double *metres)
 {
-    const Plane plane(lon, lat);
-    const LocalPoint origin(0, 0);
+    const outlines::DegreeScale scale = outlines::metresPerDegree(lat);
+    const outlines::Point at(lon, lat);
     const outlines::Region *best = nullptr;
     *metres = maxMetres;
     for (const outlines::Region &county : counties) {
         // No outline is nearer than its box: only the boxes near enough are looked into.
-        bg::model::box<LocalPoint> box;
-        bg::transform(county.bounds, box, plane);
-        if (bg::distance(origin, box) > *metres)
+        if (geometry::distanceAbout(county.bounds, at, scale.east, scale.north) > *metres)
             continue;
-        bg::model::multi_polygon<bg::model::polygon<LocalPoint>> local;
-        bg::transform(county.shape, local, plane);
-        const double d = bg::distance(origin, local);
+        const double d = geometry::distanceAbout(county.shape, at, scale.east, scale.north);
         if (d <= *metres) {
             *metres = d;
             best = &county;
@@ -76,8 +46,7 @@ std::vector<BorderPoint> insideBorders(const std::vector<outlines::Region> &coun
         const auto &polygon = county.shape[random() % county.shape.size()];
         const auto &ring = polygon.outer();
         const outlines::Point vertex = ring[random() % ring.size()];
-        outlines::Point centre(0, 0);
-        bg::centroid(polygon, centre);
+        const outlines::Point centre = geometry::centroid(polygon);
         const double dx = centre.x() - vertex.x(), dy = centre.y() - vertex.y();
         const double length = std::hypot(dx * 111 * std::cos(vertex.y() * M_PI / 180), dy * 111);
         if (length < 3 * km)
