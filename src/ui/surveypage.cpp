@@ -4,6 +4,7 @@
 #include "gridsdialog.h"
 #include "savedgrids.h"
 #include "surveymodel.h"
+#include "surveyparams.h"
 #include "ui_surveypage.h"
 
 #include "stepprogress.h"
@@ -147,70 +148,16 @@ SurveyPage::SurveyPage(QWidget *parent)
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
-    connect(ui->paramsFileBtn, &QPushButton::clicked, this, &SurveyPage::chooseParamsFile);
-    connect(ui->useParamsCheckBox, &QCheckBox::toggled, this, [this](bool on) {
-        if (on && !chosenTransformation())
-            chooseParamsFile();
-        if (on && !chosenTransformation()) {
-            const QSignalBlocker block(ui->useParamsCheckBox);
-            ui->useParamsCheckBox->setChecked(false);
-        }
-        optionsChanged();
-    });
-    restoreParamsFile();
-    // The height surface of the last run, when it can still be read; else the heights as moved.
-    const QString surface = settings().value(QStringLiteral("survey/heightSurfaceFile")).toString();
-    if (ui->heightsComboBox->currentIndex() == 2 && (surface.isEmpty() || !useHeightSurfaceFile(surface, true))) {
-        const QSignalBlocker block(ui->heightsComboBox);
-        ui->heightsComboBox->setCurrentIndex(0);
-    }
-    lastHeights = ui->heightsComboBox->currentIndex();
-    connect(ui->heightsComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &SurveyPage::heightsChosen);
+    params = new SurveyParams(this, ui.get(), [this] { optionsChanged(); });
     optionsChanged();
-}
-
-int SurveyPage::heightsIndexFor(HeightHandling heights) const
-{
-    // Levelled heights are kept; ellipsoidal ones are moved, or levelled by the surface chosen.
-    const int current = ui->heightsComboBox->currentIndex();
-    return heights == HeightHandling::Keep ? 1 : current == 1 ? 0 : current;
-}
-
-void SurveyPage::heightsChosen(int index)
-{
-    if (index == 2) {
-        QFileDialog dialog(this, Texts::tr("选择高程拟合参数文件"));
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters({Texts::tr("转换参数 (*.json)"), Texts::tr("所有文件 (*)")});
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()
-            || !useHeightSurfaceFile(dialog.selectedFiles().constFirst(), false)) {
-            const QSignalBlocker block(ui->heightsComboBox);
-            ui->heightsComboBox->setCurrentIndex(lastHeights);
-            return;
-        }
-    }
-    lastHeights = index;
-    optionsChanged();
-}
-
-bool SurveyPage::useHeightSurfaceFile(const QString &path, bool quiet)
-{
-    const ParameterFile file = readParameterFile(path);
-    QString problem = file.ok ? QString() : file.error;
-    if (file.ok && !(transformationTraits(file.transformation) & LevelledHeight))
-        problem = Texts::tr("不是高程拟合的参数文件");
-    if (!problem.isEmpty()) {
-        if (!quiet)
-            warn(Texts::tr("无法使用高程拟合参数文件“%1”：%2").arg(QDir::toNativeSeparators(path), problem));
-        return false;
-    }
-    heightSurface = std::make_shared<const Transformation>(file.transformation);
-    heightSurfaceName = QFileInfo(path).fileName();
-    settings().setValue(QStringLiteral("survey/heightSurfaceFile"), QFileInfo(path).absoluteFilePath());
-    return true;
 }
 
 SurveyPage::~SurveyPage() = default;
+
+void SurveyPage::setPageTransformation(const Transformation *t)
+{
+    params->setPageTransformation(t);
+}
 
 void SurveyPage::fillGridChoices()
 {
@@ -305,19 +252,7 @@ JobOptions SurveyPage::currentOptions() const
         }
     }
     // A transformation, and after it a zone change when the direction asks for one.
-    if (ui->useParamsCheckBox->isChecked() && chosenTransformation()) {
-        options.transformation = chosenTransformation();
-        options.transformationName = chosenTransformationName().toStdString();
-        const Transformation &t = *options.transformation;
-        if (hasHeightChoice(t)) {
-            if (ui->heightsComboBox->currentIndex() == 1)
-                options.heights = HeightHandling::Keep;
-            if (ui->heightsComboBox->currentIndex() == 2 && heightSurface) {
-                options.heightSurface = heightSurface;
-                options.heightSurfaceName = heightSurfaceName.toStdString();
-            }
-        }
-    }
+    params->fill(&options);
     if (zone >= firstSavedGrid && zone - firstSavedGrid < SavedGrids::instance()->grids().size()) {
         // A saved grid: its datum is the one shown (optionsChanged keeps them together).
         options.localGrid = true;
@@ -351,99 +286,6 @@ QString SurveyPage::localGridProblem(const JobOptions &options)
     if (std::isnan(options.projectionHeight))
         return localGridProblemText(LocalGridProblem::ProjectionHeight, ui->projectionHeightEdit->text());
     return QString();
-}
-
-void SurveyPage::chooseParamsFile()
-{
-    QFileDialog dialog(this, Texts::tr("选择参数文件"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({Texts::tr("转换参数 (*.json)"), Texts::tr("所有文件 (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    useParamsFile(dialog.selectedFiles().constFirst());
-}
-
-const std::shared_ptr<const Transformation> &SurveyPage::chosenTransformation() const
-{
-    return transformation ? transformation : pageTransformation;
-}
-
-QString SurveyPage::chosenTransformationName() const
-{
-    return transformation ? Texts::tr("参数文件“%1”").arg(transformationName) : Texts::tr("坐标转换页的参数");
-}
-
-void SurveyPage::showParamsSource()
-{
-    ui->paramsFileLabel->setText(!chosenTransformation() ? QString() : transformation ? transformationName : chosenTransformationName());
-}
-
-void SurveyPage::setPageTransformation(const Transformation *t)
-{
-    pageTransformation = t ? std::make_shared<const Transformation>(*t) : nullptr;
-    if (transformation)
-        return;  // the parameter file chosen serves, whatever the other page holds
-    if (t) {
-        const QSignalBlocker block(ui->heightsComboBox);
-        ui->heightsComboBox->setCurrentIndex(heightsIndexFor(t->heights));
-        lastHeights = ui->heightsComboBox->currentIndex();
-    }
-    showParamsSource();
-    if (!pageTransformation && ui->useParamsCheckBox->isChecked()) {
-        const QSignalBlocker block(ui->useParamsCheckBox);
-        ui->useParamsCheckBox->setChecked(false);
-    }
-    optionsChanged();
-}
-
-bool SurveyPage::useParamsFile(const QString &path)
-{
-    const ParameterFile file = readParameterFile(path);
-    if (!file.ok) {
-        warn(Texts::tr("无法使用参数文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.error));
-        return false;
-    }
-    adoptParamsFile(path, file.transformation);
-    {
-        // The heights as the parameters' common points held them, until the user says otherwise.
-        const QSignalBlocker blocks[] = {QSignalBlocker(ui->useParamsCheckBox), QSignalBlocker(ui->heightsComboBox)};
-        ui->useParamsCheckBox->setChecked(true);
-        ui->heightsComboBox->setCurrentIndex(heightsIndexFor(file.transformation.heights));
-        lastHeights = ui->heightsComboBox->currentIndex();
-    }
-    optionsChanged();
-    return true;
-}
-
-void SurveyPage::adoptParamsFile(const QString &path, const Transformation &t)
-{
-    transformation = std::make_shared<const Transformation>(t);
-    transformationName = QFileInfo(path).fileName();
-    showParamsSource();
-    ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path));
-    settings().setValue(QStringLiteral("survey/paramsFile"), QFileInfo(path).absoluteFilePath());
-}
-
-void SurveyPage::restoreParamsFile()
-{
-    QSettings kept = settings();
-    const QString path = kept.value(QStringLiteral("survey/paramsFile")).toString();
-    if (path.isEmpty())
-        return;
-    const bool used = kept.value(QStringLiteral("survey/useParams"), false).toBool();
-    // A file that has gone or changed into something else is named, and not used: the
-    // table is never moved by parameters other than the ones chosen.
-    const ParameterFile file = readParameterFile(path);
-    if (!file.ok) {
-        const QString name = QFileInfo(path).fileName();
-        ui->paramsFileLabel->setText(QFileInfo::exists(path) ? Texts::tr("参数文件“%1”无法使用").arg(name)
-                                                             : Texts::tr("参数文件“%1”已不存在").arg(name));
-        ui->paramsFileLabel->setToolTip(QDir::toNativeSeparators(path) + QStringLiteral("\n") + file.error);
-        return;
-    }
-    adoptParamsFile(path, file.transformation);
-    const QSignalBlocker block(ui->useParamsCheckBox);
-    ui->useParamsCheckBox->setChecked(used);
 }
 
 void SurveyPage::optionsChanged()
@@ -482,9 +324,7 @@ void SurveyPage::optionsChanged()
     kept.setValue(QStringLiteral("survey/useParams"), ui->useParamsCheckBox->isChecked());
     kept.setValue(QStringLiteral("survey/heights"), ui->heightsComboBox->currentIndex());
     // The heights' choice is the transformations' that move a height between ellipsoids.
-    const std::shared_ptr<const Transformation> &chosen = chosenTransformation();
-    ui->heightsComboBox->setVisible(ui->useParamsCheckBox->isChecked() && chosen
-                                    && hasHeightChoice(*chosen));
+    ui->heightsComboBox->setVisible(params->heightsApply());
     kept.setValue(QStringLiteral("survey/direction"), ui->directionComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zoneChoice"), ui->zoneComboBox->currentIndex());
     kept.setValue(QStringLiteral("survey/zone"), ui->zoneSpinBox->value());

@@ -11,6 +11,7 @@ struct Transformation;
 
 class QItemSelectionModel;
 class SurveyModel;
+class SurveyParams;
 class Ui_SurveyPage;
 
 // The survey page (正反算): tables of points in any of the three datums, both
@@ -56,11 +57,6 @@ public slots:
     void selectPoint(int row);
     // The list of the user's coordinate systems, a new one proposed from the page.
     void editGrids();
-    // Asks for a parameter file and uses it.
-    void chooseParamsFile();
-    // Uses the transformation of a parameter file for the conversions; false (with a
-    // warning) when the file cannot be read.
-    bool useParamsFile(const QString &path);
     // The transformation the 坐标转换 page holds (nullptr: none): what 使用转换参数 uses
     // while no parameter file is chosen.
     void setPageTransformation(const Transformation *t);
@@ -93,29 +89,8 @@ private:
     void warn(const QString &text);
 
     std::unique_ptr<Ui_SurveyPage> ui;
-    // The parameter file chosen, and the 坐标转换 page's transformation; the file's
-    // serves when there is one.
-    std::shared_ptr<const Transformation> transformation;
-    QString transformationName;
-    std::shared_ptr<const Transformation> pageTransformation;
-    // The one in use, and how the notes and the label name it.
-    const std::shared_ptr<const Transformation> &chosenTransformation() const;
-    QString chosenTransformationName() const;
-    void showParamsSource();
-    // The heights' choice: a height surface asks for its parameter file (false when none
-    // is taken, and the choice goes back).
-    void heightsChosen(int index);
-    bool useHeightSurfaceFile(const QString &path, bool quiet);
-    // The heights' entry for a transformation's own heights.
-    int heightsIndexFor(HeightHandling heights) const;
-    std::shared_ptr<const Transformation> heightSurface;
-    QString heightSurfaceName;
-    int lastHeights = 0;
-    // Takes a parameter file read, and keeps its path for the next start.
-    void adoptParamsFile(const QString &path, const Transformation &t);
-    // The parameter file of the last run, when it can still be read; the label says
-    // when it has gone.
-    void restoreParamsFile();
+    // 使用转换参数: the parameter file or the 坐标转换 page's, and the heights.
+    SurveyParams *params = nullptr;
     QString sourcePath;  // the file the table came from; empty for pasted or typed points
     QString savedPath;   // the last save, and its format
     int savedFormat = -1;
