@@ -91,6 +91,69 @@ bool anyOf(const std::set<int> &given, const std::set<int> &options)
     return false;
 }
 
+// Reads the value of an option of --fit or --transform into options; the refusal, or
+// empty.
+QString readTransformationValue(int code, const char *value, CliOptions *options)
+{
+    const QString text = argumentText(value);
+    switch (code) {
+    case FitOption:
+        if (!modelFromKey(value, &options->fit.options.model.model))
+        {
+            QStringList keys;
+            for (const ModelInfo &info : modelTable)
+                keys << QLatin1String(info.key);
+            return QStringLiteral("--fit %1 不是模型（可选 %2）").arg(text, keys.join(QStringLiteral("、")));
+        }
+        break;
+    case TransformOption:
+        options->parameterFile = argumentText(value);
+        break;
+    case InputOption:
+        if (!inputFromKey(value, &options->input))
+            return QStringLiteral("--input %1 应为 xyz、geographic 或 grid").arg(text);
+        break;
+    case ConventionOption:
+        if (!conventionFromKey(value, &options->convention))
+            return QStringLiteral("--convention %1 应为 coordinate-frame 或 position-vector").arg(text);
+        break;
+    case LinearisedOption:
+        break;
+    case ReverseOption:
+        options->job.reverse = true;
+        break;
+    case HeightsOption:
+        if (text == QLatin1String("transformed"))
+            options->heights = HeightHandling::Transformed;
+        else if (text == QLatin1String("keep"))
+            options->heights = HeightHandling::Keep;
+        else
+            return QStringLiteral("--heights %1 应为 transformed 或 keep").arg(text);
+        break;
+    case HeightSurfaceOption:
+        options->heightSurfaceFile = argumentText(value);
+        break;
+    case ReportOption:
+        options->fit.reportFile = argumentText(value);
+        if (reportFormatOf(options->fit.reportFile) == ReportFormat::None)
+            return QStringLiteral("--report %1 应为 .pdf、.xlsx 或 .txt 文件").arg(text);
+        break;
+    case CheckOption:
+        options->fit.checkFile = argumentText(value);
+        break;
+    case JsonOption:
+        options->fit.json = true;
+        break;
+    case IncludeOption:
+    case ExcludeOption:
+        (code == IncludeOption ? options->fit.include : options->fit.exclude) = text.split(QLatin1Char(','));
+        break;
+    default:
+        break;
+    }
+    return QString();
+}
+
 // Reads one option's value into options; the refusal, or empty.
 QString readValue(int code, const char *value, CliOptions *options)
 {
@@ -175,39 +238,6 @@ QString readValue(int code, const char *value, CliOptions *options)
         job.webOnly = true;
         break;
     }
-    case FitOption:
-        if (!modelFromKey(value, &options->fit.options.model.model))
-        {
-            QStringList keys;
-            for (const ModelInfo &info : modelTable)
-                keys << QLatin1String(info.key);
-            return QStringLiteral("--fit %1 不是模型（可选 %2）").arg(text, keys.join(QStringLiteral("、")));
-        }
-        break;
-    case TransformOption:
-        options->parameterFile = argumentText(value);
-        break;
-    case InputOption:
-        if (!inputFromKey(value, &options->input))
-            return QStringLiteral("--input %1 应为 xyz、geographic 或 grid").arg(text);
-        break;
-    case ConventionOption:
-        if (!conventionFromKey(value, &options->convention))
-            return QStringLiteral("--convention %1 应为 coordinate-frame 或 position-vector").arg(text);
-        break;
-    case LinearisedOption:
-        break;
-    case ReverseOption:
-        job.reverse = true;
-        break;
-    case HeightsOption:
-        if (text == QLatin1String("transformed"))
-            options->heights = HeightHandling::Transformed;
-        else if (text == QLatin1String("keep"))
-            options->heights = HeightHandling::Keep;
-        else
-            return QStringLiteral("--heights %1 应为 transformed 或 keep").arg(text);
-        break;
     case AnglesOption:
         if (text == QLatin1String("decimal"))
             job.angles = AngleForm::Decimal;
@@ -220,30 +250,12 @@ QString readValue(int code, const char *value, CliOptions *options)
         else
             return QStringLiteral("--angles %1 应为 decimal、dms、dd.mmss 或 d-m-s").arg(text);
         break;
-    case HeightSurfaceOption:
-        options->heightSurfaceFile = argumentText(value);
-        break;
-    case ReportOption:
-        options->fit.reportFile = argumentText(value);
-        if (reportFormatOf(options->fit.reportFile) == ReportFormat::None)
-            return QStringLiteral("--report %1 应为 .pdf、.xlsx 或 .txt 文件").arg(text);
-        break;
-    case CheckOption:
-        options->fit.checkFile = argumentText(value);
-        break;
-    case JsonOption:
-        options->fit.json = true;
-        break;
-    case IncludeOption:
-    case ExcludeOption:
-        (code == IncludeOption ? options->fit.include : options->fit.exclude) = text.split(QLatin1Char(','));
-        break;
     case OutputOption:
         options->outputName = argumentText(value);
         options->toFile = options->outputName != QLatin1String("-");
         break;
     default:
-        break;
+        return readTransformationValue(code, value, options);
     }
     return QString();
 }

@@ -198,6 +198,152 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
+namespace {
+
+// The systems a file names: its input, its datums, its zone or local grid.
+bool readSystems(JsonReader &r, const QJsonObject &o, ParameterFile *file)
+{
+    Transformation &t = file->transformation;
+    t.input = PointInput::Grid;
+    if (r.has("input")) {
+        if (!r.key("input", &inputFromKey, &t.input, QStringLiteral("xyz、geographic、grid")))
+            return false;
+        if (!modelInfo(t.model).choosesInput && t.input != PointInput::Grid)
+            return r.fail(TextioTexts::tr("%1 只用于平面坐标（input 应为 grid）").arg(utf8(modelKey(t.model))));
+        file->hasInput = true;
+    }
+    const QString datums = QString::fromStdString(datumKeys("、"));
+    if (r.has("from")) {
+        if (!r.key("from", &datumFromKeyOf, &t.from, datums))
+            return false;
+        file->hasFrom = true;
+    }
+    if (r.has("to")) {
+        if (!r.key("to", &datumFromKeyOf, &t.to, datums))
+            return false;
+        file->hasTo = true;
+    }
+    if (r.has("zone")) {
+        double zone = 0;
+        Zone z;
+        if (!r.number("zone", &zone))
+            return false;
+        // Bounded before it is made an integer: 1e300 is no zone, and no long either.
+        if (!(std::fabs(zone) < 100) || zone != std::floor(zone) || !chineseZoneOfNumber(std::int64_t(zone), &z))
+            return r.fail(TextioTexts::tr("“zone”不是中国的带号"));
+        t.grid.zone.fixedZone = int(zone);
+        file->hasGrid = true;
+    }
+    if (!r.has("local_grid"))
+        return true;
+    if (r.has("zone"))
+        return r.fail(TextioTexts::tr("“zone”和“local_grid”只能有一个：一个是国家坐标的带号，一个是独立坐标系"));
+    const QJsonValue v = o.value(QStringLiteral("local_grid"));
+    if (!v.isObject())
+        return r.fail(TextioTexts::tr("“local_grid”不是对象"));
+    JsonReader local(v.toObject());
+    LocalGrid g;
+    if (!local.number("central_meridian", &g.centralMeridian) || !local.number("scale", &g.scale)
+        || !local.number("false_easting", &g.falseEasting) || !local.number("false_northing", &g.falseNorthing))
+        return r.fail(QStringLiteral("local_grid: ") + local.error);
+    if (local.has("name")) {
+        QString name;
+        if (!local.string("name", &name))
+            return r.fail(QStringLiteral("local_grid: ") + local.error);
+        g.name = name.toStdString();
+    }
+    LocalGridDefinition definition;
+    definition.centralMeridian = g.centralMeridian;
+    definition.scale = g.scale;
+    definition.falseEasting = g.falseEasting;
+    definition.falseNorthing = g.falseNorthing;
+    if (localGridProblem(definition) != LocalGridProblem::None)
+        return r.fail(TextioTexts::tr("“local_grid”的中央子午线或比例不合理"));
+    t.grid = localGrid(g);
+    file->hasGrid = true;
+    return true;
+}
+
+// The model's parameters, each a number of its own or a place in a list.
+bool readFields(JsonReader &r, const QJsonObject &o, Transformation *t)
+{
+    const ModelInfo &info = modelInfo(t->model);
+    for (int k = 0; k < info.fieldCount; ++k) {
+        const ParameterField &field = info.fields[k];
+        if (field.element < 0) {
+            if (!r.number(field.key, &field.value(*t)))
+                return false;
+            continue;
+        }
+        // A list: its numbers, as many as the model has fields in it.
+        int size = 0;
+        for (int j = 0; j < info.fieldCount; ++j)
+            size += std::strcmp(info.fields[j].key, field.key) == 0;
+        const QJsonValue list = o.value(QLatin1String(field.key));
+        const QJsonValue v = list.isArray() && list.toArray().size() == size ? list.toArray().at(field.element) : QJsonValue();
+        if (!v.isDouble() || !std::isfinite(v.toDouble()))
+            return r.fail(TextioTexts::tr("“%1”应为 %2 个数值").arg(QLatin1String(field.key)).arg(size));
+        field.value(*t) = v.toDouble();
+    }
+    if (!info.frameRotations)
+        return true;
+    HelmertParameters &p = t->helmert();
+    // The sign of every rotation hangs on the convention: it is never guessed.
+    if (needsConvention(*t)
+        && !r.key("convention", &conventionFromKey, &p.convention, QStringLiteral("coordinate-frame、position-vector")))
+        return false;
+    if (r.has("rotation_matrix")) {
+        QString matrix;
+        if (!r.string("rotation_matrix", &matrix))
+            return false;
+        if (matrix != QLatin1String("exact") && matrix != QLatin1String("small-angle"))
+            return r.fail(TextioTexts::tr("“rotation_matrix”应为 exact 或 small-angle"));
+        p.exact = matrix == QLatin1String("exact");
+    }
+    return true;
+}
+
+// What its common points' heights were, and the area they held.
+bool readHeightsAndArea(JsonReader &r, const QJsonObject &o, Transformation *t)
+{
+    if (r.has("heights")) {
+        QString heights;
+        if (!r.string("heights", &heights))
+            return false;
+        if (heights != QLatin1String("transformed") && heights != QLatin1String("keep"))
+            return r.fail(TextioTexts::tr("“heights”应为 transformed 或 keep"));
+        if (!hasHeightChoice(*t))
+            return r.fail(TextioTexts::tr("“heights”只用于公里网或经纬度上的 helmert-7 与 translation-3"));
+        t->heights = heights == QLatin1String("keep") ? HeightHandling::Keep : HeightHandling::Transformed;
+    }
+    if (!r.has("area"))
+        return true;
+    // [[x, y], ...]: longitudes and latitudes for the models that join datums, the
+    // source's plane for the others.
+    const bool geographic = transformationTraits(*t) & JoinsDatums;
+    const QJsonValue area = o.value(QStringLiteral("area"));
+    const auto bad = [&] {
+        return r.fail(geographic ? TextioTexts::tr("“area”应为至多 %1 个 [经度, 纬度]").arg(maxAreaCorners)
+                                 : TextioTexts::tr("“area”应为至多 %1 个 [横坐标, 纵坐标]").arg(maxAreaCorners));
+    };
+    if (!area.isArray() || area.toArray().isEmpty() || area.toArray().size() > maxAreaCorners)
+        return bad();
+    for (const QJsonValue corner : area.toArray()) {
+        const QJsonArray pair = corner.toArray();
+        if (!corner.isArray() || pair.size() != 2 || !pair.at(0).isDouble() || !pair.at(1).isDouble())
+            return bad();
+        const AreaCorner c{pair.at(0).toDouble(), pair.at(1).toDouble()};
+        const bool holds = geographic ? lonLatError(c[0], c[1]) == PointError::None
+                                      : std::fabs(c[0]) <= maxPlaneCoordinate && std::fabs(c[1]) <= maxPlaneCoordinate;
+        if (!holds)
+            return bad();
+        t->area.push_back(c);
+    }
+    return true;
+}
+
+}  // namespace
+
 ParameterFile parseTransformationJson(const QByteArray &json)
 {
     ParameterFile file;
@@ -206,170 +352,19 @@ ParameterFile parseTransformationJson(const QByteArray &json)
         return file;
     JsonReader r(o);
     Transformation &t = file.transformation;
-    const auto failed = [&] {
-        file.error = r.error;
-        return file;
-    };
     QStringList models;
     for (const ModelInfo &info : modelTable)
         models << utf8(info.key);
-    if (!r.key("model", &modelFromKey, &t.model, models.join(QStringLiteral("、"))))
-        return failed();
-    const bool choosesInput = modelInfo(t.model).choosesInput;
-    t.input = PointInput::Grid;
-    if (r.has("input")) {
-        if (!r.key("input", &inputFromKey, &t.input, QStringLiteral("xyz、geographic、grid")))
-            return failed();
-        if (!choosesInput && t.input != PointInput::Grid) {
-            r.fail(TextioTexts::tr("%1 只用于平面坐标（input 应为 grid）").arg(utf8(modelKey(t.model))));
-            return failed();
-        }
-        file.hasInput = true;
-    }
-    const QString datums = QString::fromStdString(datumKeys("、"));
-    if (r.has("from")) {
-        if (!r.key("from", &datumFromKeyOf, &t.from, datums))
-            return failed();
-        file.hasFrom = true;
-    }
-    if (r.has("to")) {
-        if (!r.key("to", &datumFromKeyOf, &t.to, datums))
-            return failed();
-        file.hasTo = true;
-    }
-    if (r.has("zone")) {
-        double zone = 0;
-        Zone z;
-        if (!r.number("zone", &zone))
-            return failed();
-        // Bounded before it is made an integer: 1e300 is no zone, and no long either.
-        if (!(std::fabs(zone) < 100) || zone != std::floor(zone) || !chineseZoneOfNumber(std::int64_t(zone), &z)) {
-            r.fail(TextioTexts::tr("“zone”不是中国的带号"));
-            return failed();
-        }
-        t.grid.zone.fixedZone = int(zone);
-        file.hasGrid = true;
-    }
-    if (r.has("local_grid")) {
-        if (r.has("zone")) {
-            r.fail(TextioTexts::tr("“zone”和“local_grid”只能有一个：一个是国家坐标的带号，一个是独立坐标系"));
-            return failed();
-        }
-        const QJsonValue v = o.value(QStringLiteral("local_grid"));
-        if (!v.isObject()) {
-            r.fail(TextioTexts::tr("“local_grid”不是对象"));
-            return failed();
-        }
-        JsonReader local(v.toObject());
-        LocalGrid g;
-        if (!local.number("central_meridian", &g.centralMeridian) || !local.number("scale", &g.scale)
-            || !local.number("false_easting", &g.falseEasting) || !local.number("false_northing", &g.falseNorthing)) {
-            r.fail(QStringLiteral("local_grid: ") + local.error);
-            return failed();
-        }
-        if (local.has("name")) {
-            QString name;
-            if (!local.string("name", &name)) {
-                r.fail(QStringLiteral("local_grid: ") + local.error);
-                return failed();
-            }
-            g.name = name.toStdString();
-        }
-        LocalGridDefinition definition;
-        definition.centralMeridian = g.centralMeridian;
-        definition.scale = g.scale;
-        definition.falseEasting = g.falseEasting;
-        definition.falseNorthing = g.falseNorthing;
-        if (localGridProblem(definition) != LocalGridProblem::None) {
-            r.fail(TextioTexts::tr("“local_grid”的中央子午线或比例不合理"));
-            return failed();
-        }
-        t.grid = localGrid(g);
-        file.hasGrid = true;
-    }
-    const ModelInfo &info = modelInfo(t.model);
-    for (int k = 0; k < info.fieldCount; ++k) {
-        const ParameterField &field = info.fields[k];
-        if (field.element < 0) {
-            if (!r.number(field.key, &field.value(t)))
-                return failed();
-            continue;
-        }
-        // A list: its numbers, as many as the model has fields in it.
-        int size = 0;
-        for (int j = 0; j < info.fieldCount; ++j)
-            size += std::strcmp(info.fields[j].key, field.key) == 0;
-        const QJsonValue list = o.value(QLatin1String(field.key));
-        if (!list.isArray() || list.toArray().size() != size) {
-            r.fail(TextioTexts::tr("“%1”应为 %2 个数值").arg(QLatin1String(field.key)).arg(size));
-            return failed();
-        }
-        const QJsonValue v = list.toArray().at(field.element);
-        if (!v.isDouble() || !std::isfinite(v.toDouble())) {
-            r.fail(TextioTexts::tr("“%1”应为 %2 个数值").arg(QLatin1String(field.key)).arg(size));
-            return failed();
-        }
-        field.value(t) = v.toDouble();
-    }
-    if (info.frameRotations) {
-        HelmertParameters &p = t.helmert();
-        // The sign of every rotation hangs on the convention: it is never guessed.
-        if (needsConvention(t)
-            && !r.key("convention", &conventionFromKey, &p.convention, QStringLiteral("coordinate-frame、position-vector")))
-            return failed();
-        if (r.has("rotation_matrix")) {
-            QString matrix;
-            if (!r.string("rotation_matrix", &matrix))
-                return failed();
-            if (matrix != QLatin1String("exact") && matrix != QLatin1String("small-angle")) {
-                r.fail(TextioTexts::tr("“rotation_matrix”应为 exact 或 small-angle"));
-                return failed();
-            }
-            p.exact = matrix == QLatin1String("exact");
-        }
-    }
-    if (r.has("heights")) {
-        QString heights;
-        if (!r.string("heights", &heights))
-            return failed();
-        if (heights != QLatin1String("transformed") && heights != QLatin1String("keep")) {
-            r.fail(TextioTexts::tr("“heights”应为 transformed 或 keep"));
-            return failed();
-        }
-        if (!hasHeightChoice(t)) {
-            r.fail(TextioTexts::tr("“heights”只用于公里网或经纬度上的 helmert-7 与 translation-3"));
-            return failed();
-        }
-        t.heights = heights == QLatin1String("keep") ? HeightHandling::Keep : HeightHandling::Transformed;
-    }
-    if (r.has("area")) {
-        // [[x, y], ...]: longitudes and latitudes for the models that join datums, the
-        // source's plane for the others.
-        const bool geographic = transformationTraits(t) & JoinsDatums;
-        const QJsonValue area = o.value(QStringLiteral("area"));
-        const auto bad = [&] {
-            r.fail(geographic ? TextioTexts::tr("“area”应为至多 %1 个 [经度, 纬度]").arg(maxAreaCorners)
-                              : TextioTexts::tr("“area”应为至多 %1 个 [横坐标, 纵坐标]").arg(maxAreaCorners));
-            return failed();
-        };
-        if (!area.isArray() || area.toArray().isEmpty() || area.toArray().size() > maxAreaCorners)
-            return bad();
-        for (const QJsonValue corner : area.toArray()) {
-            const QJsonArray pair = corner.toArray();
-            if (!corner.isArray() || pair.size() != 2 || !pair.at(0).isDouble() || !pair.at(1).isDouble())
-                return bad();
-            const AreaCorner c{pair.at(0).toDouble(), pair.at(1).toDouble()};
-            const bool holds = geographic ? lonLatError(c[0], c[1]) == PointError::None
-                                          : std::fabs(c[0]) <= maxPlaneCoordinate && std::fabs(c[1]) <= maxPlaneCoordinate;
-            if (!holds)
-                return bad();
-            t.area.push_back(c);
-        }
+    if (!r.key("model", &modelFromKey, &t.model, models.join(QStringLiteral("、"))) || !readSystems(r, o, &file)
+        || !readFields(r, o, &t) || !readHeightsAndArea(r, o, &t)) {
+        file.error = r.error;
+        return file;
     }
     if (const ParameterField *beyond = fieldOutOfBounds(t)) {
-        r.fail(TextioTexts::tr("“%1”超出 %2 参数的合理范围（±%3）")
-                   .arg(parameterName(*beyond), utf8(info.key), withUnit(QString::number(beyond->bound, 'g', 10), *beyond)));
-        return failed();
+        file.error = TextioTexts::tr("“%1”超出 %2 参数的合理范围（±%3）")
+                         .arg(parameterName(*beyond), utf8(modelKey(t.model)),
+                              withUnit(QString::number(beyond->bound, 'g', 10), *beyond));
+        return file;
     }
     file.ok = true;
     return file;
