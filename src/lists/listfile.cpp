@@ -56,6 +56,22 @@ void forEachLine(const Char *data, qsizetype size, Take take)
         take(start, size - start);
 }
 
+// The same for bytes, line end to line end with memchr where they hold no CR (nearly
+// every list on Linux, and the same lines in any case).
+template<typename Take>
+void forEachByteLine(const char *data, qsizetype size, Take take)
+{
+    if (std::memchr(data, '\r', std::size_t(size)))
+        return forEachLine(data, size, take);
+    qsizetype start = 0;
+    while (start < size) {
+        const char *lf = static_cast<const char *>(std::memchr(data + start, '\n', std::size_t(size - start)));
+        const qsizetype end = lf ? lf - data : size;
+        take(start, end - start);
+        start = end + 1;
+    }
+}
+
 // Where a block may end: after the last LF, or after the last CR that is known not to
 // be the first half of a CR LF. 0 when data holds no such terminator.
 qsizetype lastLineEnd(const char *data, qsizetype size)
@@ -64,7 +80,9 @@ qsizetype lastLineEnd(const char *data, qsizetype size)
         return 0;
     const std::string_view text(data, size_t(size));
     const std::size_t lf = text.rfind('\n');
-    const std::size_t cr = text.substr(0, size_t(size - 1)).rfind('\r');
+    // Most blocks hold no CR at all, which memchr tells at memory speed.
+    const bool anyCr = std::memchr(data, '\r', size_t(size - 1)) != nullptr;
+    const std::size_t cr = anyCr ? text.substr(0, size_t(size - 1)).rfind('\r') : std::string_view::npos;
     return std::max(lf == std::string_view::npos ? 0 : qsizetype(lf) + 1, cr == std::string_view::npos ? 0 : qsizetype(cr) + 1);
 }
 
@@ -73,6 +91,15 @@ qsizetype lastLineEnd(const char *data, qsizetype size)
 qsizetype cutAfterLines(const char *data, qsizetype size, qsizetype maxLines)
 {
     qsizetype lines = 0;
+    if (!std::memchr(data, '\r', std::size_t(size))) {
+        // LF alone, line end to line end.
+        for (const char *at = data, *end = data + size;
+             (at = static_cast<const char *>(std::memchr(at, '\n', std::size_t(end - at)))) != nullptr; ++at) {
+            if (++lines == maxLines)
+                return at - data + 1;
+        }
+        return 0;
+    }
     for (qsizetype i = 0; i < size; ++i) {
         if (data[i] == '\r') {
             if (i + 1 == size)
@@ -391,6 +418,23 @@ bool ListReader::next(ListBlock *block)
         carryOffset += cut;
         return true;
     }
+}
+
+bool asciiLines(const ListBlock &block, std::vector<AsciiListLine> *lines)
+{
+    lines->clear();
+    const char *data = block.bytes.constData();
+    const qsizetype size = block.bytes.size();
+    if (block.skippedLine || !isAscii(data, size))
+        return false;
+    lines->reserve(std::size_t(size / 16));
+    forEachByteLine(data, size, [&](qsizetype start, qsizetype length) {
+        if (length > maxLineBytes)
+            lines->push_back(AsciiListLine{std::string_view(), PointError::TooLong, block.offset + start});
+        else
+            lines->push_back(AsciiListLine{std::string_view(data + start, std::size_t(length))});
+    });
+    return true;
 }
 
 void decodeListBlock(const ListBlock &block, DecodedBlock *decoded)

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <ctime>
+#include <string_view>
 
 #include <vector>
 
@@ -124,6 +125,16 @@ struct DecodedBlock {
     std::vector<ListLine> lines;
 };
 void decodeListBlock(const ListBlock &block, DecodedBlock *decoded);
+
+// The lines of a block that holds ASCII bytes only, as they are, without decoding them:
+// what decodeListBlock gives such a block, in bytes. False (lines left empty) for a block
+// that holds any other byte or stands for a skipped line, which is then decoded.
+struct AsciiListLine {
+    std::string_view text;
+    PointError fault = PointError::None;  // TooLong: rejected, whatever the text
+    qint64 offset = -1;
+};
+bool asciiLines(const ListBlock &block, std::vector<AsciiListLine> *lines);
 
 // A line of a loaded list that could not be held as text.
 struct UnreadableLine {

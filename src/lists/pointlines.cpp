@@ -9,19 +9,119 @@
 #include <cstring>
 #include <string>
 
+// The grammar is written once, over the two texts a line comes in: UTF-16 (QStringView),
+// and the ASCII bytes of a block that holds nothing else, read as they are (the common
+// case, without decoding).
+
 namespace {
+
+inline ushort unitOf(QChar c)
+{
+    return c.unicode();
+}
+
+inline ushort unitOf(char c)
+{
+    return uchar(c);
+}
+
+// The ASCII separators: white space and the comma.
+constexpr bool asciiSeparators[128] = {
+    false, false, false, false, false, false, false, false, false, true,  true,  true,  true,  true,  false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, false, false, false, false,
+    true,  false, false, false, false, false, false, false, false, false, false, false, true,  false, false, false,
+};
+
+inline bool isSeparatorUnit(ushort u)
+{
+    if (u < 0x80)
+        return asciiSeparators[u];
+    return u == 0xFF0C || u == 0x3000 || QChar(u).isSpace();
+}
 
 inline bool isSeparator(QChar c)
 {
-    const ushort u = c.unicode();
-    if (u < 0x80)
-        return u <= ' ' ? u == ' ' || (u >= '\t' && u <= '\r') : u == ',';
-    return u == 0xFF0C || u == 0x3000 || c.isSpace();
+    return isSeparatorUnit(c.unicode());
 }
 
-inline bool isSpace(QChar c)
+// A byte of an ASCII line: a byte of 0x80 and more is never there.
+inline bool isSeparator(char c)
 {
-    return c.unicode() != ',' && c.unicode() != 0xFF0C && isSeparator(c);
+    return asciiSeparators[uchar(c) & 0x7F];
+}
+
+template <typename C>
+inline bool isSpace(C c)
+{
+    const ushort u = unitOf(c);
+    return u != ',' && u != 0xFF0C && isSeparatorUnit(u);
+}
+
+template <typename C>
+inline bool isComma(C c)
+{
+    const ushort u = unitOf(c);
+    return u == ',' || u == 0xFF0C;
+}
+
+inline QChar narrowed(ushort u)
+{
+    return narrowFullWidth(QChar(u));
+}
+
+inline QStringView sub(QStringView v, qsizetype start, qsizetype length)
+{
+    return v.mid(start, length);
+}
+
+inline std::string_view sub(std::string_view v, qsizetype start, qsizetype length)
+{
+    return v.substr(std::size_t(start), std::size_t(length));
+}
+
+inline QStringView sub(QStringView v, qsizetype start)
+{
+    return v.mid(start);
+}
+
+inline std::string_view sub(std::string_view v, qsizetype start)
+{
+    return v.substr(std::size_t(start));
+}
+
+inline QStringView trimmedOf(QStringView v)
+{
+    return v.trimmed();
+}
+
+inline std::string_view trimmedOf(std::string_view v)
+{
+    while (!v.empty() && isSpace(v.front()))
+        v.remove_prefix(1);
+    while (!v.empty() && isSpace(v.back()))
+        v.remove_suffix(1);
+    return v;
+}
+
+inline std::string utf8Of(QStringView v)
+{
+    return v.toUtf8().toStdString();
+}
+
+inline std::string utf8Of(std::string_view v)
+{
+    return std::string(v);
+}
+
+inline void appendUtf8(std::string *out, QStringView v)
+{
+    const QByteArray bytes = v.toUtf8();
+    out->append(bytes.constData(), std::size_t(bytes.size()));
+}
+
+inline void appendUtf8(std::string *out, std::string_view v)
+{
+    out->append(v);
 }
 
 struct Field {
@@ -31,19 +131,19 @@ struct Field {
 
 // The fields of a line, up to max of them; *next is where the text after the last one
 // starts.
-int splitFields(QStringView line, Field *fields, int max, qsizetype *next)
+template <typename View>
+int splitFields(View line, Field *fields, int max, qsizetype *next)
 {
     int count = 0;
     qsizetype i = 0;
-    const qsizetype n = line.size();
-    const QChar *text = line.data();
+    const qsizetype n = qsizetype(line.size());
     while (count < max) {
-        while (i < n && isSeparator(text[i]))
+        while (i < n && isSeparator(line[i]))
             ++i;
         if (i == n)
             break;
         const qsizetype start = i;
-        while (i < n && !isSeparator(text[i]))
+        while (i < n && !isSeparator(line[i]))
             ++i;
         fields[count++] = Field{start, i};
     }
@@ -51,7 +151,8 @@ int splitFields(QStringView line, Field *fields, int max, qsizetype *next)
     return count;
 }
 
-bool isNumber(QStringView field, bool angles)
+template <typename View>
+bool isNumber(View field, bool angles)
 {
     double value = 0;
     PointError error = PointError::None;
@@ -62,7 +163,8 @@ bool isNumber(QStringView field, bool angles)
 
 // Whether a field is meant for a number, readable or not: a number, or one too large or
 // not finite ("1e400", "nan"), which is no name.
-bool isMeantAsNumber(QStringView field)
+template <typename View>
+bool isMeantAsNumber(View field)
 {
     double value = 0;
     PointError error = PointError::None;
@@ -79,19 +181,21 @@ inline bool isAngle(bool angles, int k)
 // Whether a line of longitude and latitude reads as degrees, minutes and seconds
 // parted by spaces, "117 15 30.5 31 50 20": whole degrees and minutes, minutes and
 // seconds under 60, six numbers in all.
-bool looksLikeSpacedAngles(double lon, double lat, QStringView rest)
+template <typename View>
+bool looksLikeSpacedAngles(double lon, double lat, View rest)
 {
     double v[4];
     int found = 0;
     qsizetype i = 0;
+    const qsizetype n = qsizetype(rest.size());
     while (found < 4) {
-        while (i < rest.size() && isSpace(rest[i]))
+        while (i < n && isSpace(rest[i]))
             ++i;
         qsizetype end = i;
-        while (end < rest.size() && !isSpace(rest[end]))
+        while (end < n && !isSpace(rest[end]))
             ++end;
         PointError error = PointError::None;
-        if (end == i || !parseDecimal(rest.mid(i, end - i), &v[found], &error))
+        if (end == i || !parseDecimal(sub(rest, i, end - i), &v[found], &error))
             return false;
         ++found;
         i = end;
@@ -103,13 +207,14 @@ bool looksLikeSpacedAngles(double lon, double lat, QStringView rest)
 
 // A line of angles written three numbers each: its name, the first six fields after it,
 // and the rest; Empty or TooFewNumbers when the line holds fewer.
-PointLine readSpacedAngles(QStringView line)
+template <typename View>
+PointLineOf<View> readSpacedAngles(View line)
 {
-    PointLine out;
+    PointLineOf<View> out;
     Field fields[8];
     qsizetype next = 0;
     const int found = splitFields(line, fields, 7, &next);
-    const auto text = [&](int k) { return line.mid(fields[k].start, fields[k].end - fields[k].start); };
+    const auto text = [&](int k) { return sub(line, fields[k].start, fields[k].end - fields[k].start); };
     const int first = found > 0 && !isMeantAsNumber(text(0)) ? 1 : 0;
     if (found - first < 6) {
         out.error = found == 0 ? PointError::Empty : PointError::TooFewNumbers;
@@ -119,48 +224,85 @@ PointLine readSpacedAngles(QStringView line)
         out.name = text(0);
     std::string parts[6];
     for (int k = 0; k < 6; ++k)
-        parts[k] = text(first + k).toUtf8().toStdString();
+        parts[k] = utf8Of(text(first + k));
     out.error = parseSpacedDms(parts[0], parts[1], parts[2], &out.values[0]);
     if (out.error == PointError::None)
         out.error = parseSpacedDms(parts[3], parts[4], parts[5], &out.values[1]);
     out.count = 2;
-    out.written[0] = line.mid(fields[first].start, fields[first + 2].end - fields[first].start);
-    out.written[1] = line.mid(fields[first + 3].start, fields[first + 5].end - fields[first + 3].start);
-    out.rest = out.afterTwo = line.mid(fields[first + 5].end);
+    out.written[0] = sub(line, fields[first].start, fields[first + 2].end - fields[first].start);
+    out.written[1] = sub(line, fields[first + 3].start, fields[first + 5].end - fields[first + 3].start);
+    out.rest = out.afterTwo = sub(line, fields[first + 5].end);
     return out;
 }
 
-}  // namespace
-
-bool isCommentLine(QStringView line)
+// The reason a line with too few numbers gives: which field is no number. On a line of
+// two coordinates, a first field taken for a name before too few numbers was meant as
+// the first of them.
+template <typename View>
+PointError fewNumbersReason(View line, const Field *fields, int found, int first, int count, bool angles,
+                            PointError firstError)
 {
-    for (const QChar c : line) {
-        if (!isSpace(c))
-            return c == QLatin1Char('#');
+    const int from = first == 1 && count == 2 && found >= count ? 0 : first;
+    for (int k = from; k < found; ++k) {
+        if (!isNumber(sub(line, fields[k].start, fields[k].end - fields[k].start), isAngle(angles, k - from))) {
+            if (k != from)
+                return PointError::SecondNotNumber;
+            return k == 0 && firstError != PointError::None ? firstError : PointError::FirstNotNumber;
+        }
     }
-    return true;
+    return PointError::TooFewNumbers;
 }
 
-bool holdsNumber(QStringView line, bool angles)
+// A line whose fields are parted by white space takes a comma between two digits for a
+// decimal comma ("3687980,616"), not for a separator: read as two numbers it would shift
+// every value after it. Lines of commas alone ("E,N,h") are CSV. On a line of two
+// coordinates, one comma may part them when no number follows them ("40539189,3677506 P1").
+template <typename View>
+bool hasDecimalComma(View line, const Field *fields, int found, int first, int count)
 {
-    Field fields[16];
-    qsizetype next = 0;
-    const int found = splitFields(line, fields, 16, &next);
-    for (int k = 0; k < found; ++k) {
-        if (isNumber(line.mid(fields[k].start, fields[k].end - fields[k].start), angles))
-            return true;
+    const qsizetype n = qsizetype(line.size());
+    const auto isDigit = [&](qsizetype at) { return narrowed(unitOf(line[at])).isDigit(); };
+    const auto startsLikeNumber = [&](qsizetype at) {
+        if (at >= n)
+            return false;
+        const QChar c = narrowed(unitOf(line[at]));
+        return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.');
+    };
+    const auto isSpaced = [&] {
+        for (const auto c : trimmedOf(line)) {
+            if (isSpace(c))
+                return true;
+        }
+        return false;
+    };
+    for (int k = first; k < std::min(found, first + count); ++k) {
+        const qsizetype end = fields[k].end;
+        if (!(end + 1 < n && isComma(line[end]) && isDigit(end + 1) && end > fields[k].start && isDigit(end - 1)
+              && isSpaced()))
+            continue;
+        if (count == 2 && k == first) {
+            qsizetype after = end;
+            while (after < n && !isSpace(line[after]))
+                ++after;
+            while (after < n && isSpace(line[after]))
+                ++after;
+            if (!startsLikeNumber(after))
+                continue;
+        }
+        return true;
     }
     return false;
 }
 
-PointLine readPointLine(QStringView line, int count, bool angles, bool numericNames, bool exact, bool optionalThird)
+template <typename View>
+PointLineOf<View> readLine(View line, int count, bool angles, bool numericNames, bool exact, bool optionalThird)
 {
-    PointLine out;
+    PointLineOf<View> out;
     constexpr int most = 9;
     Field fields[most];
     qsizetype next = 0;
     const int found = splitFields(line, fields, std::min(most, count + 2 + int(optionalThird)), &next);
-    const auto text = [&](int k) { return line.mid(fields[k].start, fields[k].end - fields[k].start); };
+    const auto text = [&](int k) { return sub(line, fields[k].start, fields[k].end - fields[k].start); };
     if (found == 0) {
         out.error = PointError::Empty;
         return out;
@@ -178,57 +320,14 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
     }
     int first = 0;
     if ((!firstIsDecimal && firstError == PointError::FirstNotNumber)
-        || (numericNames && found == count + 1 && next == line.size() && firstIsDecimal && isWholeNumberText(text(0))))
+        || (numericNames && found == count + 1 && next == qsizetype(line.size()) && firstIsDecimal
+            && isWholeNumberText(text(0))))
         first = 1;
     if (found - first < count) {
-        out.error = PointError::TooFewNumbers;
-        // The plainer reason when a field is no number: say which. On a line of two
-        // coordinates, a first field taken for a name before too few numbers was meant
-        // as the first of them.
-        const int from = first == 1 && count == 2 && found >= count ? 0 : first;
-        for (int k = from; k < found; ++k) {
-            if (!isNumber(text(k), isAngle(angles, k - from))) {
-                out.error = k == from ? (k == 0 && firstError != PointError::None ? firstError : PointError::FirstNotNumber)
-                                      : PointError::SecondNotNumber;
-                break;
-            }
-        }
+        out.error = fewNumbersReason(line, fields, found, first, count, angles, firstError);
         return out;
     }
-    // A line whose fields are parted by white space takes a comma between two digits
-    // for a decimal comma ("3687980,616"), not for a separator: read as two numbers it
-    // would shift every value after it. Lines of commas alone ("E,N,h") are CSV. On a
-    // line of two coordinates, one comma may part them when no number follows them
-    // ("40539189,3677506 P1").
-    const auto isDigit = [](QChar c) { return narrowFullWidth(c).isDigit(); };
-    const auto isComma = [](QChar c) { return c.unicode() == ',' || c.unicode() == 0xFF0C; };
-    const auto startsLikeNumber = [&](qsizetype at) {
-        if (at >= line.size())
-            return false;
-        const QChar c = narrowFullWidth(line[at]);
-        return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.');
-    };
-    const auto isSpaced = [&] {
-        for (const QChar c : line.trimmed()) {
-            if (isSpace(c))
-                return true;
-        }
-        return false;
-    };
-    for (int k = first; k < std::min(found, first + count); ++k) {
-        const qsizetype end = fields[k].end;
-        if (!(end + 1 < line.size() && isComma(line[end]) && isDigit(line[end + 1]) && end > fields[k].start
-              && isDigit(line[end - 1]) && isSpaced()))
-            continue;
-        if (count == 2 && k == first) {
-            qsizetype after = end;
-            while (after < line.size() && !isSpace(line[after]))
-                ++after;
-            while (after < line.size() && isSpace(line[after]))
-                ++after;
-            if (!startsLikeNumber(after))
-                continue;
-        }
+    if (hasDecimalComma(line, fields, found, first, count)) {
         out.error = PointError::DecimalComma;
         return out;
     }
@@ -255,15 +354,15 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
         }
     }
     out.count = count;
-    out.rest = out.afterTwo = line.mid(fields[first + count - 1].end);
+    out.rest = out.afterTwo = sub(line, fields[first + count - 1].end);
     PointError ignored = PointError::None;
     if (optionalThird && count == 2 && found > first + 2 && parseDecimal(text(first + 2), &out.values[2], &ignored)) {
         out.written[2] = text(first + 2);
         out.count = 3;
-        out.rest = line.mid(fields[first + 2].end);
+        out.rest = sub(line, fields[first + 2].end);
     }
     if (exact) {
-        for (const QChar c : out.rest) {
+        for (const auto c : out.rest) {
             if (!isSeparator(c)) {
                 out.error = PointError::ExtraFields;
                 return out;
@@ -271,6 +370,46 @@ PointLine readPointLine(QStringView line, int count, bool angles, bool numericNa
         }
     }
     return out;
+}
+
+template <typename View>
+bool isComment(View line)
+{
+    for (const auto c : line) {
+        if (!isSpace(c))
+            return unitOf(c) == '#';
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isCommentLine(QStringView line)
+{
+    return isComment(line);
+}
+
+bool holdsNumber(QStringView line, bool angles)
+{
+    Field fields[16];
+    qsizetype next = 0;
+    const int found = splitFields(line, fields, 16, &next);
+    for (int k = 0; k < found; ++k) {
+        if (isNumber(line.mid(fields[k].start, fields[k].end - fields[k].start), angles))
+            return true;
+    }
+    return false;
+}
+
+PointLine readPointLine(QStringView line, int count, bool angles, bool numericNames, bool exact, bool optionalThird)
+{
+    return readLine(line, count, angles, numericNames, exact, optionalThird);
+}
+
+PointLineOf<std::string_view> readPointLine(std::string_view line, int count, bool angles, bool numericNames,
+                                            bool exact, bool optionalThird)
+{
+    return readLine(line, count, angles, numericNames, exact, optionalThird);
 }
 
 LineJob::LineJob(const JobOptions &given) : options(given), pipeline(given)
@@ -288,73 +427,83 @@ LineJob::LineJob(const JobOptions &given) : options(given), pipeline(given)
                          && (zoneChange ? !options.target.isLocal : !t->grid.isLocal);
 }
 
-void LineJob::convert(const ListLine *lines, std::size_t count, ResultSink &sink) const
+template <typename View>
+void LineJob::convertLine(View text, std::size_t index, ResultSink &sink, std::string *out) const
 {
-    std::string out;
+    // Comments and empty lines, which the fits skip, stay as they are.
+    if (isComment(text)) {
+        out->clear();
+        appendUtf8(out, text);
+        sink.convertedUtf8(index, out->data(), int(out->size()));
+        return;
+    }
     const bool geographic = pipeline.input() == Form::Geographic;
     // A third number is read where it serves: a height for the length deformation, or a
     // plane transformation's, which keeps it.
     const bool optionalThird = numbers == 2 && (options.deformation || options.transformation);
-    for (std::size_t index = 0; index < count; ++index) {
-        const ListLine &line = lines[index];
-        if (line.fault != PointError::None) {
-            sink.rejected(index, line.fault, line.offset);
-            continue;
-        }
-        // Comments and empty lines, which the fits skip, stay as they are.
-        if (isCommentLine(line.text)) {
-            const QByteArray same = line.text.toUtf8();
-            sink.convertedUtf8(index, same.constData(), int(same.size()));
-            continue;
-        }
-        PointLine point;
-        if (geographic && options.angles == AngleForm::SpacedDms) {
-            point = readSpacedAngles(line.text);
-        } else if (geographic && options.angles == AngleForm::DdMmss) {
-            point = readPointLine(line.text, 2, true, false, false, optionalThird);
-            for (int k = 0; k < 2 && point.error == PointError::None; ++k)
-                point.error = parseDdMmss(point.written[k].toUtf8().toStdString(), &point.values[k]);
-            if (point.error == PointError::None)
-                point.error = lonLatError(point.values[0], point.values[1]);
-        } else {
-            point = readPointLine(line.text, numbers, geographic, false, false, optionalThird);
-        }
-        if (point.error != PointError::None) {
-            sink.rejected(index, point.error, -1);
-            continue;
-        }
-        const double third = point.count > 2 ? point.values[2] : 0.0;
-        PointResult moved = pipeline.convert(point.values[0], point.values[1], third);
-        if (geographic && options.angles != AngleForm::SpacedDms
-            && looksLikeSpacedAngles(point.values[0], point.values[1], point.afterTwo))
-            moved.notes |= SpacedAngles;
-        if (moved.error != PointError::None) {
-            sink.rejected(index, moved.error, -1);
-            if (moved.notes)
-                sink.noted(index, moved.notes);
-            continue;
-        }
-        write(point, moved, &out);
-        sink.convertedUtf8(index, out.data(), int(out.size()));
+    PointLineOf<View> point;
+    if (geographic && options.angles == AngleForm::SpacedDms) {
+        point = readSpacedAngles(text);
+    } else if (geographic && options.angles == AngleForm::DdMmss) {
+        point = readLine(text, 2, true, false, false, optionalThird);
+        for (int k = 0; k < 2 && point.error == PointError::None; ++k)
+            point.error = parseDdMmss(utf8Of(point.written[k]), &point.values[k]);
+        if (point.error == PointError::None)
+            point.error = lonLatError(point.values[0], point.values[1]);
+    } else {
+        point = readLine(text, numbers, geographic, false, false, optionalThird);
+    }
+    if (point.error != PointError::None) {
+        sink.rejected(index, point.error, -1);
+        return;
+    }
+    const double third = point.count > 2 ? point.values[2] : 0.0;
+    PointResult moved = pipeline.convert(point.values[0], point.values[1], third);
+    if (geographic && options.angles != AngleForm::SpacedDms
+        && looksLikeSpacedAngles(point.values[0], point.values[1], point.afterTwo))
+        moved.notes |= SpacedAngles;
+    if (moved.error != PointError::None) {
+        sink.rejected(index, moved.error, -1);
         if (moved.notes)
             sink.noted(index, moved.notes);
+        return;
+    }
+    write(point, moved, out);
+    sink.convertedUtf8(index, out->data(), int(out->size()));
+    if (moved.notes)
+        sink.noted(index, moved.notes);
+}
+
+void LineJob::convert(const ListLine *lines, std::size_t count, ResultSink &sink) const
+{
+    std::string out;
+    for (std::size_t index = 0; index < count; ++index) {
+        const ListLine &line = lines[index];
+        if (line.fault != PointError::None)
+            sink.rejected(index, line.fault, line.offset);
+        else
+            convertLine(line.text, index, sink, &out);
     }
 }
 
-void LineJob::write(const PointLine &line, const PointResult &p, std::string *out) const
+template <typename View>
+void LineJob::write(const PointLineOf<View> &line, const PointResult &p, std::string *out) const
 {
     out->clear();
-    if (!line.name.isEmpty())
-        *out += line.name.toUtf8().toStdString() + ' ';
+    if (!line.name.empty()) {
+        appendUtf8(out, line.name);
+        *out += ' ';
+    }
     // Three coordinates, each of any length a double can have, an EPSG code and a
     // deformation.
     char buffer[4 * fixedMaxLength + 32];
     char *end = buffer;
-    const Form input = pipeline.input();
     if (writtenPlane) {
         // The plane stays as it was written.
-        *out += line.written[0].toUtf8().toStdString() + ' ' + line.written[1].toUtf8().toStdString();
-    } else if (input == Form::Geocentric) {
+        appendUtf8(out, line.written[0]);
+        *out += ' ';
+        appendUtf8(out, line.written[1]);
+    } else if (pipeline.input() == Form::Geocentric) {
         end = writeDecimals(end, p.geocentric.x, 3);
         *end++ = ' ';
         end = writeDecimals(end, p.geocentric.y, 3);
@@ -386,15 +535,29 @@ void LineJob::write(const PointLine &line, const PointResult &p, std::string *ou
         end = writeDecimals(end, p.height, 3);
     }
     out->append(buffer, end);
-    if (heightWritten && pipeline.keepsHeights())
-        *out += ' ' + line.written[2].toUtf8().toStdString();
-    const QStringView rest = heightWritten ? line.rest : line.afterTwo;
-    if (!rest.isEmpty())
-        *out += rest.toUtf8().toStdString();
+    if (heightWritten && pipeline.keepsHeights()) {
+        *out += ' ';
+        appendUtf8(out, line.written[2]);
+    }
+    appendUtf8(out, heightWritten ? line.rest : line.afterTwo);
 }
 
 void LineJob::convertBlock(const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) const
 {
+    // ASCII lines are read as they are; any other block is decoded first.
+    thread_local std::vector<AsciiListLine> ascii;
+    if (asciiLines(block, &ascii)) {
+        collector->bytes.reserve(collector->bytes.size() + int(ascii.size()) * 40);
+        std::string out;
+        for (std::size_t index = 0; index < ascii.size(); ++index) {
+            const AsciiListLine &line = ascii[index];
+            if (line.fault != PointError::None)
+                collector->rejected(index, line.fault, line.offset);
+            else
+                convertLine(line.text, index, *collector, &out);
+        }
+        return;
+    }
     decodeListBlock(block, decoded);
     collector->bytes.reserve(collector->bytes.size() + int(decoded->lines.size()) * 40);
     convert(decoded->lines.data(), decoded->lines.size(), *collector);

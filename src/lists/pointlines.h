@@ -9,6 +9,8 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 // Lines of points, the one grammar of every line mode but the batch page's:
 //
@@ -22,18 +24,21 @@
 // after it. Empty lines and lines starting with "#" are comments, which every mode passes
 // through in place.
 
-// One line of points: an optional name, the numbers, and the rest of the line.
-struct PointLine {
+// One line of points: an optional name, the numbers, and the rest of the line; in the
+// text it was read from (UTF-16, or ASCII bytes as they came).
+template <typename View>
+struct PointLineOf {
     PointError error = PointError::None;
-    QStringView name;  // empty when the line has none
-    int count = 0;     // the numbers read
+    View name;  // empty when the line has none
+    int count = 0;  // the numbers read
     double values[6] = {};
-    QStringView written[6];  // each number's text as it was
-    QStringView rest;        // what follows the numbers read, its separator included
+    View written[6];  // each number's text as it was
+    View rest;        // what follows the numbers read, its separator included
     // With an optional third number: what follows the first two, the third's text
     // included (the rest when there is none).
-    QStringView afterTwo;
+    View afterTwo;
 };
+using PointLine = PointLineOf<QStringView>;
 
 // Whether a line is a comment or empty, which the modes pass through and the readers skip.
 bool isCommentLine(QStringView line);
@@ -49,6 +54,9 @@ bool holdsNumber(QStringView line, bool angles);
 // field that is a number is read as well. With exact, nothing may follow the numbers.
 PointLine readPointLine(QStringView line, int count, bool angles, bool numericNames, bool exact,
                         bool optionalThird = false);
+// The same grammar on a line of ASCII bytes.
+PointLineOf<std::string_view> readPointLine(std::string_view line, int count, bool angles, bool numericNames,
+                                            bool exact, bool optionalThird = false);
 
 // The lines of a job (convertor/job.h): each line's numbers read in the job's input form,
 // converted, and written
@@ -74,7 +82,10 @@ public:
     void convertBlock(const ListBlock &block, DecodedBlock *decoded, ResultCollector *collector) const;
 
 private:
-    void write(const PointLine &line, const PointResult &point, std::string *out) const;
+    template <typename View>
+    void convertLine(View text, std::size_t index, ResultSink &sink, std::string *out) const;
+    template <typename View>
+    void write(const PointLineOf<View> &line, const PointResult &point, std::string *out) const;
     JobOptions options;
     Job pipeline;
     int numbers;          // the numbers a line must hold

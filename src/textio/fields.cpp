@@ -85,16 +85,35 @@ QChar narrowFullWidth(QChar c)
     return c;
 }
 
-bool parseDecimal(QStringView text, double *value, PointError *error, unsigned forms)
+namespace {
+
+// The longest text a decimal is read from; beyond, it is no number a user types.
+constexpr std::size_t maxDecimalChars = 64;
+
+// The one decimal reader's plain form on ASCII text: a sign, then what from_chars reads.
+bool readPlainDecimal(const char *begin, const char *end, double *value, PointError *error)
 {
-    if (forms & AroundSpaces)
-        text = text.trimmed();
-    char buffer[64];
-    std::size_t length = 0;
-    if (!toAscii(text, buffer, sizeof buffer, &length)) {
+    if (begin != end && *begin == '+')
+        ++begin;
+    const auto parsed = std::from_chars(begin, end, *value, std::chars_format::general);
+    if (parsed.ec == std::errc::result_out_of_range) {
+        *error = PointError::NotFinite;
+        return false;
+    }
+    if (parsed.ec != std::errc() || parsed.ptr != end || begin == end) {
         *error = PointError::FirstNotNumber;
         return false;
     }
+    if (!std::isfinite(*value)) {
+        *error = PointError::NotFinite;
+        return false;
+    }
+    return true;
+}
+
+// The forms asked for, on ASCII text in buffer, then the plain form.
+bool parseAsciiDecimal(char *buffer, std::size_t length, double *value, PointError *error, unsigned forms)
+{
     const char *begin = buffer;
     if ((forms & ThousandsGroups) && std::memchr(buffer, ',', length)) {
         // Only commas that group the digits before the point by three: "3,677,506.5".
@@ -126,23 +145,56 @@ bool parseDecimal(QStringView text, double *value, PointError *error, unsigned f
         }
         length = out;
     }
-    const char *end = buffer + length;
-    if (begin != end && *begin == '+')
-        ++begin;
-    const auto parsed = std::from_chars(begin, end, *value, std::chars_format::general);
-    if (parsed.ec == std::errc::result_out_of_range) {
-        *error = PointError::NotFinite;
-        return false;
-    }
-    if (parsed.ec != std::errc() || parsed.ptr != end || begin == end) {
+    return readPlainDecimal(begin, buffer + length, value, error);
+}
+
+}  // namespace
+
+bool parseDecimal(QStringView text, double *value, PointError *error, unsigned forms)
+{
+    if (forms & AroundSpaces)
+        text = text.trimmed();
+    char buffer[maxDecimalChars];
+    std::size_t length = 0;
+    if (!toAscii(text, buffer, sizeof buffer, &length)) {
         *error = PointError::FirstNotNumber;
         return false;
     }
-    if (!std::isfinite(*value)) {
-        *error = PointError::NotFinite;
+    return parseAsciiDecimal(buffer, length, value, error, forms);
+}
+
+bool parseDecimal(std::string_view text, double *value, PointError *error)
+{
+    // As long as the text of any other form may be.
+    if (text.size() >= maxDecimalChars) {
+        *error = PointError::FirstNotNumber;
         return false;
     }
-    return true;
+    return readPlainDecimal(text.data(), text.data() + text.size(), value, error);
+}
+
+bool isWholeNumberText(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    for (const char c : text) {
+        if (!(c >= '0' && c <= '9'))
+            return false;
+    }
+    return !text.empty();
+}
+
+PointError parseAngleText(std::string_view text, double *degrees)
+{
+    return parseAngle(text, degrees);
+}
+
+PointError parseLonLatFields(std::string_view first, std::string_view second, double *lon, double *lat)
+{
+    return parseLonLatFields(QString::fromLatin1(first.data(), int(first.size())),
+                             QString::fromLatin1(second.data(), int(second.size())), lon, lat);
 }
 
 PointError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat)

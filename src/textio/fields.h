@@ -7,6 +7,8 @@
 #include <QChar>
 #include <QStringView>
 
+#include <string_view>
+
 // Coordinates read from the fields of a line or the cells of a table, as users type
 // them.
 
@@ -28,15 +30,19 @@ constexpr unsigned cellForms = AroundSpaces | ThousandsGroups;
 // hexadecimal, no NaN or infinity), and the forms asked for. FirstNotNumber or NotFinite
 // (beyond what a double holds, 1e400) is the reason it is not one.
 bool parseDecimal(QStringView text, double *value, PointError *error, unsigned forms = PlainDecimal);
+// The same on ASCII text, as the lines' fast path holds it: the plain form.
+bool parseDecimal(std::string_view text, double *value, PointError *error);
 
 // Whether a field is written as a whole number ("101", white space around it allowed,
 // full-width digits counting), as point names that are numbers are; a coordinate has
 // its decimals. The rule by which a first number is a point's name.
 bool isWholeNumberText(QStringView text);
+bool isWholeNumberText(std::string_view text);
 
 // An angle as a user types it, decimal degrees or 度分秒 (convertor/angles.h), full-width
 // forms counting as ASCII.
 PointError parseAngleText(QStringView text, double *degrees);
+PointError parseAngleText(std::string_view text, double *degrees);
 
 // The fields of a local grid's definition as a user types them.
 enum class LocalGridField {
@@ -57,5 +63,6 @@ LocalGridProblem readLocalGridField(LocalGridField field, QStringView text, Loca
 // The reason when they are no angles; their ranges are the engine's to check, after it
 // has looked whether the two are swapped.
 PointError parseLonLatFields(QStringView first, QStringView second, double *lon, double *lat);
+PointError parseLonLatFields(std::string_view first, std::string_view second, double *lon, double *lat);
 
 #endif
