@@ -1,10 +1,11 @@
 // The line reader of the datum modes, both directions and zone change, on any text a line can hold:
 // one result line per line, a result only with two readable coordinates, and the rest
-// of the line after it as it was.
+// of the line after it as it was; an ASCII line reads the same as bytes as it does as text.
 #include "lists/lists.h"
 #include "textio/pointtext.h"
 
 #include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -32,6 +33,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     const QString line = QString::fromUtf8(reinterpret_cast<const char *>(data + 1), int(size - 1));
     const PointLine fields = readPointLine(line, 2, options.direction == Direction::GeographicToGrid, false, false, true);
+    // An ASCII line read as bytes reads as the same line read as text.
+    const std::string_view bytes(reinterpret_cast<const char *>(data + 1), size - 1);
+    if (QString::fromLatin1(bytes.data(), int(bytes.size())) == line) {
+        for (const int count : {2, 3}) {
+            const PointLine wide = readPointLine(line, count, false, false, false, data[0] & 1);
+            const auto ascii = readPointLine(bytes, count, false, false, false, data[0] & 1);
+            const auto same = [](std::string_view a, QStringView b) { return QString::fromLatin1(a.data(), int(a.size())) == b; };
+            if (ascii.error != wide.error)
+                __builtin_trap();
+            if (wide.error == PointError::None) {
+                if (ascii.count != wide.count || !same(ascii.name, wide.name) || !same(ascii.rest, wide.rest)
+                    || !same(ascii.afterTwo, wide.afterTwo))
+                    __builtin_trap();
+                for (int k = 0; k < wide.count; ++k) {
+                    if (!same(ascii.written[k], wide.written[k]) || !(ascii.values[k] == wide.values[k]))
+                        __builtin_trap();
+                }
+            }
+        }
+    }
     ResultCollector collector(ResultCollector::Text);
     const ListLine input{line};
     LineJob(options).convert(&input, 1, collector);

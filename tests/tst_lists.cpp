@@ -515,6 +515,18 @@ void TestLists::pointLines_data()
     QTest::newRow("a typo, not a name") << "4053918a 3677506" << int(PointError::FirstNotNumber) << "" << "" << "" << "";
     QTest::newRow("too large, not a name") << "1e400 3677506" << int(PointError::NotFinite) << "" << "" << "" << "";
     QTest::newRow("empty") << "  " << int(PointError::Empty) << "" << "" << "" << "";
+    // Where a line of plain numbers stops being one.
+    QTest::newRow("signs and exponents") << "+4.05e7 -3677506. 1e2" << ok << "" << "+4.05e7" << "-3677506." << " 1e2";
+    QTest::newRow("a third glued to a word") << "40539189 3677506 12.5m" << ok << "" << "40539189" << "3677506"
+                                             << " 12.5m";
+    QTest::newRow("a third after a comma") << "40539189 3677506 12.5,P1" << ok << "" << "40539189" << "3677506"
+                                           << " 12.5,P1";
+    QTest::newRow("a decimal comma last") << "40539189 3677506,5" << int(PointError::DecimalComma) << "" << ""
+                                          << "" << "";
+    QTest::newRow("not finite") << "nan 3677506" << int(PointError::NotFinite) << "" << "" << "" << "";
+    QTest::newRow("too long for a number") << QString(70, QLatin1Char('1')) + " 3677506" << int(PointError::FirstNotNumber)
+                                           << "" << "" << "" << "";
+    QTest::newRow("a carriage return") << "40539189 3677506\r" << ok << "" << "40539189" << "3677506" << "\r";
 }
 
 void TestLists::pointLines()
@@ -532,6 +544,29 @@ void TestLists::pointLines()
         QCOMPARE(point.written[0].toString(), first);
         QCOMPARE(point.written[1].toString(), second);
         QCOMPARE(point.afterTwo.toString(), rest);
+    }
+    // ASCII lines, read as bytes, read the same, two or three numbers asked for.
+    const QByteArray bytes = line.toLatin1();
+    if (QString::fromLatin1(bytes) != line)
+        return;
+    for (const int count : {2, 3}) {
+        for (const bool third : {false, true}) {
+            const PointLine wide = readPointLine(line, count, false, false, false, third);
+            const auto ascii = readPointLine(std::string_view(bytes.constData(), std::size_t(bytes.size())), count, false,
+                                             false, false, third);
+            const auto text = [](std::string_view v) { return QString::fromLatin1(v.data(), int(v.size())); };
+            QCOMPARE(int(ascii.error), int(wide.error));
+            if (wide.error != PointError::None)
+                continue;
+            QCOMPARE(ascii.count, wide.count);
+            QCOMPARE(text(ascii.name), wide.name.toString());
+            for (int k = 0; k < wide.count; ++k) {
+                QCOMPARE(ascii.values[k], wide.values[k]);
+                QCOMPARE(text(ascii.written[k]), wide.written[k].toString());
+            }
+            QCOMPARE(text(ascii.rest), wide.rest.toString());
+            QCOMPARE(text(ascii.afterTwo), wide.afterTwo.toString());
+        }
     }
 }
 

@@ -1,10 +1,13 @@
 #include "numbertext.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 char *writeShortestDecimal(char *first, double value)
 {
@@ -135,41 +138,136 @@ double roundTo6(double value)
     return std::copysign(scaledUnits(value) / scale, value);
 }
 
+namespace {
+
+constexpr char digitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                              "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                              "8081828384858687888990919293949596979899";
+
+constexpr std::uint64_t powersOfTen[] = {1ull,
+                                         10ull,
+                                         100ull,
+                                         1000ull,
+                                         10000ull,
+                                         100000ull,
+                                         1000000ull,
+                                         10000000ull,
+                                         100000000ull,
+                                         1000000000ull,
+                                         10000000000ull,
+                                         100000000000ull,
+                                         1000000000000ull,
+                                         10000000000000ull,
+                                         100000000000000ull,
+                                         1000000000000000ull,
+                                         10000000000000000ull,
+                                         100000000000000000ull,
+                                         1000000000000000000ull,
+                                         10000000000000000000ull};
+
+// The number of decimal digits of v (1 for 0): from its bit length, log10(2) being
+// 1233 / 4096 closely enough below 2^64.
+int digitCount(std::uint64_t v)
+{
+    const int guess = ((64 - __builtin_clzll(v | 1)) * 1233) >> 12;
+    return guess + ((v | 1) >= powersOfTen[guess] ? 1 : 0);
+}
+
+// Writes count digits of v, zeros first where it has fewer, so that the last ends at
+// end: two at a time, as to_chars does.
+template <typename Unsigned>
+void writeDigits(char *end, Unsigned v, int count)
+{
+    for (; count >= 2; count -= 2) {
+        const unsigned pair = unsigned(v % 100) * 2;
+        v /= 100;
+        *--end = digitPairs[pair + 1];
+        *--end = digitPairs[pair];
+    }
+    if (count > 0)
+        *--end = char('0' + v % 10);
+}
+
+// In 32 bits where the value fits, whose products are the cheaper.
+void writeDigits64(char *end, std::uint64_t v, int count)
+{
+    if (v <= UINT32_MAX)
+        writeDigits(end, std::uint32_t(v), count);
+    else
+        writeDigits(end, v, count);
+}
+
+// Up to eight digits of v < 10^8, count of them, at out: the eight written as two
+// halves of two pairs each, independent of one another, then the leading zeros dropped
+// by one unaligned copy.
+void writeUpToEight(char *out, std::uint32_t v, int count)
+{
+    const std::uint32_t high = v / 10000, low = v % 10000;
+    char eight[16] = {};
+    std::memcpy(eight, digitPairs + 2 * (high / 100), 2);
+    std::memcpy(eight + 2, digitPairs + 2 * (high % 100), 2);
+    std::memcpy(eight + 4, digitPairs + 2 * (low / 100), 2);
+    std::memcpy(eight + 6, digitPairs + 2 * (low % 100), 2);
+    std::memcpy(out, eight + 8 - count, 8);
+}
+
+// The units of 10^-decimals written with the point: the whole part and the fraction
+// apart, each divided by a constant, which the compiler turns into products.
+template <int decimals>
+char *writeUnits(char *out, std::uint64_t units)
+{
+    const std::uint64_t whole = units / powersOfTen[decimals];
+    const int count = digitCount(whole);
+    if (whole < 100000000)
+        writeUpToEight(out, std::uint32_t(whole), count);
+    else
+        writeDigits64(out + count, whole, count);
+    out += count;
+    if constexpr (decimals > 0) {
+        *out++ = '.';
+        const std::uint64_t fraction = units % powersOfTen[decimals];
+        if constexpr (decimals <= 9)
+            writeDigits(out + decimals, std::uint32_t(fraction), decimals);
+        else
+            writeDigits(out + decimals, fraction, decimals);
+        out += decimals;
+    }
+    return out;
+}
+
+template <std::size_t... decimals>
+constexpr auto unitWriters(std::index_sequence<decimals...>)
+{
+    return std::array<char *(*)(char *, std::uint64_t), sizeof...(decimals)>{writeUnits<int(decimals)>...};
+}
+
+}  // namespace
+
 char *writeFixed(char *first, double value, int decimals)
 {
     static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr auto writers = unitWriters(std::make_index_sequence<std::size(powers)>());
     const double scale = powers[decimals];
     const double product = value * scale;
     // Below 2^52 the product keeps the fraction that decides the rounding, and the FMA
     // gives its error exactly, as in scaledUnits; beyond, the library formats.
     if (!(std::fabs(product) < 0x1p52))
         return std::to_chars(first, first + fixedMaxLength, value, std::chars_format::fixed, decimals).ptr;
-    const double error = std::fma(value, scale, -product);
-    double units = std::nearbyint(product);
-    if (std::fabs(product - units) == 0.5 && error != 0.0)
-        units = error > 0.0 ? product + 0.5 : product - 0.5;
+    // Rounded to the nearest integer, halfway cases to even, by the addition of 2^52, whose
+    // sum has no fraction left: nearbyint without the call. The FMA's exact error is asked
+    // for at a halfway case only.
+    const double magnitude = std::fabs(product);
+    double units = (magnitude + 0x1p52) - 0x1p52;
+    if (std::fabs(magnitude - units) == 0.5) {
+        const double error = std::fma(std::fabs(value), scale, -magnitude);
+        if (error != 0.0)
+            units = error > 0.0 ? magnitude + 0.5 : magnitude - 0.5;
+    }
 
     char *out = first;
     if (std::signbit(value))
         *out++ = '-';
-    char digits[24];
-    const int count = int(std::to_chars(digits, digits + sizeof digits, std::uint64_t(std::fabs(units))).ptr - digits);
-    if (count <= decimals) {
-        *out++ = '0';
-        *out++ = '.';
-        for (int i = count; i < decimals; ++i)
-            *out++ = '0';
-        std::memcpy(out, digits, size_t(count));
-        return out + count;
-    }
-    std::memcpy(out, digits, size_t(count - decimals));
-    out += count - decimals;
-    if (decimals > 0) {
-        *out++ = '.';
-        std::memcpy(out, digits + count - decimals, size_t(decimals));
-        out += decimals;
-    }
-    return out;
+    return writers[std::size_t(decimals)](out, std::uint64_t(units));
 }
 
 bool roundTo6IsStable(double value, double margin)

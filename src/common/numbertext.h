@@ -39,8 +39,9 @@ bool roundTo6IsStable(double value, double margin);
 // Writes value with exactly decimals digits after the point (0 to 15), correctly
 // rounded, halfway cases to even: what a correctly rounding "%.*f" gives, and
 // std::to_chars in fixed form. Returns one past the last character; the buffer needs
-// room for fixedMaxLength characters (DBL_MAX has 309 digits before the point). NaN and
-// infinities come out as "nan", "inf" and "-inf".
+// room for fixedMaxLength characters (DBL_MAX has 309 digits before the point), which
+// the writer may use past the number's end. NaN and infinities come out as "nan", "inf"
+// and "-inf".
 constexpr int fixedMaxLength = 330;
 char *writeFixed(char *first, double value, int decimals);
 

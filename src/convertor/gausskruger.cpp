@@ -5,6 +5,7 @@
 #include <GeographicLib/Ellipsoid.hpp>
 #include <GeographicLib/TransverseMercator.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -56,12 +57,23 @@ const Projection &projectionOf(Datum datum)
 // have (below one million, or far beyond any).
 int zoneNumberOf(double easting)
 {
-    const double millions = std::floor(easting / double(zoneFactor));
-    return millions >= 1 && millions < 100 ? int(millions) : -1;
+    // In whole metres, whose millions an integer division finds exactly.
+    if (!(easting >= double(zoneFactor) && easting < 100.0 * double(zoneFactor)))
+        return -1;
+    return int(std::int64_t(easting) / zoneFactor);
 }
+
+// The bounds of every zoned easting of China's: most values asked about are northings,
+// told by these without a division.
+constexpr double lowestZonedEasting =
+    std::min(chinaSixDegreeZones.first, chinaThreeDegreeZones.first) * double(zoneFactor) + zoneFalseEasting - maxZoneOffset;
+constexpr double highestZonedEasting =
+    std::max(chinaSixDegreeZones.last, chinaThreeDegreeZones.last) * double(zoneFactor) + zoneFalseEasting + maxZoneOffset;
 
 bool isZonedEasting(double value)
 {
+    if (!(value >= lowestZonedEasting && value <= highestZonedEasting))
+        return false;
     Zone zone;
     if (!chineseZoneOfNumber(zoneNumberOf(value), &zone))
         return false;
@@ -73,47 +85,131 @@ bool inChina(double lon, double lat)
     return lon >= chinaWest && lon <= chinaEast && lat >= chinaSouth && lat <= chinaNorth;
 }
 
-PointResult failed(PointResult result, PointError error)
-{
-    result.error = error;
-    return result;
-}
+// The conversions below fill in a result made by their callers and return the error
+// they stop at: one result per point, never copied on the way out.
 
-PointResult localToGeographic(Datum datum, const LocalGrid &grid, double easting, double northing)
+PointError localToGeographic(Datum datum, const LocalGrid &grid, PointResult &result)
 {
-    PointResult result;
-    result.easting = easting;
-    result.northing = northing;
-    if (isZonedEasting(easting))
+    if (isZonedEasting(result.easting))
         result.notes |= LooksZoned;
     const Projection &p = projectionOf(datum);
-    const double x = (easting - grid.falseEasting) / grid.scale;
-    const double y = (northing - grid.falseNorthing) / grid.scale;
+    const double x = (result.easting - grid.falseEasting) / grid.scale;
+    const double y = (result.northing - grid.falseNorthing) / grid.scale;
     if (!std::isfinite(x) || !std::isfinite(y))
-        return failed(result, PointError::NotFinite);
+        return PointError::NotFinite;
     if (std::fabs(y) > p.quadrant)
-        return failed(result, PointError::BeyondQuadrant);
+        return PointError::BeyondQuadrant;
     double gamma = 0;
     p.tm.Reverse(grid.centralMeridian, x, y, result.lat, result.lon, gamma, result.pointScale);
     result.pointScale *= grid.scale;
     if (!(std::fabs(result.lat) <= 90.0) || !(std::fabs(result.lon) <= 180.0))
-        return failed(result, PointError::BeyondEllipsoid);
-    return result;
+        return PointError::BeyondEllipsoid;
+    return PointError::None;
 }
 
-PointResult geographicToLocal(Datum datum, const LocalGrid &grid, double lon, double lat)
+PointError geographicToLocal(Datum datum, const LocalGrid &grid, PointResult &result)
 {
-    PointResult result;
     double x = 0, y = 0, gamma = 0;
-    projectionOf(datum).tm.Forward(grid.centralMeridian, lat, lon, x, y, gamma, result.pointScale);
+    const Projection &p = projectionOf(datum);
+    p.tm.Forward(grid.centralMeridian, result.lat, result.lon, x, y, gamma, result.pointScale);
     result.easting = grid.falseEasting + grid.scale * x;
     result.northing = grid.falseNorthing + grid.scale * y;
     result.pointScale *= grid.scale;
     if (!std::isfinite(result.easting) || !std::isfinite(result.northing))
-        return failed(result, PointError::BeyondEllipsoid);
-    if (std::fabs(y) > projectionOf(datum).quadrant + poleSlack)
-        return failed(result, PointError::BeyondQuadrant);
-    return result;
+        return PointError::BeyondEllipsoid;
+    if (std::fabs(y) > p.quadrant + poleSlack)
+        return PointError::BeyondQuadrant;
+    return PointError::None;
+}
+
+PointError toGeographic(Datum datum, const GridSystem &grid, PointResult &result)
+{
+    const double easting = result.easting, northing = result.northing;
+    if (!std::isfinite(easting) || !std::isfinite(northing))
+        return PointError::NotFinite;
+    if (grid.isLocal)
+        return localToGeographic(datum, grid.local, result);
+
+    if (isZonedEasting(northing) && !isZonedEasting(easting) && easting >= 0 && easting <= maxNorthing)
+        result.notes |= AxesSwapped;
+    if (easting < 0)
+        return PointError::NegativeEasting;
+    const bool zoned = easting >= double(zoneFactor);
+    const int number = zoned ? zoneNumberOf(easting) : grid.zone.fixedZone;
+    if (!zoned && number == 0)
+        return PointError::NoZone;
+    if (!chineseZoneOfNumber(number, &result.zone))
+        return PointError::ZoneOutside;
+    const Projection &p = projectionOf(datum);
+    if (std::fabs(northing) > p.quadrant)
+        return PointError::BeyondQuadrant;
+    if (zoned && grid.zone.fixedZone != 0 && number != grid.zone.fixedZone)
+        result.notes |= ZoneMismatch;
+    if (!zoned) {
+        result.easting = easting + number * double(zoneFactor);
+        result.zoned = false;
+    }
+    const double offset = (zoned ? easting - number * double(zoneFactor) : easting) - zoneFalseEasting;
+    const double meridian = centralMeridian(result.zone);
+    double gamma = 0;
+    if (grid.method == GridMethod::ClassicSeries) {
+        // The series knows zoned eastings in whole metres on Krasovsky's ellipsoid only.
+        if (datum != Datum::Beijing1954 || !zoned || easting != std::floor(easting) || northing != std::floor(northing))
+            return PointError::ClassicNeedsWholeMetres;
+        const GridConversion classic = convertGridPoint(GridPoint{std::int64_t(easting), std::int64_t(northing)});
+        if (classic.error != PointError::None)
+            return classic.error;
+        result.lon = classic.point.lon;
+        result.lat = classic.point.lat;
+        double x = 0, y = 0;
+        p.tm.Forward(meridian, result.lat, result.lon, x, y, gamma, result.pointScale);
+    } else {
+        p.tm.Reverse(meridian, offset, northing, result.lat, result.lon, gamma, result.pointScale);
+    }
+    if (!(std::fabs(result.lat) <= 90.0) || !(std::fabs(result.lon) <= 180.0))
+        return PointError::BeyondEllipsoid;
+    if (std::fabs(result.lon - meridian) > halfWidth(result.zone) + edgeSlack)
+        result.notes |= OutsideZone;
+    return PointError::None;
+}
+
+PointError toGrid(Datum datum, const GridSystem &grid, PointResult &result)
+{
+    const double lon = result.lon, lat = result.lat;
+    if (!std::isfinite(lon) || !std::isfinite(lat))
+        return PointError::NotFinite;
+    // Decided before the range checks: a swapped pair is what most often fails them.
+    if (!inChina(lon, lat) && inChina(lat, lon))
+        result.notes |= AxesSwapped;
+    if (std::fabs(lat) > 90.0)
+        return PointError::LatitudeRange;
+    if (std::fabs(lon) > 180.0)
+        return PointError::LongitudeRange;
+    if (grid.isLocal)
+        return geographicToLocal(datum, grid.local, result);
+
+    const ZoneChoice &choice = grid.zone;
+    if (choice.fixedZone != 0) {
+        if (!chineseZoneOfNumber(choice.fixedZone, &result.zone))
+            return PointError::ZoneOutside;
+    } else {
+        result.zone = zoneOfLongitude(lon, choice.width);
+        if (!isChineseZone(result.zone))
+            return PointError::ZoneOutside;
+    }
+    const double meridian = centralMeridian(result.zone);
+    if (std::fabs(lon - meridian) > halfWidth(result.zone) + edgeSlack)
+        result.notes |= OutsideZone;
+    double x = 0, y = 0, gamma = 0;
+    const Projection &p = projectionOf(datum);
+    p.tm.Forward(meridian, lat, lon, x, y, gamma, result.pointScale);
+    if (!std::isfinite(x) || !std::isfinite(y) || !(std::fabs(x) < zoneFalseEasting))
+        return PointError::BeyondZoneEasting;
+    if (std::fabs(y) > p.quadrant + poleSlack)
+        return PointError::BeyondQuadrant;
+    result.easting = result.zone.number * double(zoneFactor) + zoneFalseEasting + x;
+    result.northing = y;
+    return PointError::None;
 }
 
 }  // namespace
@@ -148,51 +244,7 @@ PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting
     PointResult result;
     result.easting = easting;
     result.northing = northing;
-    if (!std::isfinite(easting) || !std::isfinite(northing))
-        return failed(result, PointError::NotFinite);
-    if (grid.isLocal)
-        return localToGeographic(datum, grid.local, easting, northing);
-
-    if (isZonedEasting(northing) && !isZonedEasting(easting) && easting >= 0 && easting <= maxNorthing)
-        result.notes |= AxesSwapped;
-    if (easting < 0)
-        return failed(result, PointError::NegativeEasting);
-    const bool zoned = easting >= double(zoneFactor);
-    const int number = zoned ? zoneNumberOf(easting) : grid.zone.fixedZone;
-    if (!zoned && number == 0)
-        return failed(result, PointError::NoZone);
-    if (!chineseZoneOfNumber(number, &result.zone))
-        return failed(result, PointError::ZoneOutside);
-    const Projection &p = projectionOf(datum);
-    if (std::fabs(northing) > p.quadrant)
-        return failed(result, PointError::BeyondQuadrant);
-    if (zoned && grid.zone.fixedZone != 0 && number != grid.zone.fixedZone)
-        result.notes |= ZoneMismatch;
-    if (!zoned) {
-        result.easting = easting + number * double(zoneFactor);
-        result.zoned = false;
-    }
-    const double offset = (zoned ? easting - number * double(zoneFactor) : easting) - zoneFalseEasting;
-    const double meridian = centralMeridian(result.zone);
-    double gamma = 0;
-    if (grid.method == GridMethod::ClassicSeries) {
-        // The series knows zoned eastings in whole metres on Krasovsky's ellipsoid only.
-        if (datum != Datum::Beijing1954 || !zoned || easting != std::floor(easting) || northing != std::floor(northing))
-            return failed(result, PointError::ClassicNeedsWholeMetres);
-        const GridConversion classic = convertGridPoint(GridPoint{std::int64_t(easting), std::int64_t(northing)});
-        if (classic.error != PointError::None)
-            return failed(result, classic.error);
-        result.lon = classic.point.lon;
-        result.lat = classic.point.lat;
-        double x = 0, y = 0;
-        p.tm.Forward(meridian, result.lat, result.lon, x, y, gamma, result.pointScale);
-    } else {
-        p.tm.Reverse(meridian, offset, northing, result.lat, result.lon, gamma, result.pointScale);
-    }
-    if (!(std::fabs(result.lat) <= 90.0) || !(std::fabs(result.lon) <= 180.0))
-        return failed(result, PointError::BeyondEllipsoid);
-    if (std::fabs(result.lon - meridian) > halfWidth(result.zone) + edgeSlack)
-        result.notes |= OutsideZone;
+    result.error = toGeographic(datum, grid, result);
     return result;
 }
 
@@ -201,44 +253,7 @@ PointResult geographicToGrid(Datum datum, const GridSystem &grid, double lon, do
     PointResult result;
     result.lon = lon;
     result.lat = lat;
-    if (!std::isfinite(lon) || !std::isfinite(lat))
-        return failed(result, PointError::NotFinite);
-    // Decided before the range checks: a swapped pair is what most often fails them.
-    if (!inChina(lon, lat) && inChina(lat, lon))
-        result.notes |= AxesSwapped;
-    if (std::fabs(lat) > 90.0)
-        return failed(result, PointError::LatitudeRange);
-    if (std::fabs(lon) > 180.0)
-        return failed(result, PointError::LongitudeRange);
-    if (grid.isLocal) {
-        PointResult local = geographicToLocal(datum, grid.local, lon, lat);
-        local.lon = lon;
-        local.lat = lat;
-        local.notes |= result.notes;
-        return local;
-    }
-
-    const ZoneChoice &choice = grid.zone;
-    if (choice.fixedZone != 0) {
-        if (!chineseZoneOfNumber(choice.fixedZone, &result.zone))
-            return failed(result, PointError::ZoneOutside);
-    } else {
-        result.zone = zoneOfLongitude(lon, choice.width);
-        if (!isChineseZone(result.zone))
-            return failed(result, PointError::ZoneOutside);
-    }
-    const double meridian = centralMeridian(result.zone);
-    if (std::fabs(lon - meridian) > halfWidth(result.zone) + edgeSlack)
-        result.notes |= OutsideZone;
-    double x = 0, y = 0, gamma = 0;
-    const Projection &p = projectionOf(datum);
-    p.tm.Forward(meridian, lat, lon, x, y, gamma, result.pointScale);
-    if (!std::isfinite(x) || !std::isfinite(y) || !(std::fabs(x) < zoneFalseEasting))
-        return failed(result, PointError::BeyondZoneEasting);
-    if (std::fabs(y) > p.quadrant + poleSlack)
-        return failed(result, PointError::BeyondQuadrant);
-    result.easting = result.zone.number * double(zoneFactor) + zoneFalseEasting + x;
-    result.northing = y;
+    result.error = toGrid(datum, grid, result);
     return result;
 }
 

@@ -2,41 +2,6 @@
 
 #include <cmath>
 
-namespace {
-
-bool inRange(std::int64_t number, ZoneRange range)
-{
-    return number >= range.first && number <= range.last;
-}
-
-}  // namespace
-
-bool isChineseZone(Zone zone)
-{
-    return inRange(zone.number, chineseZones(zone.width));
-}
-
-bool chineseZoneOfNumber(std::int64_t number, Zone *zone)
-{
-    for (const ZoneWidth width : {ZoneWidth::Three, ZoneWidth::Six}) {
-        if (inRange(number, chineseZones(width))) {
-            *zone = Zone{width, int(number)};
-            return true;
-        }
-    }
-    return false;
-}
-
-double centralMeridian(Zone zone)
-{
-    return zone.width == ZoneWidth::Six ? 6.0 * zone.number - 3.0 : 3.0 * zone.number;
-}
-
-double halfWidth(Zone zone)
-{
-    return zone.width == ZoneWidth::Six ? 3.0 : 1.5;
-}
-
 Zone zoneOfLongitude(double longitude, ZoneWidth width)
 {
     if (width == ZoneWidth::Six)

@@ -4,6 +4,7 @@
 #include "datum.h"
 
 #include <cstdint>
+#include <initializer_list>
 
 // The zones of the Chinese national grid: 3-degree zone n has the central meridian 3n,
 // 6-degree zone n the central meridian 6n - 3, and a zoned easting carries the zone
@@ -41,15 +42,35 @@ constexpr std::int64_t zoneFactor = 1000000;
 constexpr double zoneFalseEasting = 500000.0;
 
 // Whether the zone is one of China's ranges for its width.
-bool isChineseZone(Zone zone);
+constexpr bool isChineseZone(Zone zone)
+{
+    const ZoneRange range = chineseZones(zone.width);
+    return zone.number >= range.first && zone.number <= range.last;
+}
 // The zone of China with this number, its width told by the range it lies in; false
 // for every other number, 24 among them.
-bool chineseZoneOfNumber(std::int64_t number, Zone *zone);
+constexpr bool chineseZoneOfNumber(std::int64_t number, Zone *zone)
+{
+    for (const ZoneWidth width : {ZoneWidth::Three, ZoneWidth::Six}) {
+        const ZoneRange range = chineseZones(width);
+        if (number >= range.first && number <= range.last) {
+            *zone = Zone{width, int(number)};
+            return true;
+        }
+    }
+    return false;
+}
 
 // Central meridian, degrees: 3n for 3-degree zone n, 6n - 3 for 6-degree zone n.
-double centralMeridian(Zone zone);
+constexpr double centralMeridian(Zone zone)
+{
+    return zone.width == ZoneWidth::Six ? 6.0 * zone.number - 3.0 : 3.0 * zone.number;
+}
 // Half the zone's width, degrees: 1.5 or 3.
-double halfWidth(Zone zone);
+constexpr double halfWidth(Zone zone)
+{
+    return zone.width == ZoneWidth::Six ? 3.0 : 1.5;
+}
 
 // The zone of the given width that longitude lies in: 3-degree zone n covers 3n +- 1.5
 // degrees, 6-degree zone n covers 6n - 6 to 6n. A longitude on a boundary belongs to the

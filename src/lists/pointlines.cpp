@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 // The grammar is written once, over the two texts a line comes in: UTF-16 (QStringView),
 // and the ASCII bytes of a block that holds nothing else, read as they are (the common
@@ -294,10 +295,51 @@ bool hasDecimalComma(View line, const Field *fields, int found, int first, int c
     return false;
 }
 
+// The commonest line read at once: count plain numbers first, each followed by white
+// space or the end, and an optional third. Reads what readLine reads field by field, or
+// returns false for every other line: a name first, commas after the numbers, too few.
+bool readPlainLine(std::string_view line, int count, bool optionalThird, PointLineOf<std::string_view> *out)
+{
+    const char *at = line.data();
+    const char *const end = at + line.size();
+    // A number whose field ends where it does, or nullptr.
+    const auto number = [&](double *value) -> const char * {
+        while (at < end && isSeparator(*at))
+            ++at;
+        const char *stop = at < end ? readDecimalAt(at, end, value) : nullptr;
+        return stop && (stop == end || isSeparator(*stop)) ? stop : nullptr;
+    };
+    for (int k = 0; k < count; ++k) {
+        const char *stop = number(&out->values[k]);
+        // A comma after a number may be a decimal comma: the field by field reading decides.
+        if (!stop || (stop < end && *stop == ','))
+            return false;
+        out->written[k] = std::string_view(at, std::size_t(stop - at));
+        at = stop;
+    }
+    out->count = count;
+    out->rest = out->afterTwo = std::string_view(at, std::size_t(end - at));
+    if (optionalThird && count == 2) {
+        if (const char *stop = number(&out->values[2])) {
+            out->written[2] = std::string_view(at, std::size_t(stop - at));
+            out->count = 3;
+            out->rest = std::string_view(stop, std::size_t(end - stop));
+        }
+    }
+    return true;
+}
+
 template <typename View>
 PointLineOf<View> readLine(View line, int count, bool angles, bool numericNames, bool exact, bool optionalThird)
 {
     PointLineOf<View> out;
+    if constexpr (std::is_same_v<View, std::string_view>) {
+        if (!angles && !numericNames && !exact) {
+            if (readPlainLine(line, count, optionalThird, &out))
+                return out;
+            out = PointLineOf<View>();
+        }
+    }
     constexpr int most = 9;
     Field fields[most];
     qsizetype next = 0;
@@ -441,18 +483,20 @@ void LineJob::convertLine(View text, std::size_t index, ResultSink &sink, std::s
     // A third number is read where it serves: a height for the length deformation, or a
     // plane transformation's, which keeps it.
     const bool optionalThird = numbers == 2 && (options.deformation || options.transformation);
-    PointLineOf<View> point;
-    if (geographic && options.angles == AngleForm::SpacedDms) {
-        point = readSpacedAngles(text);
-    } else if (geographic && options.angles == AngleForm::DdMmss) {
-        point = readLine(text, 2, true, false, false, optionalThird);
-        for (int k = 0; k < 2 && point.error == PointError::None; ++k)
-            point.error = parseDdMmss(utf8Of(point.written[k]), &point.values[k]);
-        if (point.error == PointError::None)
-            point.error = lonLatError(point.values[0], point.values[1]);
-    } else {
-        point = readLine(text, numbers, geographic, false, false, optionalThird);
-    }
+    // Made in place: a line costs too little for its reading to be copied.
+    const PointLineOf<View> point = [&] {
+        if (geographic && options.angles == AngleForm::SpacedDms)
+            return readSpacedAngles(text);
+        if (geographic && options.angles == AngleForm::DdMmss) {
+            PointLineOf<View> read = readLine(text, 2, true, false, false, optionalThird);
+            for (int k = 0; k < 2 && read.error == PointError::None; ++k)
+                read.error = parseDdMmss(utf8Of(read.written[k]), &read.values[k]);
+            if (read.error == PointError::None)
+                read.error = lonLatError(read.values[0], read.values[1]);
+            return read;
+        }
+        return readLine(text, numbers, geographic, false, false, optionalThird);
+    }();
     if (point.error != PointError::None) {
         sink.rejected(index, point.error, -1);
         return;

@@ -90,12 +90,18 @@ namespace {
 // The longest text a decimal is read from; beyond, it is no number a user types.
 constexpr std::size_t maxDecimalChars = 64;
 
-// The one decimal reader's plain form on ASCII text: a sign, then what from_chars reads.
-bool readPlainDecimal(const char *begin, const char *end, double *value, PointError *error)
+// The plain form's start: a sign, then what from_chars reads.
+std::from_chars_result readSigned(const char *begin, const char *end, double *value)
 {
     if (begin != end && *begin == '+')
         ++begin;
-    const auto parsed = std::from_chars(begin, end, *value, std::chars_format::general);
+    return std::from_chars(begin, end, *value, std::chars_format::general);
+}
+
+// The one decimal reader's plain form on ASCII text.
+bool readPlainDecimal(const char *begin, const char *end, double *value, PointError *error)
+{
+    const auto parsed = readSigned(begin, end, value);
     if (parsed.ec == std::errc::result_out_of_range) {
         *error = PointError::NotFinite;
         return false;
@@ -171,6 +177,14 @@ bool parseDecimal(std::string_view text, double *value, PointError *error)
         return false;
     }
     return readPlainDecimal(text.data(), text.data() + text.size(), value, error);
+}
+
+const char *readDecimalAt(const char *begin, const char *end, double *value)
+{
+    const auto parsed = readSigned(begin, end, value);
+    if (parsed.ec != std::errc() || std::size_t(parsed.ptr - begin) >= maxDecimalChars || !std::isfinite(*value))
+        return nullptr;
+    return parsed.ptr;
 }
 
 bool isWholeNumberText(std::string_view text)

@@ -32,6 +32,12 @@ constexpr unsigned cellForms = AroundSpaces | ThousandsGroups;
 bool parseDecimal(QStringView text, double *value, PointError *error, unsigned forms = PlainDecimal);
 // The same on ASCII text, as the lines' fast path holds it: the plain form.
 bool parseDecimal(std::string_view text, double *value, PointError *error);
+// The plain form read from the start of ASCII text up to where the number stops:
+// one past its last character when a decimal that parseDecimal takes whole stands
+// there, nullptr otherwise (no number, one beyond a double, or too long to be one).
+// A field read so is the field parseDecimal reads when the character after it is a
+// separator or the text ends there.
+const char *readDecimalAt(const char *begin, const char *end, double *value);
 
 // Whether a field is written as a whole number ("101", white space around it allowed,
 // full-width digits counting), as point names that are numbers are; a coordinate has
