@@ -209,6 +209,13 @@ void TestNumberText::writeFixedMatchesTheLibrary()
         if (a != b)
             QFAIL(qPrintable(QStringLiteral("%1 to %2 decimals: %3 != %4").arg(::shortestDecimal(value).c_str()).arg(d)
                                  .arg(a.c_str(), b.c_str())));
+        // A coordinate's text is the library's without the sign of a value that rounds to zero.
+        std::string coordinate = b;
+        if (b[0] == '-' && b.find_first_not_of("0.", 1) == std::string::npos)
+            coordinate.erase(0, 1);
+        if (decimalsText(value, d) != coordinate)
+            QFAIL(qPrintable(QStringLiteral("%1 to %2 decimals as a coordinate: %3").arg(::shortestDecimal(value).c_str())
+                                 .arg(d).arg(decimalsText(value, d).c_str())));
         // The number a typed cell holds shows as the text cell does, near ties too.
         const double rounded = roundedDecimal(value, d);
         if (decimalsText(rounded, d) != decimalsText(value, d) || (value != 0 && rounded != std::strtod(b.c_str(), nullptr)

@@ -241,16 +241,17 @@ constexpr auto unitWriters(std::index_sequence<decimals...>)
     return std::array<char *(*)(char *, std::uint64_t), sizeof...(decimals)>{writeUnits<int(decimals)>...};
 }
 
-}  // namespace
-
-char *writeFixed(char *first, double value, int decimals)
+// writeFixed, and without the sign of a value that rounds to zero where signedZero is
+// false: one function, so that both inline it.
+inline char *fixedDecimals(char *first, double value, int decimals, bool signedZero)
 {
     static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     static constexpr auto writers = unitWriters(std::make_index_sequence<std::size(powers)>());
     const double scale = powers[decimals];
     const double product = value * scale;
     // Below 2^52 the product keeps the fraction that decides the rounding, and the FMA
-    // gives its error exactly, as in scaledUnits; beyond, the library formats.
+    // gives its error exactly, as in scaledUnits; beyond, the library formats (and no
+    // value rounds to zero).
     if (!(std::fabs(product) < 0x1p52))
         return std::to_chars(first, first + fixedMaxLength, value, std::chars_format::fixed, decimals).ptr;
     // Rounded to the nearest integer, halfway cases to even, by the addition of 2^52, whose
@@ -265,9 +266,24 @@ char *writeFixed(char *first, double value, int decimals)
     }
 
     char *out = first;
-    if (std::signbit(value))
+    if (std::signbit(value) && (signedZero || units != 0.0))
         *out++ = '-';
+    // Millimetres, the commonest, without the call through the table.
+    if (decimals == 3)
+        return writeUnits<3>(out, std::uint64_t(units));
     return writers[std::size_t(decimals)](out, std::uint64_t(units));
+}
+
+}  // namespace
+
+char *writeFixed(char *first, double value, int decimals)
+{
+    return fixedDecimals(first, value, decimals, true);
+}
+
+char *writeDecimals(char *first, double value, int decimals)
+{
+    return fixedDecimals(first, value, decimals, false);
 }
 
 bool roundTo6IsStable(double value, double margin)
@@ -316,16 +332,6 @@ char *writeRoundedTo6(char *first, double value)
         *out++ = index >= 0 ? digits[index] : '0';
     }
     return out;
-}
-
-char *writeDecimals(char *first, double value, int decimals)
-{
-    char *end = writeFixed(first, value, decimals);
-    if (*first == '-' && std::all_of(first + 1, end, [](char c) { return c == '0' || c == '.'; })) {
-        std::memmove(first, first + 1, size_t(end - first - 1));
-        --end;
-    }
-    return end;
 }
 
 double roundedDecimal(double value, int decimals)

@@ -121,7 +121,7 @@ void ResultCollector::convertedUtf8(std::size_t, const char *line, int length)
             bytes.append(line, length);
         else
             bytes += systemCodec()->fromUnicode(QString::fromUtf8(line, length));
-        bytes += terminator;
+        bytes.append(terminator.constData(), terminator.size());
     }
     ++lineCount;
 }
