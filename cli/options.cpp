@@ -260,9 +260,9 @@ QString readValue(int code, const char *value, CliOptions *options)
     return QString();
 }
 
-}  // namespace
-
-std::string usageText()
+// The help text in parts: the synopsis and the datums, the transformations and tables,
+// the local grids and the examples.
+std::string usageOfDatums()
 {
     const std::string keys = datumKeys(", ");
     return "Usage: gkconvert-cli [-o FILE] [--datum D [--forward] [--zone-width 3|6 | --zone N |\n"
@@ -279,7 +279,9 @@ std::string usageText()
            "       gkconvert-cli [-o FILE] --transform PARAMS.json [--input ...] [--datum D\n"
            "                     --to-datum D] [--zone N | LOCAL GRID | --grid FILE] [--reverse]\n"
            "                     [--heights transformed|keep] [--height-surface PARAMS.json]\n"
-           "                     [--] [FILE...]\n"
+           "                     [--to-zone N|--to-zone-width 3|6|--to-grid FILE] [--] [FILE...]\n"
+           "       gkconvert-cli --table --datum D|--grid FILE|--transform PARAMS.json [--forward]\n"
+           "                     [--zone N | --zone-width 3|6 | LOCAL GRID] [--to-zone ...] IN -o OUT\n"
            "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
            "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
            "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals: the lines\n"
@@ -298,8 +300,9 @@ std::string usageText()
            "With --datum, any of the datums and both directions (Gauss-Krueger, exact):\n"
            "  --datum D         " + keys + ". Lines hold two numbers,\n"
            "                    decimals allowed, separated by white space or one comma;\n"
-           "                    further fields (a point name, a height) follow the result as\n"
-           "                    they were. Output: longitude and latitude to 9 decimals.\n"
+           "                    a point name may stand before them, and further fields (a\n"
+           "                    name, a height) after them: both stay where they were.\n"
+           "                    Output: longitude and latitude to 9 decimals.\n"
            "  --forward         reads \"longitude latitude\" (decimal degrees or 度分秒, such\n"
            "                    as 120°25'13.4\" or 120:25:13.4, hemisphere letters allowed)\n"
            "                    and writes the zoned easting and the northing in metres to 3\n"
@@ -321,7 +324,8 @@ std::string usageText()
            "  \"easting northing\" to 3 decimals:\n"
            "  --to-zone N       zone N for every point (3-degree 25-45, 6-degree 13-23);\n"
            "  --to-zone-width 3|6  each point's own zone of that width;\n"
-           "  --to-grid FILE    a saved grid of the same datum (between datums: --transform).\n"
+           "  --to-grid FILE    a saved grid of the same datum; after --transform, of its\n"
+           "                    target: the transformation and the zone change in one pass.\n"
            "  A point outside its zone, or with easting and northing that look swapped, is\n"
            "  converted and named on standard error with \"超出本带范围\" or \"横纵坐标可能颠倒\".\n"
            "\n"
@@ -329,8 +333,12 @@ std::string usageText()
            "  Tencent) and bd09 (Baidu), moves \"longitude latitude\" lines (decimal degrees or\n"
            "  度分秒) to the other system, to 9 decimals or with --dms; further fields follow.\n"
            "  For showing points on those maps: it is no survey conversion.\n"
-           "\n"
-           "TRANSFORMATIONS between datums, with parameters of your own (none ship):\n"
+           "\n";
+}
+
+std::string usageOfTransformations()
+{
+    return "TRANSFORMATIONS between datums, with parameters of your own (none ship):\n"
            "  --fit MODEL       fits helmert-7 (3D, seven parameters), translation-3 (the\n"
            "                    geocentric translation alone), similarity-4 (EPSG 9621\n"
            "                    on easting and northing), height-plane or height-quadratic\n"
@@ -356,7 +364,9 @@ std::string usageText()
            "                    117°15′30″), or three numbers each (117 15 30.5 31 50 20).\n"
            "  --transform PARAMS.json  moves lines of the fit's source form by a parameter file\n"
            "                    (grid stays in its zone, heights become levelled heights);\n"
-           "                    the name and the rest of each line follow.\n"
+           "                    the name and the rest of each line stay where they were. With\n"
+           "                    --to-zone, --to-zone-width or --to-grid the results go on\n"
+           "                    into those zones or that grid, as a second pass would.\n"
            "  --reverse         moves lines of the target side back to the source (a\n"
            "                    Beijing 1954 stake-out from CGCS2000 points): the inverse of\n"
            "                    the parameters, which undoes --transform to 1e-9 m.\n"
@@ -370,7 +380,22 @@ std::string usageText()
            "                    height-quadratic, fitted on the target's benchmarks) after\n"
            "                    the transformation: the heights come out levelled (正常高).\n"
            "\n"
-           "LOCAL GRID, an independent central meridian; eastings carry no zone number:\n"
+           "TABLES: --table IN -o OUT converts a table as the window's 正反算 page does: IN\n"
+           "  is what the page opens (.xlsx .xls .ods .csv, CASS .dat), its header and columns\n"
+           "  recognised by the page's rules, the direction told by its columns (--forward\n"
+           "  when they allow both); OUT's suffix names what the page saves: .csv .xlsx .dat\n"
+           "  .dxf .gpkg .kml .geojson .shp (attributes in UTF-8). The datum, the grid, the\n"
+           "  parameter file and the zone change are the options above; --projection-height\n"
+           "  without --reference-latitude takes the table's mean latitude, as the page does.\n"
+           "\n"
+           "Every line mode passes comment lines (starting with #) and empty lines through\n"
+           "in place.\n"
+           "\n";
+}
+
+std::string usageOfGrids()
+{
+    return "LOCAL GRID, an independent central meridian; eastings carry no zone number:\n"
            "  --central-meridian DEG    decimal degrees or 度分秒 (120°30′).\n"
            "  --scale K                 scale on the central meridian (default 1).\n"
            "  --projection-height H     instead of --scale: the projection surface H metres\n"
@@ -388,6 +413,8 @@ std::string usageText()
            "      40539189.000 3677506.000 P1\n"
            "  echo \"539189 3677506\" | gkconvert-cli --datum " + std::string(datumKey(Datum::Xian1980)) + " --zone 40 --dms\n"
            "  echo \"39487352.517 3524837.028\" | gkconvert-cli --datum cgcs2000 --to-zone 40\n"
+           "  gkconvert-cli --transform bj54-to-cgcs.json --to-zone-width 6 points.txt\n"
+           "  gkconvert-cli --table --datum cgcs2000 points.xlsx -o points.shp\n"
            "  echo \"120.5 31.2 45\" | gkconvert-cli --datum cgcs2000 --forward \\\n"
            "      --central-meridian 120°30′ --deformation\n"
            "\n"
@@ -399,6 +426,13 @@ std::string usageText()
            "file that fails while it is read ends the run.\n"
            "Exit status: 0 all lines converted, 1 some lines rejected, 2 a file could not be\n"
            "read or the output could not be written, or the options were wrong.\n";
+}
+
+}  // namespace
+
+std::string usageText()
+{
+    return usageOfDatums() + usageOfTransformations() + usageOfGrids();
 }
 
 ParsedArguments parseArguments(int argc, char *const argv[])
