@@ -3,6 +3,7 @@
 #include "common/platform.h"
 #include "convertor/angles.h"
 #include "textio/fields.h"
+#include "textio/fileerrors.h"
 #include "textio/pointtext.h"
 
 #include <QFile>
@@ -206,6 +207,7 @@ QString readValue(int code, const char *value, CliOptions *options)
         if (!file.ok)
             return QStringLiteral("%1: 无法使用坐标系文件：%2").arg(path, file.error);
         (code == GridOption ? options->grid : options->toGrid) = file.grid;
+        options->gridFiles << path;
         break;
     }
     case DmsOption:
@@ -659,9 +661,38 @@ QString validateTable(CliOptions *options)
     return QString();
 }
 
-}  // namespace
+// An output that names an input or the other output, which writing it would replace.
+QString outputClash(const CliOptions &options)
+{
+    QStringList inputs = options.inputs;
+    inputs.removeAll(QStringLiteral("-"));
+    inputs << options.gridFiles << options.parameterFile << options.heightSurfaceFile << options.fit.checkFile;
+    inputs.removeAll(QString());
+    QStringList outputs;
+    if (options.toFile && options.outputName != QLatin1String("-"))
+        outputs << options.outputName;
+    outputs << options.fit.reportFile;
+    outputs.removeAll(QString());
+    for (int k = 0; k < outputs.size(); ++k) {
+        // A device or a FIFO is written as it is and replaces nothing.
+        const platform::FileKind kind = platform::fileKind(platformPath(outputs[k]));
+        if (kind != platform::FileKind::Regular && kind != platform::FileKind::Missing)
+            continue;
+        for (const QString &input : inputs) {
+            // An input that is not there is refused when it is read.
+            if (platform::fileIdentity(platformPath(input)).valid && sameFile(outputs[k], input))
+                return QStringLiteral("%1 是输入文件 %2，不能再作输出：写入结果会毁掉它").arg(outputs[k], input);
+        }
+        for (int j = k + 1; j < outputs.size(); ++j) {
+            if (sameFile(outputs[k], outputs[j]))
+                return QStringLiteral("-o %1 与 --report %2 是同一个文件：两个输出不能写到一处").arg(outputs[k], outputs[j]);
+        }
+    }
+    return QString();
+}
 
-QString validate(CliOptions *options)
+// validate's checks, before the files' names.
+QString validateOptions(CliOptions *options)
 {
     std::set<int> &given = options->given;
     const auto has = [&](int code) { return given.count(code) != 0; };
@@ -707,6 +738,15 @@ QString validate(CliOptions *options)
     if (options->inputs.isEmpty())
         options->inputs << QStringLiteral("-");
     return QString();
+}
+
+}  // namespace
+
+QString validate(CliOptions *options)
+{
+    if (const QString problem = validateOptions(options); !problem.isEmpty())
+        return problem;
+    return outputClash(*options);
 }
 
 QString transformationOf(const CliOptions &options, const ParameterFile &file, Transformation *out)

@@ -43,6 +43,7 @@ struct CliOptions {
     LocalGridDefinition local;
     SavedGrid grid;       // --grid: the input's grid, and its datum
     SavedGrid toGrid;     // --to-grid
+    QStringList gridFiles;  // the files of --grid and --to-grid, as given
     int toZone = 0;       // --to-zone
     ZoneWidth toZoneWidth = ZoneWidth::Three;  // --to-zone-width
 
@@ -79,7 +80,9 @@ struct ParsedArguments {
 ParsedArguments parseArguments(int argc, char *const argv[]);
 
 // Checks how the options go together, and sets the mode and the job's grids: the
-// refusal in Chinese, or empty when they serve.
+// refusal in Chinese, or empty when they serve. An output (-o, --report) that is one
+// of the inputs (the files, --check, --transform, --height-surface, --grid, --to-grid)
+// or the other output, by whatever name, is refused: it would replace it.
 QString validate(CliOptions *options);
 
 // The transformation --transform applies: the file's, with what the command line says

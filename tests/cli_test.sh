@@ -273,6 +273,30 @@ for form in pdf xlsx txt; do
     check "--report .$form: written, nothing on standard error" "0 " "$rc $(cat "$work/err")"
 done
 pdftotext -layout "$work/report.pdf" "$work/report-pdf.txt"
+
+# An output that names an input, or the other output, is refused before anything is
+# written (exit 2), by the file's identity: "./", links and other paths to it count.
+mkdir -p "$work/clash"
+cp "$tf/blunder.txt" "$work/clash/common.txt"; cp "$tf/check.txt" "$work/clash/check.txt"
+cp "$data/hint-samples.txt" "$work/clash/list.txt"; ln -sf list.txt "$work/clash/link.txt"
+cp "$work/params.json" "$work/clash/params.json"; echo "earlier report" > "$work/clash/r.pdf"
+printf '{"name": "工地", "datum": "cgcs2000", "central_meridian": 120, "scale": 1, "false_easting": 50000}' > "$work/clash/site.json"
+sums=$(cd "$work/clash" && md5sum common.txt check.txt list.txt params.json r.pdf site.json)
+while IFS='|' read -r name args; do
+    # shellcheck disable=SC2086
+    (cd "$work/clash" && "$cli" $args > /dev/null 2>"$work/err"); rc=$?
+    check "output clash, $name: refused" "2 1" "$rc $(grep -cE '不能再作输出|同一个文件' "$work/err")"
+done <<'CASES'
+the report is the common points|--fit helmert-7 --datum beijing1954 --to-datum cgcs2000 --report common.txt common.txt
+the report is the check points|--fit helmert-7 --datum beijing1954 --to-datum cgcs2000 --check check.txt --report ./check.txt common.txt
+-o is the parameter file|--transform params.json -o params.json list.txt
+-o is the list, through ./|-o ./list.txt list.txt
+-o is a link to the list|-o link.txt list.txt
+-o is the target grid|--datum cgcs2000 --to-grid site.json -o site.json list.txt
+-o and --report are one file|--fit helmert-7 --datum beijing1954 --to-datum cgcs2000 -o r.pdf --report ./r.pdf common.txt
+CASES
+check "output clash: every input and earlier file as it was" "$sums" \
+    "$(cd "$work/clash" && md5sum common.txt check.txt list.txt params.json r.pdf site.json)"
 check "--report pdf: every point, the blunder set aside, sigma0, the sign of the residuals" "16 1 1 1" \
     "$(grep -cE '^(P[0-9]+|C[0-9]) +-?[0-9]' "$work/report-pdf.txt") $(grep -c 'P5 .*剔除（粗差）' "$work/report-pdf.txt") $(grep -c 'σ₀ = 0.0003 m' "$work/report-pdf.txt") $(grep -c '残差 = 目标 − 转换值' "$work/report-pdf.txt")"
 check "--report pdf: its fonts embedded" "" "$(pdffonts "$work/report.pdf" | awk 'NR > 2 && $(NF - 4) != "yes"')"

@@ -41,6 +41,20 @@ struct FileStamp {
 };
 FileStamp fileStamp(const std::string &path);
 
+// What tells a file from every other, whatever name reaches it (a link, "./", another
+// folder's path to it): its device and inode (POSIX), its volume and file index
+// (Windows). valid is false when there is no such file. Links are followed.
+struct FileIdentity {
+    bool valid = false;
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity &o) const { return valid && o.valid && volume == o.volume && file == o.file; }
+};
+FileIdentity fileIdentity(const std::string &path);
+// Whether the file system takes two names that differ in case alone for one file
+// (Windows), so that names of files not yet made are compared so.
+bool namesIgnoreCase();
+
 // Whether an errno value names a full disk or an exhausted quota.
 bool isDiskFull(int errorNumber);
 

@@ -59,6 +59,19 @@ FileStamp fileStamp(const std::string &path)
                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+FileIdentity fileIdentity(const std::string &path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return FileIdentity();
+    return FileIdentity{true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool namesIgnoreCase()
+{
+    return false;
+}
+
 bool isDiskFull(int errorNumber)
 {
     return errorNumber == ENOSPC || errorNumber == EDQUOT;

@@ -113,6 +113,27 @@ FileStamp fileStamp(const std::string &path)
     return FileStamp{size, ticks * 100};
 }
 
+FileIdentity fileIdentity(const std::string &path)
+{
+    // Opened for no access at all, which asks nothing of the file's sharing; folders too.
+    const HANDLE handle = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return FileIdentity();
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known)
+        return FileIdentity();
+    return FileIdentity{true, info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+bool namesIgnoreCase()
+{
+    return true;
+}
+
 bool isDiskFull(int errorNumber)
 {
     return errorNumber == ENOSPC;

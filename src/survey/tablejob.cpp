@@ -40,7 +40,7 @@ TableJobRun runTableJob(const QString &input, const QString &output, JobOptions 
     }
     SurveyRead read = readSurveyFile(input, 0, {});
     if (!read.ok) {
-        run.error = read.error;
+        run.error = SurveyTexts::tr("无法打开“%1”：%2").arg(input, read.error);
         return run;
     }
     SurveyTable &table = read.table;

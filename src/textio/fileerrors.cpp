@@ -7,7 +7,9 @@
 #include <algorithm>
 #include "common/platform.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -57,4 +59,19 @@ QByteArray readAtMost(QIODevice *device, qint64 limit)
 std::string platformPath(const QString &path)
 {
     return platform::pathsAreUtf8() ? path.toUtf8().toStdString() : QFile::encodeName(path).toStdString();
+}
+
+bool sameFile(const QString &a, const QString &b)
+{
+    const platform::FileIdentity first = platform::fileIdentity(platformPath(a));
+    const platform::FileIdentity second = platform::fileIdentity(platformPath(b));
+    if (first.valid || second.valid)
+        return first == second;
+    // Neither is there yet: where each would be made.
+    const auto place = [](const QString &path) {
+        const QFileInfo info(path);
+        const QString folder = info.absoluteDir().canonicalPath();
+        return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+    };
+    return place(a).compare(place(b), platform::namesIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }

@@ -21,4 +21,10 @@ QByteArray readAtMost(QIODevice *device, qint64 limit);
 // A path as the platform layer takes it (common/platform.h).
 std::string platformPath(const QString &path);
 
+// Whether two names reach one file: the same file when one exists (by its identity, so
+// that links, "./" and every other path to it count), else the same name in the same
+// folder, the folder's links resolved. What keeps an output from replacing an input, or
+// another output.
+bool sameFile(const QString &a, const QString &b);
+
 #endif
