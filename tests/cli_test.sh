@@ -550,8 +550,13 @@ for target in "--to-zone-width 6" "--to-zone 40 --epsg" "--to-grid $work/hefei.j
     "$cli" --transform "$work/params.json" "$work/chain.txt" 2>/dev/null | "$cli" --datum cgcs2000 $target > "$work/two.txt" 2>/dev/null
     check "a chain in one pass equals its two passes: $target" "500 same" \
         "$(wc -l < "$work/one.txt") $(cmp -s "$work/one.txt" "$work/two.txt" && echo same)"
+    [ "$target" != "--to-zone-width 6" ] || cp "$work/one.txt" "$work/six.txt"
 done
-check "a chain keeps the name first and the moved height" "Q1 " "$(head -c 3 "$work/one.txt")"
+check "a chain keeps the name first and the moved height" "Q1 " "$(head -c 3 "$work/six.txt")"
+# A local grid reaches 500 km from its meridian: a zoned easting on one is refused with
+# the reason (exit 1), never "30.000000000 0.000000000 inf".
+out=$(echo "40539189 3677506" | "$cli" --datum cgcs2000 --central-meridian 120 --deformation 2>"$work/err"); rc=$?
+check "a local grid refuses a point beyond its reach" "格式错误 1 1" "$out $rc $(grep -c '离独立坐标系的中央子午线超过 500 km' "$work/err")"
 # A table's job whole: the page's reader, conversion and writers (tst_surveypage holds
 # the files equal to the page's); a row that gives no point named, exit 1.
 "$cli" --table --datum cgcs2000 "$data/survey/points.csv" -o "$work/table.gpkg" 2>"$work/err"; rc=$?

@@ -61,6 +61,8 @@ private slots:
     void zonesOfLongitudes_data();
     void zonesOfLongitudes();
     void notesAndErrors();
+    void localGridBounds_data();
+    void localGridBounds();
     void samplePoints();
     void dms_data();
     void dms();
@@ -416,9 +418,10 @@ void TestGaussKruger::notesAndErrors()
     QCOMPARE(int(geographicToGrid(bj, national, HUGE_VAL, 30).error), int(PointError::NotFinite));
     QCOMPARE(int(geographicToGrid(bj, national, 10, 30).error), int(PointError::ZoneOutside));
     QCOMPARE(int(geographicToGrid(bj, nationalGrid({ZoneWidth::Three, 24}), 120, 30).error), int(PointError::ZoneOutside));
-    // On a local grid an easting that looks zoned is computed, and noted.
+    // On a local grid an easting that looks zoned lies thousands of kilometres from the
+    // meridian: refused, and noted.
     const PointResult local = gridToGeographic(bj, localGrid({120.5}), 40539189, 3677506);
-    QCOMPARE(int(local.error), int(PointError::None));
+    QCOMPARE(int(local.error), int(PointError::BeyondLocalGrid));
     QCOMPARE(local.notes, unsigned(LooksZoned));
     QCOMPARE(gridToGeographic(bj, localGrid({120.5}), 539189, 3677506).notes, unsigned(NoNote));
     QCOMPARE(int(gridToGeographic(bj, localGrid({120.5}), 500000, 1e7 + 3000).error), int(PointError::BeyondQuadrant));
@@ -426,6 +429,42 @@ void TestGaussKruger::notesAndErrors()
 
 // The same grid coordinates read in each datum: tens of metres apart, as measured with
 // PROJ (40539189 3677506: latitude 33.2219342 on Krasovsky, 33.2225226 on CGCS2000).
+// A local grid reaches as far from its meridian as a national zone, 500 km on the
+// projection, both ways; beyond, the inverse gave 30° 0° and the forward eastings of
+// -1.7e9 m without a word.
+void TestGaussKruger::localGridBounds_data()
+{
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<double>("first");
+    QTest::addColumn<double>("second");
+    QTest::addColumn<int>("error");
+    const int ok = int(PointError::None), beyond = int(PointError::BeyondLocalGrid);
+    // The grid: meridian 120°, k0 1.0003139, false easting 50000.
+    QTest::newRow("inverse, 499 km east") << false << 50000 + 499000 * 1.0003139 << 3500000.0 << ok;
+    QTest::newRow("inverse, 501 km east") << false << 50000 + 501000 * 1.0003139 << 3500000.0 << beyond;
+    QTest::newRow("inverse, 501 km west") << false << 50000 - 501000 * 1.0003139 << 3500000.0 << beyond;
+    QTest::newRow("inverse, a zoned easting") << false << 40539189.0 << 3677506.0 << beyond;
+    QTest::newRow("inverse, 99999999") << false << 99999999.0 << 3677506.0 << beyond;
+    QTest::newRow("forward, 5° east at 30°N") << true << 125.0 << 30.0 << ok;
+    QTest::newRow("forward, 6° west at 30°N") << true << 114.0 << 30.0 << beyond;
+    QTest::newRow("forward, 87° east") << true << -153.0 << 10.0 << beyond;
+    QTest::newRow("forward, 90° east on the equator") << true << -150.0 << 0.0 << beyond;
+}
+
+void TestGaussKruger::localGridBounds()
+{
+    QFETCH(bool, forward);
+    QFETCH(double, first);
+    QFETCH(double, second);
+    QFETCH(int, error);
+    const GridSystem grid = localGrid({120.0, 1.0003139, 50000, 0});
+    const PointResult p = forward ? geographicToGrid(Datum::Cgcs2000, grid, first, second)
+                                  : gridToGeographic(Datum::Cgcs2000, grid, first, second);
+    QCOMPARE(int(p.error), error);
+    if (p.error == PointError::None)
+        QVERIFY(std::isfinite(p.easting) && std::isfinite(p.lon) && std::isfinite(p.pointScale));
+}
+
 void TestGaussKruger::samplePoints()
 {
     const PointResult bj = gridToGeographic(Datum::Beijing1954, nationalGrid(), 40539189, 3677506);

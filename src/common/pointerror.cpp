@@ -49,6 +49,7 @@ ErrorKind errorKind(PointError error)
     case PointError::BeyondQuadrant:
     case PointError::BeyondEllipsoid:
     case PointError::BeyondZoneEasting:
+    case PointError::BeyondLocalGrid:
     case PointError::BeyondEarth:
         return ErrorKind::Range;
     case PointError::DatumsDiffer:

@@ -37,6 +37,7 @@ enum class PointError {
     BeyondQuadrant,   // the northing lies beyond the pole
     BeyondEllipsoid,  // the result is no point of the ellipsoid
     BeyondZoneEasting,  // the point lies too far from the central meridian for a zoned easting
+    BeyondLocalGrid,  // the point lies farther from a local grid's meridian than any zone reaches
     BeyondEarth,      // a transformation's result lies beyond any point of the earth, or is not finite
     DatumsDiffer,     // the two systems lie on different datums, which only a transformation joins
     ClassicNeedsWholeMetres,  // the classic series takes whole metres on Beijing 1954's zones only

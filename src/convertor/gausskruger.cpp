@@ -19,6 +19,10 @@ constexpr double chinaWest = 73.0, chinaEast = 136.0, chinaSouth = 3.0, chinaNor
 constexpr double maxZoneOffset = 400000.0;
 // The longest northing of any point, with room, m.
 constexpr double maxNorthing = 10003000.0;
+// The farthest a local grid's point lies from its meridian, m on the projection: as far
+// as a national zone's easting reaches. Beyond, the inverse gives points about the pole
+// or the equator's far side, and the forward eastings of millions of kilometres.
+constexpr double maxLocalOffset = zoneFalseEasting;
 // Rounding the zone edge cannot tell from the point itself, degrees.
 constexpr double edgeSlack = 1e-9;
 // What the series' rounding may put a point at the pole beyond the quadrant, m.
@@ -97,6 +101,8 @@ PointError localToGeographic(Datum datum, const LocalGrid &grid, PointResult &re
     const double y = (result.northing - grid.falseNorthing) / grid.scale;
     if (!std::isfinite(x) || !std::isfinite(y))
         return PointError::NotFinite;
+    if (!(std::fabs(x) < maxLocalOffset))
+        return PointError::BeyondLocalGrid;
     if (std::fabs(y) > p.quadrant)
         return PointError::BeyondQuadrant;
     double gamma = 0;
@@ -115,6 +121,8 @@ PointError geographicToLocal(Datum datum, const LocalGrid &grid, PointResult &re
     result.easting = grid.falseEasting + grid.scale * x;
     result.northing = grid.falseNorthing + grid.scale * y;
     result.pointScale *= grid.scale;
+    if (!(std::fabs(x) < maxLocalOffset))
+        return PointError::BeyondLocalGrid;
     if (!std::isfinite(result.easting) || !std::isfinite(result.northing))
         return PointError::BeyondEllipsoid;
     if (std::fabs(y) > p.quadrant + poleSlack)

@@ -152,13 +152,16 @@ bool readsAsZonedEasting(double value);
 // and takes choice.fixedZone (NoZone when that is 0; the result's easting is zoned and
 // zoned false); one that carries a zone other than a fixedZone given is noted
 // ZoneMismatch; a negative one is NegativeEasting. A northing beyond the pole is
-// BeyondQuadrant. The conversions outside the core go through convert (conversion.h).
+// BeyondQuadrant. On a local grid, a point 500 km or more from its meridian on the
+// projection (|easting - false easting| / k0) is BeyondLocalGrid. The conversions
+// outside the core go through the operations (operations.h).
 PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting, double northing);
 
 // Geographic to grid. On the national grid, a point that needs an easting offset of
 // 500 km or more (so that the easting's millions would read as another zone) is
 // BeyondZoneEasting, and a result beyond the pole BeyondQuadrant: PROJ computes both
-// without a word.
+// without a word. On a local grid, a point 500 km or more from its meridian is
+// BeyondLocalGrid.
 PointResult geographicToGrid(Datum datum, const GridSystem &grid, double lon, double lat);
 
 // first and second, in from (easting and northing, or longitude and latitude), into

@@ -80,6 +80,8 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("横坐标为负数，不是带号横坐标");
     case PointError::BeyondZoneEasting:
         return TextioTexts::tr("离中央子午线过远：横坐标超出本带的 1000 km，带号会被读错");
+    case PointError::BeyondLocalGrid:
+        return TextioTexts::tr("离独立坐标系的中央子午线超过 %1 km，不是这个坐标系的点").arg(zoneFalseEasting / 1000);
     case PointError::ClassicNeedsWholeMetres:
         return TextioTexts::tr("经典级数只用于%1国家坐标的整米坐标").arg(QString::fromUtf8(datumName(Datum::Beijing1954)));
     case PointError::DatumsDiffer:
