@@ -2,11 +2,14 @@
 // the batch conversion with the result file, and prints how long each took and the
 // peak memory of the process.
 // Usage: window_bench LINES [--line-by-line]
+//        window_bench --grids N
 //   --line-by-line also times the naive way of filling the list box, one append per
-//   line, for comparison.
+//   line, for comparison. --grids N times the window's opening with N saved grids in
+//   its settings (a scratch settings folder), and nothing else.
 
 #include "modalhelper.h"
 
+#include "textio/gridfile.h"
 #include "ui/mainwindow.h"
 
 #include "peakmemory.h"
@@ -16,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextEdit>
@@ -45,9 +49,34 @@ void writeList(const QString &path, int lines)
 
 }  // namespace
 
+// The window opened with grids saved grids.
+int openWithGrids(int grids)
+{
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+    QStringList texts;
+    for (int i = 0; i < grids; ++i) {
+        SavedGrid grid;
+        grid.definition = {117.25, false, 1.0, 0, 0, 50000, -3000000, QStringLiteral("工地%1").arg(i).toStdString()};
+        texts << QString::fromUtf8(savedGridJson(grid));
+    }
+    QSettings(QStringLiteral("gkconvert"), QStringLiteral("gkconvert")).setValue(QStringLiteral("grids/list"), texts);
+    QElapsedTimer timer;
+    timer.start();
+    MainWindow window;
+    window.show();
+    QApplication::processEvents();
+    std::fprintf(stderr, "%8d saved grids: the window open in %lld ms\n", grids, timer.elapsed());
+    return 0;
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc > 2 && QByteArray(argv[1]) == "--grids") {
+        QApplication app(argc, argv);
+        return openWithGrids(std::atoi(argv[2]));
+    }
     QApplication app(argc, argv);
     const int lines = argc > 1 ? std::atoi(argv[1]) : 100000;
     const bool lineByLine = argc > 2 && QByteArray(argv[2]) == "--line-by-line";

@@ -1,5 +1,6 @@
 #include "gridfile.h"
 
+#include "fields.h"
 #include "jsonreader.h"
 #include "pointtext.h"
 
@@ -7,6 +8,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -23,6 +25,17 @@ bool datumFromKeyOf(std::string_view key, Datum *datum)
 QString number(double value)
 {
     return QString::fromStdString(spreadsheetDecimal(value));
+}
+
+// Whether a name reads as the national grid's zones, as the results' headers name them
+// ("40带", "3度带", "６°带"): a grid so named would head its columns as theirs.
+bool readsAsNationalZone(const QString &name)
+{
+    QString narrow;
+    for (const QChar c : name)
+        narrow += narrowFullWidth(c);
+    static const QRegularExpression zone(QStringLiteral("^\\s*(\\d+|\\d+\\s*(度|°))\\s*(分)?带\\s*$"));
+    return zone.match(narrow).hasMatch();
 }
 
 }  // namespace
@@ -43,6 +56,8 @@ QString savedGridProblem(const SavedGrid &grid)
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control)
             return TextioTexts::tr("坐标系的名称含有控制字符");
+    if (readsAsNationalZone(name))
+        return TextioTexts::tr("坐标系的名称“%1”像国家坐标的分带，结果的表头会与之相混：请另取名称").arg(name);
     if (d.fromHeight && std::isnan(d.referenceLatitude))
         return TextioTexts::tr("由投影面高程定比例的坐标系须有参考纬度 B₀");
     switch (const LocalGridProblem problem = localGridProblem(d)) {

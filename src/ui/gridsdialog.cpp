@@ -191,9 +191,14 @@ GridsDialog::GridsDialog(const SavedGrid &proposal, QWidget *parent) : QDialog(p
     auto *row = new QHBoxLayout;
     row->addWidget(list);
     row->addLayout(buttons);
+    // Entries of the settings that no longer read are kept there; said, not shown.
+    broken = new QLabel(this);
+    broken->setObjectName(QStringLiteral("gridBrokenLabel"));
+    broken->setWordWrap(true);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(summary);
+    layout->addWidget(broken);
     layout->addWidget(close);
     connect(list, &QListWidget::currentRowChanged, this, [this] {
         const QVector<SavedGrid> grids = SavedGrids::instance()->grids();
@@ -211,6 +216,10 @@ void GridsDialog::warn(const QString &text)
 
 void GridsDialog::refresh()
 {
+    const QStringList unreadable = SavedGrids::instance()->unreadable();
+    broken->setText(Texts::tr("设置中另有 %1 个坐标系无法读取（%2），原样保留，未列出").arg(unreadable.size())
+                        .arg(unreadable.join(QStringLiteral("；"))));
+    broken->setVisible(!unreadable.isEmpty());
     const int row = list->currentRow();
     list->clear();
     for (const SavedGrid &grid : SavedGrids::instance()->grids())
@@ -245,8 +254,7 @@ bool GridsDialog::put(const SavedGrid &grid, int replacing)
         grids[at] = grid;
     else
         grids << grid;
-    SavedGrids::instance()->setGrids(grids);
-    refresh();
+    store(grids);
     list->setCurrentRow(SavedGrids::instance()->indexOf(gridName(grid)));
     return true;
 }
@@ -279,7 +287,13 @@ void GridsDialog::removeGrid()
         != QMessageBox::Yes)
         return;
     grids.remove(index);
-    SavedGrids::instance()->setGrids(grids);
+    store(grids);
+}
+
+void GridsDialog::store(const QVector<SavedGrid> &grids)
+{
+    if (!SavedGrids::instance()->setGrids(grids))
+        warn(SavedGrids::instance()->error());
     refresh();
 }
 

@@ -64,10 +64,13 @@ private:
     void importGrid();
     void exportGrid();
     void warn(const QString &text);
+    // Keeps the list (SavedGrids::setGrids), saying so when it could not be written.
+    void store(const QVector<SavedGrid> &grids);
 
     SavedGrid proposal;
     QListWidget *list;
     QLabel *summary;
+    QLabel *broken;
 };
 
 #endif
