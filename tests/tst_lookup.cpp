@@ -39,6 +39,8 @@ private slots:
     void silentServerTimesOut();
     void resetInMidReply();
     void redirectNotFollowed();
+    void compressedRepliesRefused_data();
+    void compressedRepliesRefused();
     void localServiceStartedAndStopped();
 };
 
@@ -79,6 +81,14 @@ void TestLookup::messages_data()
     QTest::newRow("duplicate key, last wins")
         << QByteArray(R"({"addrList":[{"admName":"A","name":"B","distance":{"addrList":[{"x":""}]},"distance":"7"}]})")
         << "最近位置: AB  距离该点约7米";
+    // What a reply may hold that the status bar must not show as it came.
+    QTest::newRow("a right-to-left override") << place("\"江苏省\u202E盐城市\"", R"("大丰区")", "12")
+                                              << "最近位置: 江苏省盐城市大丰区  距离该点约12米";
+    QTest::newRow("control characters and a line break")
+        << place("\"A\\u0007\\n\"", "\"B\\u2028\\u200F\"", R"("1\u202D2")") << "最近位置: AB  距离该点约12米";
+    QTest::newRow("nothing but controls") << place("\"\\u202E\"", R"("")", "3") << "最近位置: （无名称）  距离该点约3米";
+    QTest::newRow("a negative distance") << place(R"("A")", R"("B")", "-1e300") << "最近位置: AB";
+    QTest::newRow("a negative distance as text") << place(R"("A")", R"("B")", R"("-5")") << "最近位置: AB";
     QTest::newRow("other members ignored")
         << QByteArray(R"({"addrList":[{"admName":"A","name":"B","distance":1,"x":[1,2]},{"bad":true}],"more":null})")
         << "最近位置: AB  距离该点约1米";
@@ -191,6 +201,26 @@ bool answers(quint16 port)
 }
 
 }  // namespace
+
+// A compressed reply is never inflated: the request asks for none, and a body that
+// comes compressed all the same is not understood, whatever it would inflate to.
+void TestLookup::compressedRepliesRefused_data()
+{
+    QTest::addColumn<QByteArray>("inflated");
+    QTest::newRow("a place") << place(R"("A")", R"("B")", "1");
+    QTest::newRow("20 MB of spaces in 20 kB") << QByteArray(20 * 1000 * 1000, ' ');
+}
+
+void TestLookup::compressedRepliesRefused()
+{
+    QFETCH(QByteArray, inflated);
+    const QByteArray deflated = qCompress(inflated, 9).mid(4);  // zlib's stream, as "deflate" sends it
+    HttpStub stub;
+    stub.setRaw("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: deflate\r\nContent-Length: "
+                + QByteArray::number(deflated.size()) + "\r\nConnection: close\r\n\r\n" + deflated);
+    QCOMPARE(lookupStatusText(lookup(stub.base())), QString("位置查询失败：应答无法识别"));
+    QVERIFY2(stub.requestHeads[0].toLower().contains("\r\naccept-encoding: identity"), stub.requestHeads[0].constData());
+}
 
 // The window's own service: started on its loopback port when nothing answers there,
 // not when something does, never for a service elsewhere or without the program, and

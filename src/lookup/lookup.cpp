@@ -41,6 +41,22 @@ bool isTransportError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && int(error) < 100;
 }
 
+// A reply's text as the status bar may show it: without control and format characters
+// (the bidirectional overrides among them, which reversed the distance after a name) or
+// line breaks.
+QString shownText(const QString &text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category != QChar::Other_Control && category != QChar::Other_Format && category != QChar::Separator_Line
+            && category != QChar::Separator_Paragraph)
+            shown += c;
+    }
+    return shown;
+}
+
 }  // namespace
 
 QString numberText(double value)
@@ -80,21 +96,30 @@ LookupResult parsePlaceReply(const QByteArray &body)
     if (admName.toString().isEmpty() && name.toString().isEmpty())
         return result;
     if (distance.isString()) {
-        result.place.distance = distance.toString();
+        // Kept as written, unless it is a number no distance can be.
+        result.place.distance = shownText(distance.toString());
+        bool number = false;
+        const double metres = result.place.distance.toDouble(&number);
+        if (number && !(metres >= 0))
+            result.place.distance.clear();
     } else if (distance.isDouble()) {
         const double metres = distance.toDouble();
         if (!std::isfinite(metres))
             return badReply();
         // Integers are exact in a double up to 2^53; beyond that plain decimal would
-        // show digits the reply never held.
-        if (std::trunc(metres) == metres && std::fabs(metres) < 9007199254740992.0)
+        // show digits the reply never held. No distance is negative: none is shown.
+        if (!(metres >= 0))
+            result.place.distance.clear();
+        else if (std::trunc(metres) == metres && metres < 9007199254740992.0)
             result.place.distance = QString::number(qint64(metres));
         else
             result.place.distance = numberText(metres);
     } else {
         return badReply();
     }
-    result.place.position = admName.toString() + name.toString();
+    result.place.position = shownText(admName.toString() + name.toString());
+    if (result.place.position.isEmpty())
+        result.place.position = LookupTexts::tr("（无名称）");
     return result;
 }
 
@@ -103,6 +128,10 @@ LookupResult lookupNearestPlace(const QString &base, double lat, double lon, int
     QNetworkAccessManager manager;
     QNetworkRequest request(QUrl(lookupUrl(base, lat, lon)));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // No compressed replies: Qt inflates a body whole before the size limit sees it (a
+    // reply of 2 MB inflated to 2 GB). With the encoding named, Qt leaves bodies as they
+    // come, so a compressed one is a bad reply within maxReplyBytes.
+    request.setRawHeader("Accept-Encoding", "identity");
 
     QNetworkReply *reply = manager.get(request);
     QByteArray body;
@@ -159,6 +188,8 @@ QString placeMessage(const NearestPlace &place)
 {
     if (place.position.isEmpty())
         return LookupTexts::tr("未找到位置点");
+    if (place.distance.isEmpty())
+        return LookupTexts::tr("最近位置: ") + place.position;
     return LookupTexts::tr("最近位置: ") + place.position + LookupTexts::tr("  距离该点约") + place.distance
            + LookupTexts::tr("米");
 }

@@ -43,8 +43,11 @@ QString lookupUrl(const QString &base, double lat, double lon);
 // Reads a reply body: UTF-8 JSON whose "addrList"[0] holds the strings "admName" and
 // "name" and a "distance" that is a number or a string. A string distance is kept as
 // it is, an integral number is written in plain decimal, any other number by
-// shortestDecimal. When both names are empty the place is empty, whatever the distance
-// (missing, null or of any type). Anything else gives BadReply.
+// shortestDecimal; a negative one, as a number or a string, is left out. Control and
+// format characters (bidirectional overrides) and line breaks are taken out of the
+// texts; names that held nothing else read （无名称）. When both names are empty the
+// place is empty, whatever the distance (missing, null or of any type). Anything else
+// gives BadReply.
 LookupResult parsePlaceReply(const QByteArray &body);
 
 // Sends one plain-HTTP GET of lookupUrl(base, lat, lon) and reads the body, whatever
@@ -60,8 +63,8 @@ inline LookupResult lookupNearestPlace(double lat, double lon)
     return lookupNearestPlace(serviceBase(), lat, lon, lookupTimeoutMs);
 }
 
-// "最近位置: " + position + "  距离该点约" + distance + "米", or "未找到位置点" when the
-// position is empty.
+// "最近位置: " + position + "  距离该点约" + distance + "米" ("最近位置: " + position
+// without a distance), or "未找到位置点" when the position is empty.
 QString placeMessage(const NearestPlace &place);
 
 // The status-bar text of a lookup: placeMessage, or why the lookup failed.

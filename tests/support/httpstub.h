@@ -48,8 +48,9 @@ public:
     }
     void setBehaviour(Behaviour b) { behaviour = b; }
 
-    // Request lines received so far ("GET /path HTTP/1.1").
+    // Request lines received so far ("GET /path HTTP/1.1"), and the whole heads.
     QList<QByteArray> requestLines;
+    QList<QByteArray> requestHeads;
     // Called as each request has been received, before it is answered.
     std::function<void()> received;
 
@@ -64,6 +65,7 @@ private:
                 if (!buffer->contains("\r\n\r\n"))
                     return;
                 requestLines.append(buffer->left(buffer->indexOf("\r\n")));
+                requestHeads.append(buffer->left(buffer->indexOf("\r\n\r\n")));
                 socket->disconnect(this);
                 if (received)
                     received();
