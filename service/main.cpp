@@ -47,11 +47,12 @@ namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
 const char usage[] =
-    "Usage: regeo-service [--host ADDR] [--port N] [--places FILE] [--outlines FILE]\n"
+    "Usage: regeo-service [--host ADDR] [--port N] [--places FILE] [--outlines FILE] [--parent PID]\n"
     "Answers GET /regeocoding?l=LAT,LON&type=010 as JSON with the county the point lies\n"
     "in (by its outline), or the county whose outline lies nearest within 100 km, or the\n"
     "nearest named place within 100 km. Listens on 127.0.0.1:8765 by default; --port 0\n"
-    "takes a free port, and the port taken is printed. Stops on SIGINT or SIGTERM.\n";
+    "takes a free port, and the port taken is printed. Stops on SIGINT or SIGTERM, and\n"
+    "with --parent when that process ends (the window that started it).\n";
 
 // A whole request, first byte to last header, must arrive within this.
 constexpr auto requestDeadline = std::chrono::seconds(3);
@@ -533,6 +534,14 @@ int main(int argc, char *argv[])
             placesFile = argv[++i];
         } else if (arg == "--outlines" && hasValue) {
             outlinesFile = argv[++i];
+        } else if (arg == "--parent" && hasValue) {
+            char *end = nullptr;
+            const long long parent = std::strtoll(argv[++i], &end, 10);
+            if (argv[i][0] == '\0' || *end != '\0' || parent <= 0) {
+                std::fprintf(stderr, "regeo-service: bad process id %s\n", escaped(argv[i]).c_str());
+                return 2;
+            }
+            platform::endWithParent(parent);
         } else {
             std::fputs(usage, stderr);
             return 2;

@@ -13,6 +13,7 @@ int main(int argc, char *argv[])
     // The nearest-place service beside the window, for as long as it is open.
     LocalService service(serviceBase(), LocalService::besideProgram());
     service.start();
+    service.serveTheWindow();
     MainWindow window;
     rememberWindowGeometry(&window);
     window.show();

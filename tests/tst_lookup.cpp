@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <memory>
+
 namespace {
 
 QByteArray place(const QByteArray &admName, const QByteArray &name, const QByteArray &distance)
@@ -42,6 +44,9 @@ private slots:
     void compressedRepliesRefused_data();
     void compressedRepliesRefused();
     void localServiceStartedAndStopped();
+    void theNextWindowStartsItsOwn();
+    void serviceEndsWithItsWindow_data();
+    void serviceEndsWithItsWindow();
 };
 
 void TestLookup::requestLine()
@@ -245,6 +250,61 @@ void TestLookup::localServiceStartedAndStopped()
     QVERIFY(!answers(port));
     QVERIFY(!LocalService(QStringLiteral("http://192.0.2.1:%1").arg(port), ServiceProcess::program()).start());
     QVERIFY(!LocalService(base, QStringLiteral("/no/such/regeo-service")).start());
+}
+
+// Two windows, one service: the first window's service goes with it, and the second
+// window's next lookup starts its own then and there, and is answered.
+void TestLookup::theNextWindowStartsItsOwn()
+{
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    auto first = std::make_unique<LocalService>(base, ServiceProcess::program());
+    QVERIFY(first->start());
+    QTRY_VERIFY_WITH_TIMEOUT(answers(port), 30000);
+    LocalService second(base, ServiceProcess::program());
+    QVERIFY(!second.start());
+    second.serveTheWindow();
+    first.reset();
+    QVERIFY(!answers(port));
+    const LookupResult result = lookupFromTheWindow(base, 33.2, 120.4);
+    QCOMPARE(lookupStatusText(result).left(5), QString("最近位置:"));
+    QVERIFY(second.started());
+    // A service elsewhere is never started: the failure stands.
+    QCOMPARE(int(lookupFromTheWindow(QStringLiteral("http://127.0.0.1:1"), 33.2, 120.4).failure),
+             int(LookupFailure::Unreachable));
+}
+
+// However the window ends, its service ends with it: closed, asked to stop (SIGTERM,
+// which runs no destructor), or killed.
+void TestLookup::serviceEndsWithItsWindow_data()
+{
+    QTest::addColumn<bool>("killed");
+    QTest::newRow("asked to stop") << false;
+    QTest::newRow("killed") << true;
+}
+
+void TestLookup::serviceEndsWithItsWindow()
+{
+    QFETCH(bool, killed);
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    QProcess window;
+    window.start(QStringLiteral(WINDOW_STAND_IN),
+                 {QStringLiteral("http://127.0.0.1:%1").arg(port), ServiceProcess::program()});
+    QVERIFY(window.waitForReadyRead(10000));
+    QVERIFY2(window.readLine().startsWith("started"), "the stand-in started no service");
+    QTRY_VERIFY_WITH_TIMEOUT(answers(port), 30000);
+    if (killed)
+        window.kill();
+    else
+        window.terminate();
+    QVERIFY(window.waitForFinished(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(!answers(port), 10000);
 }
 
 #include "tst_lookup.moc"

@@ -93,6 +93,16 @@ long connectionLimit(long reserved);
 // cgroups' cpusets, a job object), at least one; what the command line's threads take.
 int usableCores();
 
+// Ties a child process to this one, so that it ends when this one does, however this
+// ends (closed, killed, crashed). Windows: the child joins a job object of this
+// process's that ends its processes when the job's last handle, this process's, closes.
+// POSIX: nothing here: the child asks for it itself (endWithParent). Best effort.
+void endChildWithThisProcess(std::int64_t childPid);
+// The other half: asks the system to send this process SIGTERM when its parent ends
+// (Linux's parent-death signal), and ends it at once when parentPid has ended already.
+// Nothing on Windows, where the parent's job does it.
+void endWithParent(std::int64_t parentPid);
+
 // Writes to a peer that has gone fail with an error, instead of ending the process.
 void ignoreBrokenPipes();
 

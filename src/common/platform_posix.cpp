@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +143,18 @@ void waitReadable(int fd)
 {
     pollfd wait{fd, POLLIN, 0};
     ::poll(&wait, 1, -1);
+}
+
+void endChildWithThisProcess(std::int64_t)
+{
+}
+
+void endWithParent(std::int64_t parentPid)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // Ended before the request was made: the process was given to init already.
+    if (::getppid() != pid_t(parentPid))
+        ::raise(SIGTERM);
 }
 
 int usableCores()

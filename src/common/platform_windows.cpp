@@ -214,6 +214,31 @@ void waitReadable(int)
     Sleep(1);
 }
 
+void endChildWithThisProcess(std::int64_t childPid)
+{
+    // One job for every child, made on first use and never closed by hand: the system
+    // closes it with this process, and the job's limit ends what is in it.
+    static const HANDLE job = [] {
+        const HANDLE made = CreateJobObjectW(nullptr, nullptr);
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made)
+            SetInformationJobObject(made, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        return made;
+    }();
+    if (!job)
+        return;
+    const HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(childPid));
+    if (!child)
+        return;
+    AssignProcessToJobObject(job, child);
+    CloseHandle(child);
+}
+
+void endWithParent(std::int64_t)
+{
+}
+
 int usableCores()
 {
     DWORD_PTR process = 0, system = 0;

@@ -6,8 +6,10 @@
 
 // The nearest-place service beside the window: when the window asks a service on this
 // machine (127.0.0.1 or localhost) and nothing answers on its port, the window starts
-// regeo-service there, and stops it again when this goes (the window closing). A service
-// elsewhere, one already answering, or no program to start, is left as it is.
+// regeo-service there, and stops it again when this goes (the window closing). It also
+// ends when the window's process ends in any other way (killed, crashed): the service
+// is told its parent (--parent) on POSIX, and joins a job of the window's on Windows. A
+// service elsewhere, one already answering, or no program to start, is left as it is.
 class LocalService
 {
 public:
@@ -21,11 +23,22 @@ public:
     bool start();
     bool started() const { return process.state() != QProcess::NotRunning; }
 
+    // The window's service, which the window's lookups start again when they find
+    // nothing listening (lookup.h: lookupFromTheWindow): another window's service, which
+    // this window had found answering, has gone with its window.
+    void serveTheWindow();
+    // Waits, the window painted but taking no input, until the service answers or ms
+    // have passed.
+    bool answersWithin(int ms);
+    const QString &address() const { return base; }
+    qint64 processId() const { return process.processId(); }
+
     // regeo-service beside the running program (regeo-service.exe on Windows); empty when
     // there is none.
     static QString besideProgram();
 
 private:
+    QString base;
     QString host;
     int port = 0;
     QString program;

@@ -56,11 +56,16 @@ LookupResult parsePlaceReply(const QByteArray &body);
 // handled. Redirects are not followed.
 LookupResult lookupNearestPlace(const QString &base, double lat, double lon, int timeoutMs);
 
-// The window's lookup: against serviceBase(), ending after lookupTimeoutMs. Inline, so
-// that the program's choice of serviceBase() is resolved where the call is made.
+// A lookup against base, ending after lookupTimeoutMs; when nothing listens there and
+// base is the window's own service's (localservice.h: LocalService::serveTheWindow), that
+// service is started then and there and asked, within the same time in all.
+LookupResult lookupFromTheWindow(const QString &base, double lat, double lon);
+
+// The window's lookup: against serviceBase(), as lookupFromTheWindow. Inline, so that the
+// program's choice of serviceBase() is resolved where the call is made.
 inline LookupResult lookupNearestPlace(double lat, double lon)
 {
-    return lookupNearestPlace(serviceBase(), lat, lon, lookupTimeoutMs);
+    return lookupFromTheWindow(serviceBase(), lat, lon);
 }
 
 // "最近位置: " + position + "  距离该点约" + distance + "米" ("最近位置: " + position
