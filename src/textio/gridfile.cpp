@@ -125,7 +125,8 @@ GridFile parseGridJson(const QByteArray &json)
         return file;
     }
     if ((r.has("false_easting") && !r.number("false_easting", &d.falseEasting))
-        || (r.has("false_northing") && !r.number("false_northing", &d.falseNorthing))) {
+        || (r.has("false_northing") && !r.number("false_northing", &d.falseNorthing))
+        || !r.onlyKnownKeys({"scale", "projection_height", "reference_latitude"})) {
         file.error = r.error;
         return file;
     }

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QString>
 
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 
 // What the small JSON files users keep (parameter files, coordinate systems) are read
@@ -32,10 +34,15 @@ public:
     explicit JsonReader(const QJsonObject &object) : object(object) {}
     QString error;
 
-    bool has(const char *key) const { return object.contains(QLatin1String(key)); }
+    bool has(const char *key)
+    {
+        asked.insert(QLatin1String(key));
+        return object.contains(QLatin1String(key));
+    }
 
     bool number(const char *key, double *value)
     {
+        asked.insert(QLatin1String(key));
         const QJsonValue v = object.value(QLatin1String(key));
         if (v.isUndefined())
             return fail(TextioTexts::tr("缺少“%1”").arg(QLatin1String(key)));
@@ -47,6 +54,7 @@ public:
 
     bool string(const char *key, QString *value)
     {
+        asked.insert(QLatin1String(key));
         const QJsonValue v = object.value(QLatin1String(key));
         if (!v.isString())
             return fail(v.isUndefined() ? TextioTexts::tr("缺少“%1”").arg(QLatin1String(key))
@@ -72,8 +80,15 @@ public:
         return false;
     }
 
+    // Refuses, naming it, the first key of the object that no call above asked about and
+    // that is not among also (keys the file holds for other readers: a fit's report).
+    // A misspelt key would otherwise leave its default in force without a word
+    // ("false_eastng": 500000 where 50000 was meant).
+    bool onlyKnownKeys(std::initializer_list<const char *> also = {});
+
 private:
     QJsonObject object;
+    QSet<QString> asked;
 };
 
 

@@ -252,6 +252,8 @@ bool readSystems(JsonReader &r, const QJsonObject &o, ParameterFile *file)
             return r.fail(QStringLiteral("local_grid: ") + local.error);
         g.name = name.toStdString();
     }
+    if (!local.onlyKnownKeys())
+        return r.fail(QStringLiteral("local_grid: ") + local.error);
     LocalGridDefinition definition;
     definition.centralMeridian = g.centralMeridian;
     definition.scale = g.scale;
@@ -279,6 +281,7 @@ bool readFields(JsonReader &r, const QJsonObject &o, Transformation *t)
         int size = 0;
         for (int j = 0; j < info.fieldCount; ++j)
             size += std::strcmp(info.fields[j].key, field.key) == 0;
+        r.has(field.key);  // a key of the file, read below
         const QJsonValue list = o.value(QLatin1String(field.key));
         const QJsonValue v = list.isArray() && list.toArray().size() == size ? list.toArray().at(field.element) : QJsonValue();
         if (!v.isDouble() || !std::isfinite(v.toDouble()))
@@ -289,7 +292,7 @@ bool readFields(JsonReader &r, const QJsonObject &o, Transformation *t)
         return true;
     HelmertParameters &p = t->helmert();
     // The sign of every rotation hangs on the convention: it is never guessed.
-    if (needsConvention(*t)
+    if ((r.has("convention") || needsConvention(*t))
         && !r.key("convention", &conventionFromKey, &p.convention, QStringLiteral("coordinate-frame、position-vector")))
         return false;
     if (r.has("rotation_matrix")) {
@@ -342,6 +345,12 @@ bool readHeightsAndArea(JsonReader &r, const QJsonObject &o, Transformation *t)
     return true;
 }
 
+// What a fit's file holds beside its parameters, for its readers (the report and its
+// pipeline); a transformation reads none of it.
+const std::initializer_list<const char *> reportKeys = {
+    "sigma0", "redundancy", "critical_value", "internal_accuracy", "external_accuracy", "check_points", "points",
+    "warnings", "standard_errors", "proj", "proj_zones"};
+
 }  // namespace
 
 ParameterFile parseTransformationJson(const QByteArray &json)
@@ -356,7 +365,7 @@ ParameterFile parseTransformationJson(const QByteArray &json)
     for (const ModelInfo &info : modelTable)
         models << utf8(info.key);
     if (!r.key("model", &modelFromKey, &t.model, models.join(QStringLiteral("、"))) || !readSystems(r, o, &file)
-        || !readFields(r, o, &t) || !readHeightsAndArea(r, o, &t)) {
+        || !readFields(r, o, &t) || !readHeightsAndArea(r, o, &t) || !r.onlyKnownKeys(reportKeys)) {
         file.error = r.error;
         return file;
     }
