@@ -102,8 +102,13 @@ int runTable(const QString &input, const QString &output, const JobOptions &job,
     return run.failed > 0 ? 1 : 0;
 }
 
-int runFit(const FitCommand &command, bool stdinClosed, Messages &messages)
+int runFit(const FitCommand &command, bool stdinClosed, bool stdoutClosed, Messages &messages)
 {
+    // A report nobody would read is no report made: said before the fit, as the lines' runs do.
+    if (stdoutClosed && command.outputName.isEmpty()) {
+        messages.line(QStringLiteral("gkconvert-cli: 标准输出已关闭"));
+        return 2;
+    }
     const Transformation &t = command.options.model;
     const QString shown = command.input == QLatin1String("-") ? QStringLiteral("<标准输入>") : command.input;
     CommonPointRead common;

@@ -34,7 +34,8 @@ struct JobOptions;
 int runTable(const QString &input, const QString &output, const JobOptions &job, bool dms, Messages &messages);
 
 // Runs the fit and writes its report: 0 when it was made, 2 when the points, a file or
-// the output failed (with the reason on standard error).
-int runFit(const FitCommand &command, bool stdinClosed, Messages &messages);
+// the output failed (with the reason on standard error), or standard output, where the
+// report would go, was closed when the program started.
+int runFit(const FitCommand &command, bool stdinClosed, bool stdoutClosed, Messages &messages);
 
 #endif

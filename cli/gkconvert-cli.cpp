@@ -57,7 +57,7 @@ int main(int argc, char *argv[])
             if (const QString problem = becomeGuiApplication(&app, argc, argv); !problem.isEmpty())
                 return refuse(problem);
         }
-        return runFit(options.fit, stdinClosed, messages);
+        return runFit(options.fit, stdinClosed, stdoutClosed, messages);
     }
     if (const QString problem = prepareJob(&options); !problem.isEmpty())
         return refuse(problem);

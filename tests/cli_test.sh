@@ -295,6 +295,8 @@ the report is the check points|--fit helmert-7 --datum beijing1954 --to-datum cg
 -o is the target grid|--datum cgcs2000 --to-grid site.json -o site.json list.txt
 -o and --report are one file|--fit helmert-7 --datum beijing1954 --to-datum cgcs2000 -o r.pdf --report ./r.pdf common.txt
 CASES
+"$cli" "${fit[@]}" "$tf/blunder.txt" >&- 2>"$work/err"; rc=$?
+check "fit, closed standard output: refused" "2 1" "$rc $(grep -c '标准输出已关闭' "$work/err")"
 check "output clash: every input and earlier file as it was" "$sums" \
     "$(cd "$work/clash" && md5sum common.txt check.txt list.txt params.json r.pdf site.json)"
 check "--report pdf: every point, the blunder set aside, sigma0, the sign of the residuals" "16 1 1 1" \
