@@ -897,6 +897,17 @@ void TestTransformation::notesPointsBeyondTheFitArea()
     QVERIFY(std::fabs(four.transformation.area[0][0] - 40539189.0) < 20000);
     QVERIFY(!(applyTransformation(four.transformation, 40539189.0, 3677506.0, 0).notes & BeyondFitArea));
     QVERIFY(applyTransformation(four.transformation, 40539189.0, 3877506.0, 0).notes & BeyondFitArea);
+    // An area of one point, or of a line, is no point nor line alone: a kilometre about
+    // it holds, beyond it does not.
+    for (const std::vector<AreaCorner> &thin : {std::vector<AreaCorner>{{40539189.0, 3677506.0}, {40539189.0, 3677506.0}},
+                                                std::vector<AreaCorner>{{40539189.0, 3677506.0}, {40541189.0, 3677506.0}}}) {
+        Transformation narrow = four.transformation;
+        narrow.area = thin;
+        const Pipeline near = transformationPipeline(narrow);
+        QVERIFY(!(applyTransformation(near, narrow, 40539189.0, 3677506.0 + 900, 20.0).notes & BeyondFitArea));
+        QVERIFY(applyTransformation(near, narrow, 40539189.0, 3677506.0 + 1100, 20.0).notes & BeyondFitArea);
+        QVERIFY(applyTransformation(near, narrow, 40539189.0 + 400000, 3677506.0, 20.0).notes & BeyondFitArea);
+    }
 
     // Measured on the ellipsoid: a point 2° east of a small area lies its geodesic
     // distance away, within half a percent.

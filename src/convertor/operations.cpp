@@ -486,7 +486,7 @@ class FitAreaStep final : public Operation
 public:
     FitAreaStep(const std::vector<AreaCorner> &area, Form form, Datum datum, Form at)
         : form(form), at(at), datum(datum), flat(flattened(area, form != Form::Grid)), measured(flat.corners),
-          margin(fitAreaMargin * geometry::longestChord(flat.corners)),
+          margin(std::max(minimumFitAreaMargin, fitAreaMargin * geometry::longestChord(flat.corners))),
           zonedCorners(!area.empty() && area.front()[0] >= double(zoneFactor))
     {
     }

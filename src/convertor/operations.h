@@ -71,8 +71,9 @@ OperationPtr heightSurface(TransformModel model, const HeightSurface &surface, D
 OperationPtr webShift(WebSystem from, WebSystem to, bool alongside, Form at = Form::Geographic);
 
 // The check of a point against the area of the common points a transformation was
-// fitted on: nothing moves, a point beyond it by more than fitAreaMargin of its span is
-// noted BeyondFitArea. The corners are longitude and latitude on datum (corners
+// fitted on: nothing moves, a point beyond it by more than fitAreaMargin of its span
+// (and by more than minimumFitAreaMargin, for an area of one point or a line) is noted
+// BeyondFitArea. The corners are longitude and latitude on datum (corners
 // Geographic; Geocentric points are taken to it) or the plane's easting and northing as
 // written (corners Grid). at: the form of the point it follows, when another than the
 // corners' (a located point holds both).

@@ -157,6 +157,11 @@ private:
 // the area's span (its longest chord): parameters hold where they were fitted, and
 // extrapolate their errors beyond.
 constexpr double fitAreaMargin = 0.1;
+// The least margin, m: an area of one point, or of points on a line, has no span across
+// to take a share of (a translation fitted on one point held "everywhere" about it, or
+// nowhere but on it). About a point, its parameters are taken to hold within a
+// kilometre, as a site's one-point calibration does.
+constexpr double minimumFitAreaMargin = 1000.0;
 // The most corners an area has: far more than the hull of any common points (a hull of
 // n random points has some log n corners), few enough to measure every point against.
 constexpr int maxAreaCorners = 4096;
