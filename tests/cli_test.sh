@@ -408,6 +408,11 @@ for points in 'A 1000 1000 1000 1000\nB 1000.000000001 1000 1001 1000\n' 'A 0 0 
     printf "$points" | "$cli" --fit similarity-4 - >/dev/null 2>"$work/err"; rc=$?
     check "fit: points within a few metres are refused" 21 "$rc$(grep -c '无法求定参数' "$work/err")"
 done
+# Twelve benchmarks on a circle leave a quadratic surface undetermined (x² + y² is one
+# number there): said so, not called coincident or collinear.
+awk 'BEGIN { for (i = 0; i < 12; i++) printf "B%d %.3f %.3f 30 20\n", i, 40539189 + 5000 * cos(i * 0.5236), 3677506 + 5000 * sin(i * 0.5236) }' \
+    | "$cli" --fit height-quadratic - >/dev/null 2>"$work/err"; rc=$?
+check "fit: benchmarks on a circle for a quadratic surface" 21 "$rc$(grep -c '同在一个圆' "$work/err")"
 printf '40510368.281 3648349.900 40510434.460 3648301.411 1\n' | "$cli" --fit similarity-4 - >/dev/null 2>"$work/err"; rc=$?
 check "fit: a coordinate is no point name; the line's shape is named" 21 "$rc$(grep -c '4 个坐标之后还有别的内容' "$work/err")"
 # Angles as surveyors key them: DD.MMSS and three numbers each read as the marked 度分秒.
@@ -418,6 +423,9 @@ check "--angles d-m-s: three numbers each, the rest after them" "$marked rest" \
     "$(printf '117 15 30 31 50 20 P1 rest\n' | "$cli" --datum cgcs2000 --forward --angles d-m-s)"
 out=$(printf '117.6000 31.5\n' | "$cli" --datum cgcs2000 --forward --angles dd.mmss 2>"$work/err"); rc=$?
 check "--angles dd.mmss: minutes of 60 refused" "1 格式错误 1" "$rc $out $(grep -c '分或秒不小于60' "$work/err")"
+check "--angles dd.mmss: full-width digits, and 度分秒 marks typed in Chinese" "$marked
+$marked" "$(printf '１１７.１５３ ３１.５０２ P1\n117度15分30秒 31度50分20秒 P1\n' | "$cli" --datum cgcs2000 --forward --angles dd.mmss \
+    | head -1; printf '117度15分30秒 31度50分20秒 P1\n' | "$cli" --datum cgcs2000 --forward)"
 echo "40539189 3677506" | "$cli" --datum cgcs2000 --angles dd.mmss >/dev/null 2>"$work/err"; rc=$?
 check "--angles is for lines of angles" 21 "$rc$(grep -c -- '--angles 只用于 --forward 和 --web' "$work/err")"
 # Parameters no transformation has are refused, named with their bound; results beyond

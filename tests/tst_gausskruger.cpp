@@ -531,6 +531,11 @@ void TestGaussKruger::readsAngles_data()
     QTest::newRow("a point alone after the degrees") << "120°." << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
     QTest::newRow("a point alone after the minutes") << "120°30′." << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
     QTest::newRow("two primes for seconds") << "120°30'36''" << "33°15′" << ok << 120.51 << 33.25;
+    QTest::newRow("度分秒 typed in Chinese") << "120度30分36秒" << "33度15分" << ok << 120.51 << 33.25;
+    QTest::newRow("seven-digit minutes") << "120°0000030′36″" << "33" << ok << 120.51 << 33.0;
+    QTest::newRow("minutes of a million") << "120°1234567′" << "33" << int(PointError::MinutesRange) << 0.0 << 0.0;
+    QTest::newRow("seconds of 40 characters") << "120°30′36.000000000000000000000000000000000″" << "33" << ok << 120.51
+                                              << 33.0;
     // Shapes GeographicLib 2.1 reads past its buffer on (found by fuzzing).
     QTest::newRow("more marks than an angle has") << "120°25′`3.433:13:21" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;
     QTest::newRow("colons after seconds") << "1″2:3:4" << "33" << int(PointError::NotAngle) << 0.0 << 0.0;

@@ -222,17 +222,21 @@ void TestSurveyPage::calculatorAnglesRead()
     const QString table = work->filePath("ddmmss.csv");
     QFile csv(table);
     QVERIFY(csv.open(QIODevice::WriteOnly));
-    csv.write("点号,经度,纬度\nP1,117.153,31.502\nP2,117°15′30″,31°50′20″\nP3,117.6000,31.5\n");
+    csv.write("点号,经度,纬度\nP1,117.153,31.502\nP2,117°15′30″,31°50′20″\nP3,117.6000,31.5\n"
+              "P4,１１７.１５３,３１.５０２\nP5,117度15分30秒,31度50分20秒\n");
     csv.close();
     open(table);
     widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
     QCOMPARE(widget<QComboBox>("directionComboBox")->currentIndex(), 1);
     click("convertPointsBtn");
     const QString marked = result(1, 0) + " " + result(1, 1);  // read as 度分秒 whatever the choice
+    QCOMPARE(result(4, 0) + " " + result(4, 1), marked);        // the marks typed in Chinese
     widget<QComboBox>("angleComboBox")->setCurrentIndex(2);
     click("convertPointsBtn");
     QCOMPARE(result(0, 0) + " " + result(0, 1), marked);
     QVERIFY2(result(2, 3).contains("格式错误") || result(2, 3).contains("超出范围"), qPrintable(result(2, 3)));
+    // Full-width digits read in DD.MMSS as in 度分秒.
+    QCOMPARE(result(3, 0) + " " + result(3, 1), marked);
 }
 
 void TestSurveyPage::forwardFromASecondSheet()

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <charconv>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -132,11 +133,37 @@ bool decodeAngle(std::string_view text, double *value, GeographicLib::DMS::flag 
     }
 }
 
+// The text with the marks surveyors type in Chinese, 度 分 秒 (117度15分30秒), as the
+// marks GeographicLib reads, ° ′ ″.
+std::string withChineseMarks(std::string_view text)
+{
+    static const std::pair<std::string_view, std::string_view> marks[] = {
+        {"\u5EA6", "\u00B0"}, {"\u5206", "\u2032"}, {"\u79D2", "\u2033"}};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        bool replaced = false;
+        for (const auto &[chinese, mark] : marks) {
+            if (text.compare(i, chinese.size(), chinese) == 0) {
+                out += mark;
+                i += chinese.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out += text[i++];
+    }
+    return out;
+}
+
 }  // namespace
 
-LonLat parseLonLat(std::string_view first, std::string_view second)
+LonLat parseLonLat(std::string_view firstText, std::string_view secondText)
 {
     using GeographicLib::DMS;
+    const std::string firstMarked = withChineseMarks(firstText), secondMarked = withChineseMarks(secondText);
+    const std::string_view first = firstMarked, second = secondMarked;
     LonLat result;
     if (namesNoNumber(first) || namesNoNumber(second)) {
         result.error = PointError::NotFinite;
@@ -171,9 +198,11 @@ LonLat parseLonLat(std::string_view first, std::string_view second)
     return result;
 }
 
-PointError parseAngle(std::string_view text, double *degrees)
+PointError parseAngle(std::string_view given, double *degrees)
 {
     using GeographicLib::DMS;
+    const std::string marked = withChineseMarks(given);
+    const std::string_view text = marked;
     if (namesNoNumber(text))
         return PointError::NotFinite;
     DMS::flag kind = DMS::NONE;

@@ -15,7 +15,8 @@ struct LonLat {
 };
 
 // Reads a longitude and a latitude, each as decimal degrees or in any form GeographicLib
-// reads: ° ′ ″ or d ' ", colons between the parts, and a hemisphere letter N, S, E or W
+// reads: ° ′ ″ (or 度 分 秒, as surveyors type them: 117度15分30秒) or d ' ", colons
+// between the parts, and a hemisphere letter N, S, E or W
 // before or after. Hemisphere letters may put the latitude first; without them the
 // longitude comes first. The latitude must lie within +-90 degrees. NaN, infinities and
 // numbers too large for a double are NotFinite.

@@ -114,6 +114,17 @@ inline std::string utf8Of(std::string_view v)
     return std::string(v);
 }
 
+// DD.MMSS as the field holds it; an ASCII field is its own narrow form.
+inline PointError ddMmssOf(QStringView v, double *degrees)
+{
+    return parseDdMmssText(v, degrees);
+}
+
+inline PointError ddMmssOf(std::string_view v, double *degrees)
+{
+    return parseDdMmss(v, degrees);
+}
+
 inline void appendUtf8(std::string *out, QStringView v)
 {
     const QByteArray bytes = v.toUtf8();
@@ -490,7 +501,7 @@ void LineJob::convertLine(View text, std::size_t index, ResultSink &sink, std::s
         if (geographic && options.angles == AngleForm::DdMmss) {
             PointLineOf<View> read = readLine(text, 2, true, false, false, optionalThird);
             for (int k = 0; k < 2 && read.error == PointError::None; ++k)
-                read.error = parseDdMmss(utf8Of(read.written[k]), &read.values[k]);
+                read.error = ddMmssOf(read.written[k], &read.values[k]);
             if (read.error == PointError::None)
                 read.error = lonLatError(read.values[0], read.values[1]);
             return read;

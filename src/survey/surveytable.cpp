@@ -392,9 +392,8 @@ RowResult RowConverter::convert(int row) const
         const QString &lonCell = table.columns[a][row];
         const QString &latCell = table.columns[b][row];
         if (options.angles == AngleForm::DdMmss && !t) {
-            const bool lonRead = parseDdMmss(lonCell.trimmed().toStdString(), &x) == PointError::None;
-            PointError error = lonRead ? parseDdMmss(latCell.trimmed().toStdString(), &y)
-                                       : parseDdMmss(lonCell.trimmed().toStdString(), &x);
+            const bool lonRead = parseDdMmssText(lonCell, &x) == PointError::None;
+            PointError error = lonRead ? parseDdMmssText(latCell, &y) : parseDdMmssText(lonCell, &x);
             if (error == PointError::None)
                 error = lonLatError(x, y);
             if (error != PointError::None) {

@@ -205,6 +205,11 @@ PointError parseAngleText(std::string_view text, double *degrees)
     return parseAngle(text, degrees);
 }
 
+PointError parseDdMmssText(QStringView text, double *degrees)
+{
+    return parseDdMmss(narrowedUtf8(text.trimmed()), degrees);
+}
+
 PointError parseLonLatFields(std::string_view first, std::string_view second, double *lon, double *lat)
 {
     return parseLonLatFields(QString::fromLatin1(first.data(), int(first.size())),

@@ -49,6 +49,9 @@ bool isWholeNumberText(std::string_view text);
 // forms counting as ASCII.
 PointError parseAngleText(QStringView text, double *degrees);
 PointError parseAngleText(std::string_view text, double *degrees);
+// An angle written DD.MMSS (convertor/angles.h: parseDdMmss) as a user types it: full-
+// width forms counting as ASCII, white space around it allowed.
+PointError parseDdMmssText(QStringView text, double *degrees);
 
 // The fields of a local grid's definition as a user types them.
 enum class LocalGridField {

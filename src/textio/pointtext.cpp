@@ -89,7 +89,7 @@ QString pointErrorText(PointError error)
     case PointError::TooFewPoints:
         return TextioTexts::tr("公共点太少");
     case PointError::DegeneratePoints:
-        return TextioTexts::tr("公共点重合或共线，无法求定参数");
+        return TextioTexts::tr("公共点的分布无法求定参数：点重合或共线，或二次高程曲面的点同在一个圆（一条二次曲线）上");
     }
     return QString();
 }
