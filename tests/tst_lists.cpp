@@ -647,6 +647,12 @@ void TestLists::resultFileName()
     const QDateTime t(QDate(2019, 3, 5), QTime(14, 7, 9, 870));
     QCOMPARE(::resultFileName(t), QString("Output20190305 140709.txt"));
     QCOMPARE(::resultFileName(QDateTime(QDate(2026, 12, 31), QTime(0, 0, 0))), QString("Output20261231 000000.txt"));
+    // Runs of one session within one second each get a file of their own.
+    const QDateTime second(QDate(2027, 1, 2), QTime(9, 30, 5));
+    QCOMPARE(takeResultFileName(second), QString("Output20270102 093005.txt"));
+    QCOMPARE(takeResultFileName(second), QString("Output20270102 093005 (2).txt"));
+    QCOMPARE(takeResultFileName(second), QString("Output20270102 093005 (3).txt"));
+    QCOMPARE(takeResultFileName(second.addSecs(1)), QString("Output20270102 093006.txt"));
 }
 
 void TestLists::writeResultFile_data()

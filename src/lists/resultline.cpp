@@ -7,6 +7,8 @@
 #include "textio/systemcodec.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QTextCodec>
 
@@ -49,6 +51,17 @@ QString resultFileName(const QDateTime &t)
     const QTime c = t.time();
     return QString::asprintf("Output%04d%02d%02d %02d%02d%02d.txt", d.year(), d.month(), d.day(), c.hour(),
                              c.minute(), c.second());
+}
+
+QString takeResultFileName(const QDateTime &t)
+{
+    static QSet<QString> taken;  // absolute paths, as the current folder may change between runs
+    const QString plain = resultFileName(t);
+    QString name = plain;
+    for (int k = 2; taken.contains(QDir::current().absoluteFilePath(name)); ++k)
+        name = plain.chopped(4) + QStringLiteral(" (%1).txt").arg(k);
+    taken.insert(QDir::current().absoluteFilePath(name));
+    return name;
 }
 
 const char *resultLineTerminator()

@@ -27,6 +27,12 @@ QString formatResultLine(const GeoPoint &g);
 
 // "Output" + yyyyMMdd + " " + HHmmss + ".txt" for the local time t.
 QString resultFileName(const QDateTime &t);
+// The name a run at t writes its result file to, in the current folder:
+// resultFileName(t), unless a run of this process took that file already (two runs within
+// one second), then that name with " (2)", " (3)"... before ".txt", so that a run never
+// replaces the lines of another of the same session. A file of an earlier session of
+// that name is replaced, as before. The name is taken by the call.
+QString takeResultFileName(const QDateTime &t);
 
 // The line terminator of result files: CR LF on Windows, LF elsewhere.
 const char *resultLineTerminator();

@@ -397,7 +397,7 @@ void MainWindow::batchConvert()
     const bool large = count > largeListLines;
 
     const bool toFile = ui->generateCheckBox->isChecked();
-    const QString name = toFile ? resultFileName(QDateTime::currentDateTime()) : QString();
+    const QString name = toFile ? takeResultFileName(QDateTime::currentDateTime()) : QString();
     SafeFileWriter file;
     QString fileError;
     if (toFile && !file.open(name))
