@@ -87,6 +87,7 @@ private slots:
     void numberedPointsAsTheCommandLineReadsThem();
     void threeParametersAsAnyModel();
     void largeFitCanBeStopped();
+    void closingAsksAboutUnsavedWork();
 
 private:
     TransformPage *page() const { return widget<TransformPage>("transformTab"); }
@@ -466,4 +467,30 @@ void TestTransformPage::largeFitCanBeStopped()
 }
 
 QTEST_MAIN(TestTransformPage)
+// The window's close asks first while the page holds work that is nowhere else: fitted
+// parameters not saved, points edited since they were opened; not for points as their
+// file holds them, nor after the parameters were saved.
+void TestTransformPage::closingAsksAboutUnsavedWork()
+{
+    chooseSevenParameters();
+    openBlunderFile();
+    QVERIFY(window->close());  // as the file holds them: no question (the guard would fail the test)
+    window->show();
+    click("computeParamsBtn");
+    SeenBox unsavedFit;
+    closeNextMessageBox(&unsavedFit);  // answered No
+    QVERIFY(!window->close());
+    QVERIFY2(unsavedFit.text.contains("求得的参数尚未保存"), qPrintable(unsavedFit.text));
+    chooseInNextFileDialog(work->filePath("kept.json"));
+    click("saveParamsBtn");
+    QVERIFY(window->close());
+    window->show();
+    CommonPointsModel *points = page()->commonPoints();
+    QVERIFY(points->setData(points->index(0, 1), "40510368.282", Qt::EditRole));
+    SeenBox edited;
+    closeNextMessageBox(&edited);
+    QVERIFY(!window->close());
+    QVERIFY2(edited.text.contains("公共点已改动"), qPrintable(edited.text));
+}
+
 #include "tst_transformpage.moc"

@@ -83,6 +83,10 @@ TransformPage::TransformPage(QWidget *parent)
     ui->setupUi(this);
     ui->commonPointsTable->setModel(common);
     ui->residualsTable->setModel(fitted);
+    // Any change of the points by hand is work the page alone holds.
+    connect(common, &QAbstractItemModel::dataChanged, this, [this] { pointsEdited = true; });
+    connect(common, &QAbstractItemModel::rowsInserted, this, [this] { pointsEdited = true; });
+    connect(common, &QAbstractItemModel::rowsRemoved, this, [this] { pointsEdited = true; });
 
     QSettings kept = settings();
     ui->modelComboBox->setCurrentIndex(kept.value(QStringLiteral("transform/model"), 0).toInt());
@@ -236,8 +240,10 @@ void TransformPage::openFile(const QString &path)
 {
     SurveyTable table;
     if (isCommonPointTableFile(path)) {
-        if (readTableFile(this, path, &table))
+        if (readTableFile(this, path, &table)) {
             adoptTable(std::move(table));
+            pointsEdited = false;  // the file holds them
+        }
         return;
     }
     // Lines of common points, read as the command line's --fit reads them.
@@ -260,6 +266,7 @@ void TransformPage::openFile(const QString &path)
         table.columns.last() << QString();
     }
     adoptTable(std::move(table));
+    pointsEdited = false;
 }
 
 void TransformPage::pasteCommonPoints()
@@ -275,6 +282,7 @@ void TransformPage::pasteCommonPoints()
         return;
     }
     adoptTable(std::move(read.table));
+    pointsEdited = common->table().rowCount() > 0;  // in no file
 }
 
 void TransformPage::adoptTable(SurveyTable &&table)
@@ -372,6 +380,7 @@ void TransformPage::computeParams()
     }
     holds = true;
     held = report.transformation;
+    fitUnsaved = true;
     fitted->setReport(report, rows.points, rows.rows);
     showParameters(held, report.standardErrors);
     showReport();
@@ -473,6 +482,42 @@ void TransformPage::saveParams()
         warn(Texts::tr("无法保存“%1”：%2").arg(QDir::toNativeSeparators(path), file.error()));
         return;
     }
+    fitUnsaved = false;
+}
+
+QString TransformPage::unsavedWork() const
+{
+    if (fitUnsaved && pointsEdited)
+        return Texts::tr("坐标转换页的公共点已改动，求得的参数尚未保存。仍要关闭吗？");
+    if (fitUnsaved)
+        return Texts::tr("坐标转换页求得的参数尚未保存。仍要关闭吗？");
+    if (pointsEdited && common->table().rowCount() > 0)
+        return Texts::tr("坐标转换页的公共点已改动，没有存在任何文件中。仍要关闭吗？");
+    return QString();
+}
+
+void TransformPage::showEvent(QShowEvent *event)
+{
+    if (!watchingWindow) {
+        window()->installEventFilter(this);
+        watchingWindow = true;
+    }
+    QWidget::showEvent(event);
+}
+
+bool TransformPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::Close) {
+        const QString question = unsavedWork();
+        if (!question.isEmpty()
+            && QMessageBox::question(this, Texts::tr("尚未保存"), question, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No)
+                   != QMessageBox::Yes) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TransformPage::exportReport()

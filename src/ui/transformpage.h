@@ -58,7 +58,15 @@ signals:
     // The page holds a new transformation (fitted or loaded), or none.
     void transformationChanged();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    // The window's close: asked about first when the page holds work that is nowhere
+    // else (common points edited or pasted, parameters fitted and not saved).
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // What of the page's work is nowhere else: a question naming it, or empty.
+    QString unsavedWork() const;
     // The saved grids after the zone box's own entries.
     void fillGridChoices();
     // The model, input and systems chosen, without parameters.
@@ -78,6 +86,9 @@ private:
     std::map<int, CommonPoint::Use> uses;  // by row of the common points' table
     bool holds = false;
     Transformation held;
+    bool pointsEdited = false;  // typed, edited or pasted since the points were opened from a file
+    bool fitUnsaved = false;    // fitted since the last save of the parameters
+    bool watchingWindow = false;
 };
 
 #endif
