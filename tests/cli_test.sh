@@ -534,6 +534,18 @@ zoned 3 < "$work/site.txt" > "$work/site3.txt"
 cct -d 4 -z 0 -t 0 $hefei "$work/site.txt" | awk '{ print $1, $2 }' > "$work/proj.txt"
 "$cli" --datum cgcs2000 --to-grid "$work/hefei.json" "$work/site3.txt" > "$work/ours.txt"; rc=$?
 check "--to-grid onto a saved grid equals PROJ within 1 mm" "0 500 ok" "$rc $(within_mm "$work/ours.txt" "$work/proj.txt")"
+# Every line mode passes comments and empty lines through in place, zone change and
+# saved grids too.
+while IFS='|' read -r mode point; do
+    # shellcheck disable=SC2086
+    out=$(printf '# 点表\n\n%s P1\n' "$point" | "$cli" $mode 2>/dev/null); rc=$?
+    check "comments in place: $mode" "0|# 点表||3" "$rc|$(sed -n 1p <<< "$out")|$(sed -n 2p <<< "$out")|$(wc -l <<< "$out")"
+done <<MODES
+--datum cgcs2000|39504743.722 3524726.049
+--datum cgcs2000 --to-zone-width 6|39504743.722 3524726.049
+--datum cgcs2000 --to-grid $work/hefei.json|39504743.722 3524726.049
+--grid $work/hefei.json|45224.742 431007.720
+MODES
 "$cli" --grid "$work/hefei.json" --forward "$work/site.txt" > "$work/ours.txt"; rc=$?
 check "--grid equals tmerc with k0 = 1 + H/R0 at its B0" "0 500 ok" "$rc $(within_mm "$work/ours.txt" "$work/proj.txt")"
 "$cli" --grid "$work/hefei.json" --to-zone-width 3 "$work/proj.txt" > "$work/ours.txt"; rc=$?
