@@ -112,9 +112,12 @@ out=$(printf '120.5 31.2 0\n123.5 31.2 0\n' | "$cli" --datum cgcs2000 --forward 
 check "local grid: deformation beyond 25 mm/km named" "<标准输入>:2: 长度变形超过 ±25 mm/km" "$out"
 printf '40539189 3677506\n' | "$cli" --datum cgcs2000 --central-meridian 120.5 >/dev/null 2>"$work/err"
 check "local grid: a zoned easting is noted" 1 "$(grep -c '像是带带号的国家坐标' "$work/err")"
-printf '117 15 30.5 31 50 20\n117.25 31.5 30 P1\n' | "$cli" --datum cgcs2000 --forward >/dev/null 2>"$work/err"; rc=$?
-check "forward: degrees, minutes and seconds parted by spaces are named" "0 1 0" \
-    "$rc $(grep -c '^<标准输入>:1: 像是用空格分开的度分秒' "$work/err") $(grep -c ':2:' "$work/err")"
+for form in "" "--angles dd.mmss"; do
+    # shellcheck disable=SC2086
+    printf '117 15 30.5 31 50 20\n117.25 31.5 30 P1\n' | "$cli" --datum cgcs2000 --forward $form >/dev/null 2>"$work/err"; rc=$?
+    check "forward $form: degrees, minutes and seconds parted by spaces are named" "0 1 0" \
+        "$rc $(grep -c '^<标准输入>:1: 像是用空格分开的度分秒' "$work/err") $(grep -c ':2:' "$work/err")"
+done
 out=$(printf '3677506 40539189\n24539189 3677506\n' | "$cli" 2>"$work/err"); rc=$?
 check "batch lines: a swapped pair keeps its 0.0 0.0 and is named" $'0 0.0 0.0\n0.0 0.0\n<标准输入>:1: 横纵坐标可能颠倒' \
     "$rc $out"$'\n'"$(cat "$work/err")"
