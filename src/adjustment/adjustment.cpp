@@ -56,16 +56,6 @@ PointError geocentricOf(const Transformation &t, Datum datum, const double in[3]
     return PointError::None;
 }
 
-// East, north and up at (lon, lat) as the rows of a matrix.
-Matrix3d localFrame(double lon, double lat)
-{
-    const double l = lon * M_PI / 180, p = lat * M_PI / 180;
-    Matrix3d m;
-    m << -std::sin(l), std::cos(l), 0,                                            //
-        -std::sin(p) * std::cos(l), -std::sin(p) * std::sin(l), std::cos(p),      //
-        std::cos(p) * std::cos(l), std::cos(p) * std::sin(l), std::sin(p);
-    return m;
-}
 
 // The ratio of the short to the long spread of the used points on the plane.
 double spreadOf(const std::vector<Eigen::Vector2d> &plane, const std::vector<int> &used)
@@ -97,9 +87,23 @@ struct FitMaker {
     TransformModel model;
     std::unique_ptr<Model> (*make)(const std::vector<FramePoint> &points, const Transformation &t);
 };
+// Levelled heights (heights keep) take no part in a fit: the plan alone.
+bool fitsOnPlan(const Transformation &t)
+{
+    return t.heights == HeightHandling::Keep && t.input != PointInput::Xyz;
+}
+
 const FitMaker fitMakers[] = {
-    {TransformModel::Helmert7, [](const std::vector<FramePoint> &p, const Transformation &t) { return helmertModel(p, t.helmert()); }},
-    {TransformModel::Translation3, [](const std::vector<FramePoint> &p, const Transformation &) { return translationModel(p); }},
+    {TransformModel::Helmert7,
+     [](const std::vector<FramePoint> &p, const Transformation &t) {
+         const PlanFit plan{t.to};
+         return helmertModel(p, t.helmert(), fitsOnPlan(t) ? &plan : nullptr);
+     }},
+    {TransformModel::Translation3,
+     [](const std::vector<FramePoint> &p, const Transformation &t) {
+         const PlanFit plan{t.to};
+         return translationModel(p, fitsOnPlan(t) ? &plan : nullptr);
+     }},
     {TransformModel::Similarity4, [](const std::vector<FramePoint> &p, const Transformation &) { return similarityModel(p); }},
     {TransformModel::HeightPlane, [](const std::vector<FramePoint> &p, const Transformation &) { return heightModel(p, false); }},
     {TransformModel::HeightQuadratic, [](const std::vector<FramePoint> &p, const Transformation &) { return heightModel(p, true); }},
@@ -131,6 +135,8 @@ std::vector<FramePoint> framePoints(const Transformation &t, const std::vector<C
             f.error = geocentricOf(t, t.from, p.source, &f.source, &(*lons)[i], &(*lats)[i]);
             if (f.error == PointError::None)
                 f.error = geocentricOf(t, t.to, p.target, &f.target, &lon, &lat);
+            f.targetLon = lon;
+            f.targetLat = lat;
         } else {
             const bool heights = isHeightModel(t.model);
             const double third = heights ? p.source[2] - p.target[0] : 0.0;
@@ -160,7 +166,7 @@ std::vector<Eigen::Vector2d> planeOf(const std::vector<FramePoint> &frame, const
     if (geocentric) {
         double lon = 0, lat = 0, h = 0;
         fromGeocentric(datum, Geocentric{centre.x(), centre.y(), centre.z()}, &lon, &lat, &h);
-        enu = localFrame(lon, lat);
+        enu = localFrameAt(lon, lat);
     }
     for (std::size_t i = 0; i < frame.size(); ++i) {
         if (frame[i].error != PointError::None)
@@ -295,7 +301,7 @@ void reportPoints(const Model &model, const Statistics &stats, const std::vector
         }
     }
     const bool xyz = geocentric && t.input == PointInput::Xyz;
-    const bool height3d = geocentric && !xyz;
+    const bool height3d = geocentric && !xyz && !fitsOnPlan(t);
     const double share = isHeightModel(t.model) ? 1.0 : xyz ? 3.0 : 2.0;
     report->internalPlane = report->sigma0 * std::sqrt(share);
     report->internalHeight = height3d ? report->sigma0 : notANumber;
@@ -344,9 +350,8 @@ void reportRotations(const Model &model, const Statistics &stats, FitReport *rep
         report->warnings.push_back({FitWarningKind::SmallArea, report->span, -1});
     if (report->spread < badSpreadRatio)
         report->warnings.push_back({FitWarningKind::BadlySpread, report->spread, -1});
-    // The covariance of the reported translation and rotations.
-    MatrixXd g = MatrixXd::Identity(7, 7);
-    g.topRows<3>() = model.translationDerivatives();
+    // The covariance of the reported translation and rotations (rows tx ... rz).
+    const MatrixXd g = model.reportedDerivatives().topRows(6);
     const MatrixXd covariance = g * MatrixXd(stats.inverse) * g.transpose();
     // The multiple correlation of each rotation with the translation: how much of the
     // rotation the three translations could stand in for.

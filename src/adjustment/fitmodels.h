@@ -55,7 +55,20 @@ struct FramePoint {
     PointError error = PointError::None;
     Vector3d source = Vector3d::Zero();
     Vector3d target = Vector3d::Zero();
+    // Geocentric frames: the target's longitude and latitude, degrees, where its plan lies.
+    double targetLon = 0.0, targetLat = 0.0;
 };
+
+// East, north and up at (lon, lat) on an ellipsoid (degrees) as the rows of a matrix.
+inline Matrix3d localFrameAt(double lon, double lat)
+{
+    const double l = lon * M_PI / 180, p = lat * M_PI / 180;
+    Matrix3d m;
+    m << -std::sin(l), std::cos(l), 0,                                        //
+        -std::sin(p) * std::cos(l), -std::sin(p) * std::sin(l), std::cos(p),  //
+        std::cos(p) * std::cos(l), std::cos(p) * std::sin(l), std::sin(p);
+    return m;
+}
 
 struct Statistics {
     bool ok = false;
@@ -217,9 +230,6 @@ public:
     // the model's row, in their units) by the unknowns: the covariance of the reported
     // parameters is G Q G^T sigma0^2.
     virtual MatrixXd reportedDerivatives() const = 0;
-    // The derivatives of a geocentric translation as reported (tx ty tz) by the unknowns,
-    // for the models with rotations; empty for the others.
-    virtual MatrixXd translationDerivatives() const { return MatrixXd(); }
     int iterations = 0;
 
 protected:
@@ -257,9 +267,17 @@ Eigen::Matrix<double, n, 1> centroid(const std::vector<FramePoint> &points, cons
 }
 
 
+// A fit of the models with a geocentric frame on the plan alone (levelled heights): the
+// residuals east and north at each target point, its datum the target's.
+struct PlanFit {
+    Datum target;
+};
+
 // Each model's fit on the points of its frame: the models of the table, found by key.
-std::unique_ptr<Model> helmertModel(const std::vector<FramePoint> &points, const HelmertParameters &form);
-std::unique_ptr<Model> translationModel(const std::vector<FramePoint> &points);
+// The Helmert models fit in 3-D, or on the plan with a PlanFit.
+std::unique_ptr<Model> helmertModel(const std::vector<FramePoint> &points, const HelmertParameters &form,
+                                    const PlanFit *plan = nullptr);
+std::unique_ptr<Model> translationModel(const std::vector<FramePoint> &points, const PlanFit *plan = nullptr);
 std::unique_ptr<Model> similarityModel(const std::vector<FramePoint> &points);
 std::unique_ptr<Model> heightModel(const std::vector<FramePoint> &points, bool quadratic);
 

@@ -146,10 +146,12 @@ public:
             .then(cartesian(t.to), true)
             .then(projection(t.to, grid, ProjectionMode::OwnZone, zoned));
     }
-    std::vector<std::string> residualNames(PointInput input) const override
+    std::vector<std::string> residualNames(const Transformation &t) const override
     {
-        if (input == PointInput::Xyz)
+        if (t.input == PointInput::Xyz)
             return {"ΔX", "ΔY", "ΔZ"};
+        if (t.heights == HeightHandling::Keep)
+            return {"ΔE", "ΔN"};
         return {"ΔE", "ΔN", "ΔU"};
     }
     int residuals(const Transformation &t, const double target[3], const TransformedPoint &moved, double r[3],
@@ -173,7 +175,8 @@ public:
             r[2] = std::cos(p) * std::cos(l) * d[0] + std::cos(p) * std::sin(l) * d[1] + std::sin(p) * d[2];
         }
         *pointError = std::hypot(r[0], r[1]);
-        return 3;
+        // Levelled heights are no coordinates the transformation moves: no residual.
+        return t.heights == HeightHandling::Keep ? 2 : 3;
     }
 
 protected:
@@ -195,7 +198,7 @@ public:
     {
         return Pipeline().then(fitArea(t.area, Form::Grid, t.from)).then(planeSimilarity(t.similarity(), t.from));
     }
-    std::vector<std::string> residualNames(PointInput) const override { return {"ΔE", "ΔN"}; }
+    std::vector<std::string> residualNames(const Transformation &) const override { return {"ΔE", "ΔN"}; }
     int residuals(const Transformation &, const double target[3], const TransformedPoint &moved, double r[3],
                   double *pointError) const override
     {
@@ -214,7 +217,7 @@ public:
     {
         return Pipeline().then(fitArea(t.area, Form::Grid, t.from)).then(heightSurface(t.model, t.surface(), t.from));
     }
-    std::vector<std::string> residualNames(PointInput) const override { return {"ΔH"}; }
+    std::vector<std::string> residualNames(const Transformation &) const override { return {"ΔH"}; }
     int residuals(const Transformation &, const double target[3], const TransformedPoint &moved, double r[3],
                   double *pointError) const override
     {
@@ -399,7 +402,9 @@ bool needsConvention(const Transformation &t)
 
 std::vector<std::string> residualNames(const Transformation &t)
 {
-    return modelInfo(t.model).math->residualNames(inputForm(t));
+    Transformation form = t;
+    form.input = inputForm(t);
+    return modelInfo(t.model).math->residualNames(form);
 }
 
 Pipeline transformationPipeline(const Transformation &t, TransformDirection direction, const ProjZone *zone)

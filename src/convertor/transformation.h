@@ -341,11 +341,12 @@ public:
     virtual ~ModelMath() = default;
     // Its operations from the source side to the target (transformationPipeline).
     virtual Pipeline steps(const Transformation &t, const ProjZone *zone) const = 0;
-    virtual std::vector<std::string> residualNames(PointInput input) const = 0;
+    virtual std::vector<std::string> residualNames(const Transformation &t) const = 0;
     // The residuals of a common point, observed target minus moved source (as
     // applyTransformation gave it), as many as residualNames: on the grid, in X Y Z,
-    // east north up at the observed point, or in the levelled height; and the point's
-    // position error (their plane length, the length of X Y Z, or |dH|).
+    // east north up at the observed point (east and north alone where the heights are
+    // levelled heights, kept: they take no part), or in the levelled height; and the
+    // point's position error (their plane length, the length of X Y Z, or |dH|).
     virtual int residuals(const Transformation &t, const double target[3], const TransformedPoint &moved,
                           double residual[3], double *pointError) const = 0;
 };
