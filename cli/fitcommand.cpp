@@ -8,6 +8,7 @@
 #include "textio/transformfile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QLibrary>
 
@@ -192,11 +193,13 @@ int runFit(const FitCommand &command, bool stdinClosed, bool stdoutClosed, Messa
         // report that cannot be written leaves no output that looks like success.
         QString error;
         const auto write = reinterpret_cast<WriteFitReport>(moduleEntry(writeFitReportSymbol, &error));
-        if (!write || !write(command.reportFile, report, common.points, &error)) {
+        ReportContext context = command.context;
+        context.when = QDateTime::currentDateTime();
+        if (!write || !write(command.reportFile, report, common.points, context, &error)) {
             messages.line(QStringLiteral("%1: 无法写入报告：%2").arg(command.reportFile, error));
             return 2;
         }
     }
-    const QByteArray out = command.json ? json : fitReportText(report, common.points).toLocal8Bit();
+    const QByteArray out = command.json ? json : fitReportText(report, common.points, command.context).toLocal8Bit();
     return writeOut(command.outputName, out, messages) ? 0 : 2;
 }

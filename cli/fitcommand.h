@@ -4,6 +4,7 @@
 #include "messages.h"
 
 #include "adjustment/adjustment.h"
+#include "textio/fitreport.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -21,6 +22,9 @@ struct FitCommand {
     QStringList exclude;    // points kept out of the fit
     QString outputName;     // where the report goes; empty for standard output
     QString reportFile;     // --report: the report also written to a PDF, XLSX or text file
+    // --project, --organization, --limit, and the files: what the report to sign says
+    // beside the fit (its inputs and date are filled in as it is written).
+    ReportContext context;
 };
 
 // Replaces the command line's application by a QGuiApplication (through the module

@@ -47,6 +47,9 @@ const option longOptions[] = {
     {"heights", required_argument, nullptr, HeightsOption},
     {"height-surface", required_argument, nullptr, HeightSurfaceOption},
     {"report", required_argument, nullptr, ReportOption},
+    {"project", required_argument, nullptr, ProjectOption},
+    {"organization", required_argument, nullptr, OrganizationOption},
+    {"limit", required_argument, nullptr, LimitOption},
     {"angles", required_argument, nullptr, AnglesOption},
     {"grid", required_argument, nullptr, GridOption},
     {"to-zone", required_argument, nullptr, ToZoneOption},
@@ -71,11 +74,12 @@ const std::set<int> localGridOptions = {CentralMeridianOption, ScaleOption, Proj
                                         ReferenceLatitudeOption, FalseEastingOption, FalseNorthingOption};
 const std::set<int> regridOptions = {ToZoneOption, ToZoneWidthOption, ToGridOption};
 const std::set<int> fitOnly = {ConventionOption, LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption,
-                               ReportOption};
+                               ReportOption, ProjectOption, OrganizationOption, LimitOption};
 const std::set<int> transformOnly = {ReverseOption, HeightSurfaceOption};
 const std::set<int> transformationOptions = {InputOption, ToDatumOption, ConventionOption, LinearisedOption,
                                              CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption,
-                                             HeightsOption, HeightSurfaceOption, ReportOption};
+                                             HeightsOption, HeightSurfaceOption, ReportOption, ProjectOption,
+                                             OrganizationOption, LimitOption};
 
 // An argument as text: UTF-8 where paths are (Windows), the locale's bytes on POSIX.
 QString argumentText(const char *value)
@@ -142,6 +146,20 @@ QString readTransformationValue(int code, const char *value, CliOptions *options
     case CheckOption:
         options->fit.checkFile = argumentText(value);
         break;
+    case ProjectOption:
+        options->fit.context.project = text;
+        break;
+    case OrganizationOption:
+        options->fit.context.organization = text;
+        break;
+    case LimitOption: {
+        double metres = 0;
+        PointError ignored = PointError::None;
+        if (!parseDecimal(text, &metres, &ignored) || !(metres > 0))
+            return QStringLiteral("--limit %1 应为正数（米）").arg(text);
+        options->fit.context.limit = metres;
+        break;
+    }
     case JsonOption:
         options->fit.json = true;
         break;
@@ -583,6 +601,11 @@ QString validateFit(CliOptions *options)
         return QStringLiteral("-o 不能是空文件名");
     options->fit.input = options->inputs.constFirst();
     options->fit.outputName = options->toFile ? options->outputName : QString();
+    options->fit.context.inputs.clear();
+    if (options->fit.input != QLatin1String("-"))
+        options->fit.context.inputs << options->fit.input;
+    if (!options->fit.checkFile.isEmpty())
+        options->fit.context.inputs << options->fit.checkFile;
     options->mode = CliMode::Fit;
     return QString();
 }
@@ -707,7 +730,7 @@ QString validateOptions(CliOptions *options)
         if (const QString problem = validateTransformation(options); !problem.isEmpty() || options->mode == CliMode::Fit)
             return problem;
     } else if (anyOf(given, transformationOptions)) {
-        return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude、--report、--reverse、--heights、--height-surface 只用于 --fit 或 --transform");
+        return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude、--report、--project、--organization、--limit、--reverse、--heights、--height-surface 只用于 --fit 或 --transform");
     } else if (job.webOnly) {
         // Only the angles' form goes with web-map coordinates.
         if (has(DatumOption) || local || anyOf(given, {ForwardOption, ZoneWidthOption, ZoneOption, EpsgOption, DeformationOption}))

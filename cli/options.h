@@ -65,7 +65,7 @@ enum CliOption {
     FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
     LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption, HeightsOption,
     HeightSurfaceOption, ReportOption, AnglesOption, GridOption, ToZoneOption, ToZoneWidthOption, ToGridOption,
-    TableOption,
+    TableOption, ProjectOption, OrganizationOption, LimitOption,
 };
 
 struct ParsedArguments {

@@ -22,9 +22,10 @@ extern "C" Q_DECL_EXPORT void gkconvertRunTableJob(const QString &input, const Q
 }
 
 extern "C" Q_DECL_EXPORT bool gkconvertWriteFitReport(const QString &path, const FitReport &report,
-                                                      const std::vector<CommonPoint> &points, QString *error)
+                                                      const std::vector<CommonPoint> &points, const ReportContext &context,
+                                                      QString *error)
 {
-    return writeFitReport(path, report, points, QDateTime::currentDateTime(), error);
+    return writeFitReport(path, report, points, context, error);
 }
 
 namespace {

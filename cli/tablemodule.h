@@ -3,6 +3,7 @@
 
 #include "survey/commonpointtable.h"
 #include "survey/tablejob.h"
+#include "textio/fitreport.h"
 
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -20,7 +21,7 @@ constexpr const char *readCommonPointTableSymbol = "gkconvertReadCommonPointTabl
 // Qt's offscreen platform (the command line shows no window).
 extern "C" {
 using WriteFitReport = bool (*)(const QString &path, const FitReport &report, const std::vector<CommonPoint> &points,
-                                QString *error);
+                                const ReportContext &context, QString *error);
 using MakeGuiApplication = QCoreApplication *(*)(int &argc, char **argv);
 }
 constexpr const char *writeFitReportSymbol = "gkconvertWriteFitReport";

@@ -262,7 +262,7 @@ check "fit: external accuracy" 1 "$(grep -c '^外符合精度（4 个检核点�
 # named X54 ... H2000, the check points in a 检核点 column; the same report.
 book=$("$cli" "${fit[@]}" "$tf/workbook.xlsx" 2>"$work/err"); rc=$?
 check "fit a workbook: exit status" 0 "$rc"
-check "fit a workbook: the lines' report" "$out" "$book"
+check "fit a workbook: the lines' report" "$(sed -n '/^模型/,$p' <<< "$out")" "$(sed -n '/^模型/,$p' <<< "$book")"
 "$cli" "${fit[@]}" --json -o "$work/params.json" "$tf/blunder.txt"; rc=$?
 check "fit --json -o: exit status" 0 "$rc"
 check "fit --json: the model and the blunder" 2 "$(grep -cE '"model": "helmert-7"|"set_aside": true' "$work/params.json")"
@@ -271,11 +271,27 @@ check "fit --json: a standard error for every parameter" "rx ry rz scale_ppm tx 
 check "fit: the report gives them as ±" 7 "$(grep -cE '^(t[xyz]|r[xyz]|s ) = -?[0-9.]+ ± [0-9.]+' <<< "$out")"
 # The report to sign: every point with its residuals, the blunder set aside and sigma0,
 # in a PDF (Chinese fonts embedded, the plot drawn) and a workbook of a row per point.
+signed=(--project "大丰区控制网改算" --organization "某测绘院" --limit 0.05)
 for form in pdf xlsx txt; do
-    "$cli" "${fit[@]}" --check "$tf/check.txt" --report "$work/report.$form" "$tf/blunder.txt" > /dev/null 2>"$work/err"; rc=$?
+    "$cli" "${fit[@]}" "${signed[@]}" --check "$tf/check.txt" --report "$work/report.$form" "$tf/blunder.txt" > /dev/null 2>"$work/err"; rc=$?
     check "--report .$form: written, nothing on standard error" "0 " "$rc $(cat "$work/err")"
 done
-pdftotext -layout "$work/report.pdf" "$work/report-pdf.txt"
+pdftotext -layout "$work/report.pdf" - | tr -d '\f' > "$work/report-pdf.txt"
+# What a report to sign holds beside the fit, in the PDF and the text alike.
+for part in '项目：大丰区控制网改算' '单位：某测绘院' '公共点文件：blunder.txt' '检核点文件：check.txt' \
+            '源：北京1954 高斯-克吕格投影 3°带第 40 带（中央子午线 120°）' '目标：CGCS2000 高斯-克吕格投影 3°带第 40 带' \
+            '限差 0.0500 m：外符合精度 0.0005 m，合格' '转换点的预计精度（点位）：平均 0.0002 m，最大 0.0002 m' \
+            '公共点 12 个：参与计算 11 个，剔除 1 个（粗差 1 个，用户排除 0 个）' 'P5：粗差（统计量 1037150.75 > 临界值 7.67）' \
+            '检核点 4 个：C1、C2、C3、C4' '计算：' '检查：' '日期：'; do
+    check "the report to sign holds: $part" "1 1" "$(grep -cF "$part" "$work/report-pdf.txt" | sed 's/^[1-9][0-9]*$/1/') $(grep -cF "$part" "$work/report.txt" | sed 's/^[1-9][0-9]*$/1/')"
+done
+check "the PDF report numbers its pages" "第1页共2页 第2页共2页" "$(grep -oE '第 ?[0-9] ?页 ?共 ?[0-9] ?页' "$work/report-pdf.txt" | tr -d ' ' | tr '\n' ' ' | sed 's/ $//')"
+out=$("$cli" "${fit[@]}" --limit 0.0001 --check "$tf/check.txt" "$tf/blunder.txt" 2>/dev/null | grep '^限差')
+check "a limit the check points miss" "限差 0.0001 m：外符合精度 0.0005 m，不合格" "$out"
+out=$("$cli" "${fit[@]}" --limit 0.05 "$tf/blunder.txt" 2>/dev/null | grep '^限差')
+check "a limit without check points" "限差 0.0500 m：没有检核点，未作评定" "$out"
+"$cli" "${fit[@]}" --limit -1 "$tf/blunder.txt" >/dev/null 2>"$work/err"; rc=$?
+check "a limit that is no length is refused" 21 "$rc$(grep -c -- '--limit -1 应为正数' "$work/err")"
 
 # An output that names an input, or the other output, is refused before anything is
 # written (exit 2), by the file's identity: "./", links and other paths to it count.
@@ -310,6 +326,8 @@ check "--report pdf: the numbers of the text report" "" \
 ogrinfo -q -al "$work/report.xlsx" > "$work/report-xlsx.txt"
 check "--report xlsx: a row per point, numbers as numbers" "16 1 16" \
     "$(grep -c '点名 (String) = ' "$work/report-xlsx.txt") $(grep -c '状态 (String) = 剔除（粗差）' "$work/report-xlsx.txt") $(grep -c 'ΔE (Real) = ' "$work/report-xlsx.txt")"
+check "--report xlsx: each parameter and its standard error in cells of their own" "7 7 tx 31.434" \
+    "$(grep -c '  数值 (Real) = ' "$work/report-xlsx.txt") $(grep -c '  中误差 (Real) = ' "$work/report-xlsx.txt") $(grep -A1 '  参数 (String) = tx' "$work/report-xlsx.txt" | sed -n 's/.*参数 (String) = \(.*\)/\1/p; s/.*数值 (Real) = \([0-9.]\{6\}\).*/\1/p' | tr '\n' ' ' | sed 's/ $//')"
 "$cli" "${fit[@]}" --report "$work/report.doc" "$tf/blunder.txt" >/dev/null 2>"$work/err"; rc=$?
 check "--report: another suffix is refused" 21 "$rc$(grep -c '应为 .pdf、.xlsx 或 .txt' "$work/err")"
 "$cli" "${fit[@]}" --report "$work/no/such/report.pdf" "$tf/blunder.txt" >/dev/null 2>"$work/err"; rc=$?
@@ -332,7 +350,7 @@ check "fit --heights keep: the file records it" "0 1" "$rc $(grep -c '"heights":
 "$cli" --transform "$work/keep.json" "$work/levelled.txt" > "$work/kept-by-file.txt"; rc=$?
 check "transform: the file's heights kept" "0 " "$rc $(diff <(cut -d' ' -f3 "$work/levelled.txt") <(cut -d' ' -f3 "$work/kept-by-file.txt"))"
 check "fit --heights keep: the report says so, and tests no height" "1 0" \
-    "$("$cli" "${fit[@]}" --heights keep "$tf/blunder.txt" | grep -c '高程：正常高，保持不变') $("$cli" "${fit[@]}" --heights keep "$tf/blunder.txt" | grep -c '，高程 ')"
+    "$("$cli" "${fit[@]}" --heights keep "$tf/blunder.txt" | grep -c '高程：正常高（1985国家高程基准），保持不变') $("$cli" "${fit[@]}" --heights keep "$tf/blunder.txt" | grep -c '，高程 ')"
 # A height surface after the transformation: zeta = 10 m + 0.5 m/km eastwards, so
 # H = h - zeta at the result's place.
 printf '{"model": "height-plane", "origin": [40539189, 3677506], "coefficients": [10, 0.5, 0]}' > "$work/surface.json"

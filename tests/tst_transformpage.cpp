@@ -18,6 +18,9 @@
 #include "ui/transformpage.h"
 
 #include <QtTest>
+#include <QLineEdit>
+
+#include <utility>
 #include <QClipboard>
 #include <QCheckBox>
 #include <QComboBox>
@@ -203,6 +206,11 @@ void TestTransformPage::reportExportedAsTheCommandLineWritesIt()
     chooseSevenParameters();
     openBlunderFile();
     click("computeParamsBtn");
+    // What the report to sign says beside the fit, typed once and kept.
+    for (const auto &[name, text] : {std::pair("projectEdit", "大丰区控制网改算"), std::pair("organizationEdit", "某测绘院"),
+                                     std::pair("limitEdit", "0.05")}) {
+        widget<QLineEdit>(name)->setText(QString::fromUtf8(text));
+    }
     chooseInNextFileDialog(pdf);
     click("exportReportBtn");
     QFile written(pdf);
@@ -225,6 +233,22 @@ void TestTransformPage::reportExportedAsTheCommandLineWritesIt()
     for (const QString &line : lines)
         QVERIFY2(text.contains(line.simplified()), qPrintable(line));
     QVERIFY(text.contains("P5") && text.contains("剔除（粗差）"));
+    for (const char *part : {"项目：大丰区控制网改算", "单位：某测绘院", "公共点文件：blunder.txt", "限差 0.0500 m：没有检核点",
+                             "P5：粗差（统计量", "计算：", "检查："})
+        QVERIFY2(text.contains(QString::fromUtf8(part)), part);
+    restartWindow();
+    QCOMPARE(widget<QLineEdit>("projectEdit")->text(), QString("大丰区控制网改算"));
+    QCOMPARE(widget<QLineEdit>("limitEdit")->text(), QString("0.05"));
+    // A limit that is no length is said before anything is written.
+    widget<QLineEdit>("limitEdit")->setText("很小");
+    openBlunderFile();
+    click("computeParamsBtn");
+    chooseInNextFileDialog(work->filePath("另一个.pdf"));
+    SeenBox refused;
+    closeNextMessageBox(&refused);
+    click("exportReportBtn");
+    QVERIFY2(refused.text.contains("限差“很小”应为正数"), qPrintable(refused.text));
+    QVERIFY(!QFile::exists(work->filePath("另一个.pdf")));
 }
 
 void TestTransformPage::forcedBackInAndCheckPoints()

@@ -342,6 +342,38 @@ void reportArea(const std::vector<Eigen::Vector2d> &plane, const std::vector<int
     }
 }
 
+// The transformed points' error from the parameters alone over the fit points' area.
+void reportPrediction(const Model &model, const Statistics &stats, const std::vector<FramePoint> &frame,
+                      const std::vector<int> &used, FitReport *report)
+{
+    FramePoint centre;
+    for (const int i : used) {
+        centre.source += frame[i].source / double(used.size());
+        centre.target += frame[i].target / double(used.size());
+        centre.targetLon += frame[i].targetLon / double(used.size());
+        centre.targetLat += frame[i].targetLat / double(used.size());
+    }
+    std::vector<FramePoint> places{centre};
+    for (const int i : used) {
+        places.push_back(frame[i]);
+        FramePoint half = frame[i];
+        half.source = (frame[i].source + centre.source) / 2;
+        half.target = (frame[i].target + centre.target) / 2;
+        half.targetLon = (frame[i].targetLon + centre.targetLon) / 2;
+        half.targetLat = (frame[i].targetLat + centre.targetLat) / 2;
+        places.push_back(half);
+    }
+    double sum = 0, largest = 0;
+    for (const FramePoint &p : places) {
+        const double e = model.predicted(p, stats);
+        sum += e;
+        largest = std::max(largest, e);
+    }
+    report->predictedPlaces = int(places.size());
+    report->predictedMean = sum / double(places.size());
+    report->predictedMax = std::isfinite(report->predictedMean) ? largest : notANumber;
+}
+
 // How well the rotations of a Helmert fit are told from its translation, and the
 // geometry's warnings.
 void reportRotations(const Model &model, const Statistics &stats, FitReport *report)
@@ -397,6 +429,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
         return report;
     }
     const std::unique_ptr<Model> model = modelFor(frame, t);
+    model->horizontal = geocentric && t.input != PointInput::Xyz;
     const std::vector<Eigen::Vector2d> plane = planeOf(frame, used, geocentric, t.from);
     if (info.needsSpan && tooClose(plane, used)) {
         report.error = PointError::DegeneratePoints;
@@ -410,6 +443,7 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     reportParameters(*model, stats, options.alpha, &report);
     reportPoints(*model, stats, input, used, geocentric, options.alpha, &report);
     reportArea(plane, used, input, geocentric, lons, lats, &report);
+    reportPrediction(*model, stats, frame, used, &report);
     if (info.frameRotations)
         reportRotations(*model, stats, &report);
     return report;

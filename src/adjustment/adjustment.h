@@ -155,6 +155,14 @@ struct FitReport {
     // correlations, row by row. Empty without redundancy.
     std::vector<double> standardErrors;
     std::vector<double> parameterCorrelations;
+    // The position error to expect of a transformed point from the parameters alone
+    // (their covariance carried to the point, sigma0 sqrt(J Q J^T); of the plan for grid
+    // and geographic input, of the height for the height surfaces): its mean and largest
+    // value over predictedPlaces places of the fit points' area (the points themselves,
+    // their centroid, and the midpoints between it and each). NaN without redundancy.
+    double predictedMean = 0.0;
+    double predictedMax = 0.0;
+    int predictedPlaces = 0;
     // Helmert7: the largest multiple correlation of a rotation with the translation, as
     // the parameters are reported (about the geocentre): near 1 when the translation
     // can stand in for a rotation, as it can on a small area.

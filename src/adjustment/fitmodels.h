@@ -230,7 +230,12 @@ public:
     // the model's row, in their units) by the unknowns: the covariance of the reported
     // parameters is G Q G^T sigma0^2.
     virtual MatrixXd reportedDerivatives() const = 0;
+    // The position error a point given as p would have once transformed, from the
+    // parameters' covariance alone: sigma0 sqrt(trace(J Q J^T)), of its plan where
+    // horizontal is set and the model's residuals are geocentric (3 components).
+    virtual double predicted(const FramePoint &p, const Statistics &s) const = 0;
     int iterations = 0;
+    bool horizontal = false;
 
 protected:
     const std::vector<FramePoint> &points;
@@ -251,6 +256,21 @@ public:
         testPoint<M, U>(self(), s, c, i, inFit, out);
     }
     bool remove(Statistics &s, int i) override { return downdateOf<M, U>(static_cast<Derived &>(*this), s, i); }
+    double predicted(const FramePoint &p, const Statistics &s) const override
+    {
+        if (s.redundancy < 1)
+            return notANumber;
+        const Eigen::Matrix<double, M, U> j = self().jacobianOf(p);
+        const Eigen::Matrix<double, M, M> c = j * s.inverse.template topLeftCorner<U, U>() * j.transpose();
+        double trace = c.trace();
+        if constexpr (M == 3) {
+            if (horizontal)
+                trace = (localFrameAt(p.targetLon, p.targetLat).topRows<2>() * c
+                         * localFrameAt(p.targetLon, p.targetLat).topRows<2>().transpose())
+                            .trace();
+        }
+        return std::sqrt(std::max(0.0, trace) * s.vtv / s.redundancy);
+    }
 
 private:
     const Derived &self() const { return static_cast<const Derived &>(*this); }

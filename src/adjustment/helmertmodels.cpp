@@ -234,6 +234,7 @@ public:
     void shift(const Vector7d &delta) { state.shift(delta); }
     Vector3d residual(int i) const { return state.residual(points[i]); }
     Eigen::Matrix<double, 3, 7> jacobian(int i) const { return state.jacobian(points[i]); }
+    Eigen::Matrix<double, 3, 7> jacobianOf(const FramePoint &p) const { return state.jacobian(p); }
     void store(Transformation *out) const override { state.store(out); }
     MatrixXd reportedDerivatives() const override { return state.reportedDerivatives(); }
 
@@ -312,6 +313,10 @@ public:
     {
         return frames.horizontal[i] * state.jacobian(points[i]) * embedding();
     }
+    Eigen::Matrix<double, 2, 6> jacobianOf(const FramePoint &p) const
+    {
+        return localFrameAt(p.targetLon, p.targetLat).topRows<2>() * state.jacobian(p) * embedding();
+    }
     void store(Transformation *out) const override { state.store(out); }
     MatrixXd reportedDerivatives() const override { return state.reportedDerivatives() * embedding(); }
 
@@ -364,6 +369,7 @@ public:
     void shift(const Vector3d &delta) { t += delta; }
     Vector3d residual(int i) const { return (points[i].target - ct) - (t + (points[i].source - cs)); }
     Matrix3d jacobian(int) const { return Matrix3d::Identity(); }
+    Matrix3d jacobianOf(const FramePoint &) const { return Matrix3d::Identity(); }
     void store(Transformation *out) const override
     {
         TranslationParameters &p = out->translation();
@@ -409,6 +415,10 @@ public:
     void shift(const Eigen::Vector2d &delta) { t += embedding() * delta; }
     Eigen::Vector2d residual(int i) const { return frames.horizontal[i] * ((points[i].target - ct) - (t + (points[i].source - cs))); }
     Eigen::Matrix2d jacobian(int i) const { return frames.horizontal[i] * embedding(); }
+    Eigen::Matrix2d jacobianOf(const FramePoint &p) const
+    {
+        return localFrameAt(p.targetLon, p.targetLat).topRows<2>() * embedding();
+    }
     void store(Transformation *out) const override
     {
         TranslationParameters &p = out->translation();

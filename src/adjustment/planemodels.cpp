@@ -49,9 +49,10 @@ public:
         return Eigen::Vector2d(e.x() - (t.x() + a * d.x() + b * d.y()), e.y() - (t.y() - b * d.x() + a * d.y()));
     }
 
-    Eigen::Matrix<double, 2, 4> jacobian(int i) const
+    Eigen::Matrix<double, 2, 4> jacobian(int i) const { return jacobianOf(points[i]); }
+    Eigen::Matrix<double, 2, 4> jacobianOf(const FramePoint &p) const
     {
-        const Eigen::Vector2d d = points[i].source.head<2>() - cs;
+        const Eigen::Vector2d d = p.source.head<2>() - cs;
         Eigen::Matrix<double, 2, 4> j;
         j << 1, 0, d.x(), d.y(), 0, 1, d.y(), -d.x();
         return j;
@@ -120,10 +121,11 @@ public:
         return Eigen::Matrix<double, 1, 1>(points[i].source.z() - (jacobian(i) * coefficients)(0));
     }
 
-    Eigen::Matrix<double, 1, U> jacobian(int i) const
+    Eigen::Matrix<double, 1, U> jacobian(int i) const { return jacobianOf(points[i]); }
+    Eigen::Matrix<double, 1, U> jacobianOf(const FramePoint &p) const
     {
-        const double x = (points[i].source.x() - origin.x()) / 1000.0;
-        const double y = (points[i].source.y() - origin.y()) / 1000.0;
+        const double x = (p.source.x() - origin.x()) / 1000.0;
+        const double y = (p.source.y() - origin.y()) / 1000.0;
         Eigen::Matrix<double, 1, U> j;
         if constexpr (U == 6)
             j << 1, x, y, x * x, x * y, y * y;

@@ -123,12 +123,33 @@ bool writeWorkbook(const QString &path, const FitReportDocument &d, QString *err
             if (points->CreateFeature(feature.get()) != OGRERR_NONE)
                 return fail(error, QuietGdal::lastMessage());
         }
-        OGRLayer *summary = book->CreateLayer(SurveyTexts::tr("参数").toUtf8().constData(), nullptr, wkbNone, nullptr);
+        // The parameters as numbers, each in a row of its own.
+        OGRLayer *parameters = book->CreateLayer(SurveyTexts::tr("参数").toUtf8().constData(), nullptr, wkbNone, nullptr);
+        if (!parameters)
+            return fail(error, QuietGdal::lastMessage());
+        const QStringList columns{SurveyTexts::tr("参数"), SurveyTexts::tr("数值"), SurveyTexts::tr("中误差"), SurveyTexts::tr("单位")};
+        for (int c = 0; c < columns.size(); ++c) {
+            OGRFieldDefn field(columns[c].toUtf8().constData(), c == 1 || c == 2 ? OFTReal : OFTString);
+            if (parameters->CreateField(&field) != OGRERR_NONE)
+                return fail(error, QuietGdal::lastMessage());
+        }
+        for (const ParameterCell &cell : d.parameterCells) {
+            OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(parameters->GetLayerDefn()));
+            feature->SetField(0, cell.name.toUtf8().constData());
+            feature->SetField(1, cell.value);
+            if (std::isfinite(cell.standardError))
+                feature->SetField(2, cell.standardError);
+            feature->SetField(3, cell.unit.toUtf8().constData());
+            if (parameters->CreateFeature(feature.get()) != OGRERR_NONE)
+                return fail(error, QuietGdal::lastMessage());
+        }
+        // The rest of the report, a line a row.
+        OGRLayer *summary = book->CreateLayer(SurveyTexts::tr("报告").toUtf8().constData(), nullptr, wkbNone, nullptr);
         OGRFieldDefn field(d.title.toUtf8().constData(), OFTString);
         if (!summary || summary->CreateField(&field) != OGRERR_NONE)
             return fail(error, QuietGdal::lastMessage());
-        QStringList lines = d.systems + d.parameters + d.accuracy;
-        lines << d.residualSign << d.warnings;
+        QStringList lines = d.header + d.systems + d.parameters + d.accuracy + d.verdict + d.prediction + d.summary;
+        lines << d.residualSign << d.warnings << d.signatures.join(QStringLiteral("    "));
         for (const QString &line : lines) {
             OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(summary->GetLayerDefn()));
             feature->SetField(0, line.toUtf8().constData());
@@ -154,12 +175,138 @@ QString chineseFamily()
     return families.isEmpty() ? QString() : families.constFirst();
 }
 
+// Lays the report out on pdf and returns the pages it took; pages is the count the
+// footers name (第 N 页 共 M 页), which a first pass finds. False on failure.
+bool paintPdf(QPdfWriter &pdf, const FitReportDocument &d, const std::vector<ResidualMark> &marks, int pages, int *used)
+{
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect page = painter.viewport();
+    const double mm = pdf.resolution() / 25.4;
+    QFont body(chineseFamily());
+    body.setPointSizeF(9.5);
+    QFont bold = body;
+    bold.setBold(true);
+    QFont title = bold;
+    title.setPointSizeF(15);
+    QFont small = body;
+    small.setPointSizeF(7);
+    const auto lineHeight = [&](const QFont &font) { return QFontMetricsF(font, &pdf).lineSpacing(); };
+    // The footer's room at the bottom of every page.
+    const double footer = lineHeight(small) + 2 * mm;
+    const double bottom = page.height() - footer;
+    int number = 1;
+    double y = 0;
+    const auto footOf = [&] {
+        painter.setFont(small);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, page.height() - lineHeight(small), page.width(), lineHeight(small)), Qt::AlignCenter,
+                         SurveyTexts::tr("第 %1 页 共 %2 页").arg(number).arg(pages));
+    };
+    const auto newPageIfNeeded = [&](double height) {
+        if (y + height > bottom) {
+            footOf();
+            pdf.newPage();
+            ++number;
+            y = 0;
+        }
+    };
+    const auto text = [&](const QString &s, const QFont &font) {
+        newPageIfNeeded(lineHeight(font));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, y, page.width(), lineHeight(font)), Qt::AlignLeft | Qt::AlignVCenter, s);
+        y += lineHeight(font);
+    };
+    // A paragraph that may be longer than the page is wide.
+    const auto wrapped = [&](const QString &s, const QFont &font) {
+        const QRectF room = QFontMetricsF(font, &pdf).boundingRect(QRectF(0, 0, page.width(), 10 * page.height()),
+                                                                   Qt::TextWordWrap, s);
+        newPageIfNeeded(room.height());
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, y, page.width(), room.height()), Qt::AlignLeft | Qt::TextWordWrap, s);
+        y += room.height();
+    };
+    text(d.title, title);
+    y += 2 * mm;
+    for (const QStringList *part : {&d.header, &d.systems, &d.parameters, &d.accuracy, &d.verdict, &d.prediction, &d.summary,
+                                    &d.warnings}) {
+        for (const QString &s : *part)
+            wrapped(s, body);
+        if (!part->isEmpty())
+            y += 1.5 * mm;
+    }
+
+    // The residual plot, framed.
+    if (!marks.empty()) {
+        y += 1.5 * mm;
+        const double height = 95 * mm;
+        newPageIfNeeded(height + lineHeight(small));
+        const QRectF area(0, y, page.width(), height);
+        painter.setPen(QPen(Qt::gray, 0.3 * mm));
+        painter.drawRect(area);
+        painter.setFont(small);
+        drawResiduals(painter, area.adjusted(2 * mm, 2 * mm, -2 * mm, -2 * mm), marks, residualScale(marks), Qt::black);
+        y += height;
+        wrapped(d.plotCaption, small);
+        y += 2 * mm;
+    }
+
+    // The points' table: the names' column wide enough for the longest name.
+    text(d.residualSign, bold);
+    const int columns = int(d.pointHeader.size());
+    QFontMetricsF metrics(body, &pdf);
+    double nameWidth = metrics.horizontalAdvance(d.pointHeader.value(0));
+    for (const QStringList &row : d.pointRows)
+        nameWidth = std::min(std::max(nameWidth, metrics.horizontalAdvance(row.value(0))), page.width() / 3.0);
+    nameWidth += 2 * mm;
+    const double other = columns > 1 ? (page.width() - nameWidth) / (columns - 1) : 0;
+    const auto row = [&](const QStringList &cells, const QFont &font) {
+        newPageIfNeeded(lineHeight(font));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        double x = 0;
+        const bool failed = cells.size() < columns;
+        for (int c = 0; c < cells.size() && c < columns; ++c) {
+            const double width = c == 0 ? nameWidth : failed && c > 0 ? page.width() - nameWidth : other;
+            const Qt::Alignment align = c == 0 || failed ? Qt::AlignLeft : Qt::AlignRight;
+            painter.drawText(QRectF(x, y, width - mm, lineHeight(font)), align | Qt::AlignVCenter,
+                             metrics.elidedText(cells[c], Qt::ElideRight, width - mm));
+            x += width;
+        }
+        y += lineHeight(font);
+    };
+    row(d.pointHeader, bold);
+    painter.setPen(QPen(Qt::black, 0.2 * mm));
+    painter.drawLine(QPointF(0, y), QPointF(page.width(), y));
+    for (const QStringList &cells : d.pointRows)
+        row(cells, body);
+
+    // The lines to sign, together at the end.
+    y += 8 * mm;
+    newPageIfNeeded(lineHeight(body));
+    painter.setFont(body);
+    const double third = page.width() / 3.0;
+    for (int k = 0; k < d.signatures.size(); ++k)
+        painter.drawText(QRectF(k * third, y, third, lineHeight(body)), Qt::AlignLeft | Qt::AlignVCenter, d.signatures[k]);
+    y += lineHeight(body);
+    footOf();
+    *used = number;
+    return painter.end();
+}
+
 bool writePdf(const QString &path, const FitReportDocument &d, const std::vector<ResidualMark> &marks, QString *error)
 {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return fail(error, SurveyTexts::tr("无法生成 PDF：程序没有图形环境"));
+    // Twice: the first pass counts the pages that the second one's footers name.
     QByteArray bytes;
-    {
+    int pages = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        bytes.clear();
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter pdf(&buffer);
@@ -168,95 +315,10 @@ bool writePdf(const QString &path, const FitReportDocument &d, const std::vector
         pdf.setResolution(300);
         pdf.setTitle(d.title);
         pdf.setCreator(QStringLiteral("gkconvert"));
-        QPainter painter;
-        if (!painter.begin(&pdf))
+        int used = 0;
+        if (!paintPdf(pdf, d, marks, pages, &used))
             return fail(error, SurveyTexts::tr("无法生成 PDF"));
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRect page = painter.viewport();
-        const double mm = pdf.resolution() / 25.4;
-        QFont body(chineseFamily());
-        body.setPointSizeF(9.5);
-        QFont bold = body;
-        bold.setBold(true);
-        QFont title = bold;
-        title.setPointSizeF(15);
-        double y = 0;
-        const auto lineHeight = [&](const QFont &font) { return QFontMetricsF(font, &pdf).lineSpacing(); };
-        const auto newPageIfNeeded = [&](double height) {
-            if (y + height > page.height()) {
-                pdf.newPage();
-                y = 0;
-            }
-        };
-        const auto text = [&](const QString &s, const QFont &font) {
-            newPageIfNeeded(lineHeight(font));
-            painter.setFont(font);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(0, y, page.width(), lineHeight(font)), Qt::AlignLeft | Qt::AlignVCenter, s);
-            y += lineHeight(font);
-        };
-        text(d.title, title);
-        y += 2 * mm;
-        for (const QString &s : d.systems)
-            text(s, body);
-        y += 2 * mm;
-        for (const QString &s : d.parameters)
-            text(s, body);
-        y += 2 * mm;
-        for (const QString &s : d.accuracy)
-            text(s, body);
-        for (const QString &s : d.warnings)
-            text(s, body);
-
-        // The residual plot, framed.
-        if (!marks.empty()) {
-            y += 3 * mm;
-            const double height = 95 * mm;
-            newPageIfNeeded(height);
-            const QRectF area(0, y, page.width(), height);
-            painter.setPen(QPen(Qt::gray, 0.3 * mm));
-            painter.drawRect(area);
-            QFont small = body;
-            small.setPointSizeF(7);
-            painter.setFont(small);
-            drawResiduals(painter, area.adjusted(2 * mm, 2 * mm, -2 * mm, -2 * mm), marks, residualScale(marks), Qt::black);
-            y += height;
-            text(SurveyTexts::tr("图中箭头为各点残差（东、北）；蓝：参与，红：剔除（粗差），灰：不参与，绿：检核点"), small);
-            y += 2 * mm;
-        }
-
-        // The points' table: the names' column wide enough for the longest name.
-        text(d.residualSign, bold);
-        const int columns = int(d.pointHeader.size());
-        QFontMetricsF metrics(body, &pdf);
-        double nameWidth = metrics.horizontalAdvance(d.pointHeader.value(0));
-        for (const QStringList &row : d.pointRows)
-            nameWidth = std::min(std::max(nameWidth, metrics.horizontalAdvance(row.value(0))), page.width() / 3.0);
-        nameWidth += 2 * mm;
-        const double other = columns > 1 ? (page.width() - nameWidth) / (columns - 1) : 0;
-        const auto row = [&](const QStringList &cells, const QFont &font) {
-            newPageIfNeeded(lineHeight(font));
-            painter.setFont(font);
-            double x = 0;
-            const bool failed = cells.size() < columns;
-            for (int c = 0; c < cells.size() && c < columns; ++c) {
-                const double width = c == 0 ? nameWidth : failed && c > 0 ? page.width() - nameWidth : other;
-                const Qt::Alignment align = c == 0 || failed ? Qt::AlignLeft : Qt::AlignRight;
-                painter.drawText(QRectF(x, y, width - mm, lineHeight(font)), align | Qt::AlignVCenter,
-                                 metrics.elidedText(cells[c], Qt::ElideRight, width - mm));
-                x += width;
-            }
-            y += lineHeight(font);
-        };
-        row(d.pointHeader, bold);
-        painter.setPen(QPen(Qt::black, 0.2 * mm));
-        painter.drawLine(QPointF(0, y), QPointF(page.width(), y));
-        for (const QStringList &cells : d.pointRows) {
-            painter.setPen(Qt::black);
-            row(cells, body);
-        }
-        if (!painter.end())
-            return fail(error, SurveyTexts::tr("无法生成 PDF"));
+        pages = used;
     }
     SafeFileWriter file;
     if (!file.open(path) || !file.write(bytes) || !file.commit())
@@ -373,9 +435,9 @@ void drawResiduals(QPainter &painter, const QRectF &area, const std::vector<Resi
 }
 
 bool writeFitReport(const QString &path, const FitReport &report, const std::vector<CommonPoint> &points,
-                    const QDateTime &when, QString *error)
+                    const ReportContext &context, QString *error)
 {
-    const FitReportDocument d = fitReportDocument(report, points, when);
+    const FitReportDocument d = fitReportDocument(report, points, context);
     switch (reportFormatOf(path)) {
     case ReportFormat::Pdf:
         return writePdf(path, d, residualMarks(report, points), error);

@@ -2,6 +2,7 @@
 #define GKCONVERT_SURVEY_FITREPORTFILE_H
 
 #include "adjustment/adjustment.h"
+#include "textio/fitreport.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -40,11 +41,12 @@ void drawResiduals(QPainter &painter, const QRectF &area, const std::vector<Resi
                    const QColor &text);
 
 // Writes the report of a fit to path in the form its suffix names (reportFormatOf):
-// PDF (A4, the fonts embedded, with the residual plot), XLSX (a sheet 点 with one row
-// per point, a sheet 参数 with the rest) or text (fitReportText). An earlier file is
-// replaced only when the whole report is written. The PDF needs a QGuiApplication.
-// False with the reason in Chinese.
+// PDF (A4, the fonts embedded, with the residual plot, 第 N 页 共 M 页 on every page and
+// the lines to sign at the end), XLSX (a sheet 点 with one row per point, a sheet 参数
+// with each parameter and its standard error as numbers, a sheet 报告 with the rest) or
+// text (fitReportText). An earlier file is replaced only when the whole report is
+// written. The PDF needs a QGuiApplication. False with the reason in Chinese.
 bool writeFitReport(const QString &path, const FitReport &report, const std::vector<CommonPoint> &points,
-                    const QDateTime &when, QString *error);
+                    const ReportContext &context, QString *error);
 
 #endif

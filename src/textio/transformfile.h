@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <vector>
 
 // The parameter file of a transformation: one JSON object that is at once the report of
@@ -90,24 +91,4 @@ QString standardErrorKey(const ParameterField &field);
 constexpr double strongCorrelation = 0.9;
 // The pairs of the fit's parameters correlated beyond it: "tx–rz 0.972".
 QStringList strongCorrelations(const FitReport &report);
-// The fit as a surveyor reads and signs it, in parts that the text, the workbook and
-// the PDF lay out each their way.
-struct FitReportDocument {
-    QString title;           // 坐标转换参数报告
-    QStringList systems;     // the model and its convention, the datums, the date
-    QStringList parameters;  // "tx = 31.4345 ± 0.0021 m", and the strong correlations
-    QStringList accuracy;    // sigma0 and the redundancy, internal and external accuracy, the test
-    QString residualSign;    // 残差 = 目标 − 转换值
-    QStringList pointHeader;                // 点名, the residuals' names, 点位误差, 统计量, 状态
-    std::vector<QStringList> pointRows;      // one per common point, check points among them
-    QStringList warnings;                   // 注意：…
-};
-// The report of a fit; when is the date it names (none when null: a report on standard
-// output, the same for the same fit).
-FitReportDocument fitReportDocument(const FitReport &report, const std::vector<CommonPoint> &points,
-                                    const QDateTime &when = QDateTime());
-// The report as text: its parts in order, the points' table tab-separated.
-QString fitReportText(const FitReportDocument &document);
-QString fitReportText(const FitReport &report, const std::vector<CommonPoint> &points);
-
 #endif

@@ -34,6 +34,8 @@
 #include <QTableView>
 #include <QTableWidget>
 
+#include <utility>
+
 #include <cmath>
 
 namespace {
@@ -85,6 +87,14 @@ TransformPage::TransformPage(QWidget *parent)
     ui->residualsTable->setModel(fitted);
     // Any change of the points by hand is work the page alone holds.
     connect(common, &QAbstractItemModel::dataChanged, this, [this] { pointsEdited = true; });
+    // The report's 项目, 单位 and 限差, as they were last typed.
+    for (const auto &[edit, key] : {std::pair(ui->projectEdit, "transform/project"),
+                                    std::pair(ui->organizationEdit, "transform/organization"),
+                                    std::pair(ui->limitEdit, "transform/limit")}) {
+        edit->setText(settings().value(QLatin1String(key)).toString());
+        connect(edit, &QLineEdit::textChanged, this,
+                [key = QLatin1String(key)](const QString &text) { settings().setValue(key, text); });
+    }
     connect(common, &QAbstractItemModel::rowsInserted, this, [this] { pointsEdited = true; });
     connect(common, &QAbstractItemModel::rowsRemoved, this, [this] { pointsEdited = true; });
 
@@ -243,6 +253,7 @@ void TransformPage::openFile(const QString &path)
         if (readTableFile(this, path, &table)) {
             adoptTable(std::move(table));
             pointsEdited = false;  // the file holds them
+            pointsFile = path;
         }
         return;
     }
@@ -267,6 +278,7 @@ void TransformPage::openFile(const QString &path)
     }
     adoptTable(std::move(table));
     pointsEdited = false;
+    pointsFile = path;
 }
 
 void TransformPage::pasteCommonPoints()
@@ -283,6 +295,7 @@ void TransformPage::pasteCommonPoints()
     }
     adoptTable(std::move(read.table));
     pointsEdited = common->table().rowCount() > 0;  // in no file
+    pointsFile.clear();
 }
 
 void TransformPage::adoptTable(SurveyTable &&table)
@@ -533,9 +546,32 @@ void TransformPage::exportReport()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
+    ReportContext context;
+    if (!reportContext(&context))
+        return;
     QString error;
-    if (!writeFitReport(path, fitted->report(), fitted->points(), QDateTime::currentDateTime(), &error))
+    if (!writeFitReport(path, fitted->report(), fitted->points(), context, &error))
         warn(Texts::tr("无法导出报告“%1”：%2").arg(QDir::toNativeSeparators(path), error));
+}
+
+bool TransformPage::reportContext(ReportContext *context)
+{
+    context->project = ui->projectEdit->text().trimmed();
+    context->organization = ui->organizationEdit->text().trimmed();
+    if (!pointsFile.isEmpty())
+        context->inputs << pointsFile;
+    const QString limit = ui->limitEdit->text().trimmed();
+    if (!limit.isEmpty()) {
+        double metres = 0;
+        PointError ignored = PointError::None;
+        if (!parseDecimal(limit, &metres, &ignored, cellForms) || !(metres > 0)) {
+            warn(Texts::tr("限差“%1”应为正数（米）").arg(limit));
+            return false;
+        }
+        context->limit = metres;
+    }
+    context->when = QDateTime::currentDateTime();
+    return true;
 }
 
 void TransformPage::loadParams()

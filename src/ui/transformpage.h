@@ -2,6 +2,7 @@
 #define GKCONVERT_UI_TRANSFORMPAGE_H
 
 #include "adjustment/adjustment.h"
+#include "textio/fitreport.h"
 
 #include <QString>
 #include <QWidget>
@@ -67,6 +68,9 @@ protected:
 private:
     // What of the page's work is nowhere else: a question naming it, or empty.
     QString unsavedWork() const;
+    // What the report says beside the fit: the page's 项目, 单位 and 限差, the points'
+    // file, now. False, with a warning, when the limit typed is no positive number.
+    bool reportContext(ReportContext *context);
     // The saved grids after the zone box's own entries.
     void fillGridChoices();
     // The model, input and systems chosen, without parameters.
@@ -86,6 +90,7 @@ private:
     std::map<int, CommonPoint::Use> uses;  // by row of the common points' table
     bool holds = false;
     Transformation held;
+    QString pointsFile;  // the file the common points came from; empty for pasted ones
     bool pointsEdited = false;  // typed, edited or pasted since the points were opened from a file
     bool fitUnsaved = false;    // fitted since the last save of the parameters
     bool watchingWindow = false;

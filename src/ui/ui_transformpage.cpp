@@ -81,6 +81,18 @@ void Ui_TransformPage::setupUi(QWidget *page)
     transformButtonsLayout->addStretch();
     transformLayout->addLayout(transformButtonsLayout);
 
+    reportLayout = new QHBoxLayout();
+    reportLayout->setObjectName(QStringLiteral("reportLayout"));
+    row = reportLayout;
+    label(&projectLabel, "projectLabel");
+    edit(&projectEdit, "projectEdit", 24);
+    label(&organizationLabel, "organizationLabel");
+    edit(&organizationEdit, "organizationEdit", 20);
+    label(&limitLabel, "limitLabel");
+    edit(&limitEdit, "limitEdit", 8);
+    reportLayout->addStretch();
+    transformLayout->addLayout(reportLayout);
+
     const auto table = [&](QTableView *view, const char *name) {
         view->setObjectName(QString::fromLatin1(name));
         view->setWordWrap(false);
@@ -141,7 +153,7 @@ void Ui_TransformPage::retranslateUi(QWidget *)
     heightsComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "大地高"));
     heightsComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "正常高"));
     heightsComboBox->setToolTip(QCoreApplication::translate(
-        "MainWindow", "公共点的高程：大地高随点转换；正常高（水准高程）按近似大地高参与计算，应用参数时原值写出，只转换平面"));
+        "MainWindow", "公共点的高程：大地高随点转换，参与计算；正常高（水准高程）不参与计算，只按平面求定参数，应用参数时原值写出"));
     fromDatumLabel->setText(QCoreApplication::translate("MainWindow", "源基准"));
     toDatumLabel->setText(QCoreApplication::translate("MainWindow", "目标基准"));
     zoneLabel->setText(QCoreApplication::translate("MainWindow", "分带"));
@@ -158,6 +170,11 @@ void Ui_TransformPage::retranslateUi(QWidget *)
     saveParamsBtn->setText(QCoreApplication::translate("MainWindow", "保存参数…"));
     exportReportBtn->setText(QCoreApplication::translate("MainWindow", "导出报告…"));
     loadParamsBtn->setText(QCoreApplication::translate("MainWindow", "载入参数…"));
+    projectLabel->setText(QCoreApplication::translate("MainWindow", "项目"));
+    organizationLabel->setText(QCoreApplication::translate("MainWindow", "单位"));
+    limitLabel->setText(QCoreApplication::translate("MainWindow", "限差(m)"));
+    limitEdit->setPlaceholderText(QCoreApplication::translate("MainWindow", "如 0.05"));
+    limitEdit->setToolTip(QCoreApplication::translate("MainWindow", "检核点外符合精度的限差：报告据此写明合格或不合格"));
     paramsTable->setHorizontalHeaderLabels({QCoreApplication::translate("MainWindow", "参数"),
                                             QCoreApplication::translate("MainWindow", "数值"),
                                             QCoreApplication::translate("MainWindow", "单位"),

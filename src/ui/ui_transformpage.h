@@ -49,6 +49,14 @@ public:
     QPushButton *saveParamsBtn = nullptr;
     QPushButton *exportReportBtn = nullptr;
     QPushButton *loadParamsBtn = nullptr;
+    // What the report to sign says beside the fit.
+    QHBoxLayout *reportLayout = nullptr;
+    QLabel *projectLabel = nullptr;
+    QLineEdit *projectEdit = nullptr;
+    QLabel *organizationLabel = nullptr;
+    QLineEdit *organizationEdit = nullptr;
+    QLabel *limitLabel = nullptr;
+    QLineEdit *limitEdit = nullptr;
     QSplitter *upperSplitter = nullptr;
     QSplitter *lowerSplitter = nullptr;
     QSplitter *pageSplitter = nullptr;
