@@ -715,8 +715,8 @@ void TestSurveyPage::transformsWithAParameterFile()
     QCOMPARE(result(0, 4), QString());
     QVERIFY2(summary().contains("按参数文件“bj54-cgcs2000.json”转换"), qPrintable(summary()));
 
-    // A levelled height kept: the plane as before, the height as the table has it and
-    // headed so.
+    // A levelled height kept: the plane as before, the height as the table has it,
+    // headed for what it is (the table's own heading, twice in a saved file, was H_2).
     auto *heights = widget<QComboBox>("heightsComboBox");
     QVERIFY(heights->isVisible());
     heights->setCurrentIndex(1);
@@ -724,7 +724,15 @@ void TestSurveyPage::transformsWithAParameterFile()
     QCOMPARE(result(0, 0), QString::number(moved.second, 'f', 3));
     QCOMPARE(result(0, 1), QString::number(moved.first, 'f', 3));
     QCOMPARE(result(0, 2), QString("34.482"));
-    QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("H"));
+    QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(),
+             QString("正常高（不变）"));
+    const QString keptPath = work->filePath("kept.csv");
+    chooseInNextFileDialog(keptPath);
+    click("savePointsBtn");
+    QFile keptCsv(keptPath);
+    QVERIFY(keptCsv.open(QIODevice::ReadOnly));
+    const QString header = QString::fromUtf8(keptCsv.readLine());
+    QVERIFY2(header.contains("正常高（不变）") && !header.contains("H_2"), qPrintable(header));
     // The CASS file's H follows: the table's own height.
     const QString cass = work->filePath("kept.dat");
     chooseInNextFileDialog(cass);

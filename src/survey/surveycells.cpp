@@ -39,7 +39,7 @@ QVector<ResultColumn> resultColumns(const JobOptions &options)
     return columns;
 }
 
-QStringList resultHeaders(const JobOptions &options, const SurveyTable *table)
+QStringList resultHeaders(const JobOptions &options)
 {
     QStringList headers;
     const bool angles = resultsAreAngles(options);
@@ -69,10 +69,9 @@ QStringList resultHeaders(const JobOptions &options, const SurveyTable *table)
             } else if (options.heightSurface) {
                 headers << before + SurveyTexts::tr("正常高");
             } else if (options.heights == HeightHandling::Keep) {
-                // The input's height, unchanged: named as the table names it.
-                const int column = table ? table->columnOf(ColumnRole::Height) : -1;
-                headers << (column >= 0 && !table->headers.value(column).trimmed().isEmpty() ? table->headers.value(column)
-                                                                                              : SurveyTexts::tr("高程"));
+                // The input's levelled height, unchanged: named for what it is, and
+                // never as the input's column, which a saved file would then hold twice.
+                headers << SurveyTexts::tr("正常高（不变）");
             } else {
                 headers << before + SurveyTexts::tr("大地高");
             }
@@ -196,7 +195,7 @@ QString rowsAsTabText(const SurveyOutput &output, const QVector<int> &rows)
     for (int c = 0; c < table.columnCount(); ++c)
         header << cell(table.headers.value(c).isEmpty() ? roleName(table.roles.value(c)) : table.headers.value(c));
     if (withResults)
-        header += resultHeaders(output.options, output.table);
+        header += resultHeaders(output.options);
     QString text = header.join(QLatin1Char('\t')) + QLatin1Char('\n');
     const QVector<ResultColumn> columns = resultColumns(output.options);
     for (int row : rows) {

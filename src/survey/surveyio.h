@@ -157,8 +157,9 @@ QVector<ResultColumn> resultColumns(const JobOptions &options);
 // Their headers: 经度, 纬度 or X（北坐标）, Y（东坐标）; 带号 or 长度变形(mm/km); the web
 // map's, named with its system so that a saved file is not taken for survey
 // coordinates (高德/腾讯经度（GCJ-02，仅供网络地图显示）...); 备注.
-// table: the input, whose height column names a height kept (HeightHandling::Keep).
-QStringList resultHeaders(const JobOptions &options, const SurveyTable *table = nullptr);
+// A levelled height kept (HeightHandling::Keep) is 正常高（不变）, never the input's own
+// heading, which a saved file would then hold twice.
+QStringList resultHeaders(const JobOptions &options);
 
 // With a transformation: the target's coordinates in the input's form (named with the
 // target datum), its ellipsoidal height, and the zone on the national grid; for the

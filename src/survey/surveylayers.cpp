@@ -214,7 +214,7 @@ public:
     bool addFields(OGRLayer *layer, QString *error)
     {
         const bool inverse = resultsAreAngles(output.options);
-        QStringList extra = resultHeaders(output.options, &table);
+        QStringList extra = resultHeaders(output.options);
         const QStringList given = fieldNames(table, extra);
         QStringList names;
         for (const QString &name : given)

@@ -146,7 +146,7 @@ SurveyWrite writeKml(const QString &path, const SurveyOutput &output, const Surv
     const SurveyTable &table = *output.table;
     const std::vector<RowResult> &results = *output.results;
     const int nameColumn = table.columnOf(ColumnRole::Name);
-    const QStringList names = fieldNames(table, resultHeaders(output.options, &table));
+    const QStringList names = fieldNames(table, resultHeaders(output.options));
     const QVector<ResultColumn> columns = resultColumns(output.options);
     SafeFileWriter file;
     if (!file.open(path))
@@ -236,7 +236,7 @@ SurveyWrite writeCsv(const QString &path, const SurveyOutput &output, const Surv
     if (!file.open(path))
         return failed(file.error());
     QByteArray text = "\xEF\xBB\xBF";
-    const QStringList names = fieldNames(table, resultHeaders(output.options, &table));
+    const QStringList names = fieldNames(table, resultHeaders(output.options));
     for (int c = 0; c < names.size(); ++c) {
         if (c)
             text += ',';

@@ -108,7 +108,7 @@ QVariant SurveyModel::headerData(int section, Qt::Orientation orientation, int r
             return columnRole == ColumnRole::Other ? SurveyTexts::tr("列%1").arg(section + 1) : roleName(columnRole);
         return header;
     }
-    return resultHeaders(surveyOptions, &points).value(section - points.columnCount());
+    return resultHeaders(surveyOptions).value(section - points.columnCount());
 }
 
 Qt::ItemFlags SurveyModel::flags(const QModelIndex &index) const
