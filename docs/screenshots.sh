@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Retakes docs/single.png, docs/batch.png, docs/survey.png, docs/map.png, docs/transform.png,
 # docs/zonechange.png and docs/grid.png under Xvfb with the CJK font, with the
-# nearest-place service running. Build first: scripts/setup.sh
+# nearest-place service running, and docs/report.png from the command line's PDF report.
+# Build first: scripts/setup.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./build/regeo-service </dev/null >/dev/null 2>&1 &
@@ -12,3 +13,10 @@ until (exec 3<>/dev/tcp/127.0.0.1/8765) 2>/dev/null; do
     sleep 0.05
 done
 QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" ./build/docs/readme_screenshots docs
+# The report to sign, as the command line writes it: its first page.
+tf=tests/data/transform
+./build/gkconvert-cli --fit helmert-7 --datum beijing1954 --to-datum cgcs2000 --convention position-vector \
+    --check "$tf/check.txt" --project 大丰区控制网改算 --organization 某测绘院 --limit 0.05 \
+    --report /tmp/gkconvert-report.pdf "$tf/blunder.txt" > /dev/null
+pdftoppm -r 80 -png -f 1 -l 1 -singlefile /tmp/gkconvert-report.pdf docs/report
+rm -f /tmp/gkconvert-report.pdf
