@@ -292,6 +292,11 @@ out=$("$cli" "${fit[@]}" --limit 0.05 "$tf/blunder.txt" 2>/dev/null | grep '^限
 check "a limit without check points" "限差 0.0500 m：没有检核点，未作评定" "$out"
 "$cli" "${fit[@]}" --limit -1 "$tf/blunder.txt" >/dev/null 2>"$work/err"; rc=$?
 check "a limit that is no length is refused" 21 "$rc$(grep -c -- '--limit -1 应为正数' "$work/err")"
+# A height surface's report: its plane system and height datum, its accuracy as 高程.
+awk 'BEGIN { for (i = 0; i < 12; i++) printf "B%d %.3f %.3f %.3f %.3f\n", i, 40530000 + 4000 * (i % 4), 3670000 + 5000 * int(i / 4), 30 + i, 20 + i - 0.0005 * 4000 * (i % 4) }' > "$work/benchmarks.txt"
+"$cli" --fit height-plane --report "$work/surface-report.txt" "$work/benchmarks.txt" > /dev/null 2>&1; rc=$?
+check "height surface report: systems, height datum, 高程" "0 1 1 1" \
+    "$rc $(grep -c '^平面：北京1954 高斯-克吕格投影 3°带第 40 带' "$work/surface-report.txt") $(grep -c '^高程：大地高 h → 正常高 H（1985国家高程基准）' "$work/surface-report.txt") $(grep -c '^内符合精度：高程 ' "$work/surface-report.txt")"
 
 # An output that names an input, or the other output, is refused before anything is
 # written (exit 2), by the file's identity: "./", links and other paths to it count.

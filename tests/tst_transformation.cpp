@@ -505,6 +505,9 @@ void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits()
     const ModelInfo &info = modelInfo(kind);
     std::vector<std::vector<double>> values(std::size_t(info.parameters));
     std::vector<double> reported(std::size_t(info.parameters), 0.0);
+    // The transformed points' error: as predicted from the parameters' covariance, and
+    // as the fitted parameters make it at the true points.
+    double predictedSquares = 0, actualSquares = 0;
     std::mt19937 random(2024);
     std::normal_distribution<double> noise(0, 0.01);
     const int draws = 500;
@@ -518,6 +521,15 @@ void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits()
         FitReport report = fitTransformation(points, options);
         QCOMPARE(report.error, PointError::None);
         QCOMPARE(int(report.standardErrors.size()), info.parameters);
+        const Pipeline applied = transformationPipeline(report.transformation);
+        for (std::size_t i = 0; i < truth.size(); ++i) {
+            const CommonPoint &p = truth[i];
+            const TransformedPoint moved = applyTransformation(applied, report.transformation, p.source[0], p.source[1], p.source[2]);
+            const double error = isHeightModel(kind) ? moved.third - p.target[0]
+                                                     : std::hypot(moved.first - p.target[0], moved.second - p.target[1]);
+            actualSquares += error * error;
+            predictedSquares += report.points[i].predicted * report.points[i].predicted;
+        }
         int k = 0;
         for (int f = 0; f < info.fieldCount; ++f) {
             if (!info.fields[f].estimated)
@@ -538,6 +550,8 @@ void TestTransformation::standardErrorsAsTheScatterOfRepeatedFits()
         QVERIFY2(std::fabs(reported[std::size_t(k)] / scatter - 1) < 0.1,
                  qPrintable(QStringLiteral("parameter %1: reported %2, scatter %3").arg(k).arg(reported[std::size_t(k)]).arg(scatter)));
     }
+    const double ratio = std::sqrt(predictedSquares / actualSquares);
+    QVERIFY2(std::fabs(ratio - 1) < 0.1, qPrintable(QStringLiteral("predicted over actual error: %1").arg(ratio)));
 }
 
 // The window's progress dialog can stop a fit between its steps: it then has no result.

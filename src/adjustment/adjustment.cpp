@@ -356,6 +356,7 @@ void reportPrediction(const Model &model, const Statistics &stats, const std::ve
     std::vector<FramePoint> places{centre};
     for (const int i : used) {
         places.push_back(frame[i]);
+        report->points[std::size_t(i)].predicted = model.predicted(frame[i], stats);
         FramePoint half = frame[i];
         half.source = (frame[i].source + centre.source) / 2;
         half.target = (frame[i].target + centre.target) / 2;

@@ -4,6 +4,7 @@
 #include "convertor/transformation.h"
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ struct FitPoint {
     double critical = 0.0;
     // A check point: how far it lies outside the area of the fit points, m (0 inside).
     double outside = 0.0;
+    // The error its source would have once transformed, from the parameters alone (see
+    // FitReport::predictedMean); NaN without redundancy or for a point not used.
+    double predicted = std::numeric_limits<double>::quiet_NaN();
 };
 
 enum class FitWarningKind {
