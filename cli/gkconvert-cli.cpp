@@ -59,6 +59,8 @@ int main(int argc, char *argv[])
         }
         return runFit(options.fit, stdinClosed, stdoutClosed, messages);
     }
+    if (options.mode == CliMode::Calc)
+        return runCalc(options.calc, stdinClosed, stdoutClosed, messages);
     if (const QString problem = prepareJob(&options); !problem.isEmpty())
         return refuse(problem);
     if (options.mode == CliMode::Table)

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "common/platform.h"
+#include "geometry/mapsheet.h"
 #include "convertor/angles.h"
 #include "textio/fields.h"
 #include "textio/fileerrors.h"
@@ -50,6 +51,9 @@ const option longOptions[] = {
     {"project", required_argument, nullptr, ProjectOption},
     {"organization", required_argument, nullptr, OrganizationOption},
     {"limit", required_argument, nullptr, LimitOption},
+    {"area", no_argument, nullptr, AreaOption},
+    {"inverse", no_argument, nullptr, InverseOption},
+    {"sheet", required_argument, nullptr, SheetOption},
     {"angles", required_argument, nullptr, AnglesOption},
     {"grid", required_argument, nullptr, GridOption},
     {"to-zone", required_argument, nullptr, ToZoneOption},
@@ -269,6 +273,17 @@ QString readValue(int code, const char *value, CliOptions *options)
             job.angles = AngleForm::SpacedDms;
         else
             return QStringLiteral("--angles %1 应为 decimal、dms、dd.mmss 或 d-m-s").arg(text);
+        break;
+    case SheetOption: {
+        char *end = nullptr;
+        const long scale = std::strtol(value, &end, 10);
+        if (*value == '\0' || *end != '\0' || !geometry::isSheetScale(int(scale)))
+            return QStringLiteral("--sheet %1 应为 1000000、500000、250000、100000、50000、25000、10000 或 5000").arg(text);
+        options->calc.scale = int(scale);
+        break;
+    }
+    case AreaOption:
+    case InverseOption:
         break;
     case OutputOption:
         options->outputName = argumentText(value);
@@ -714,6 +729,40 @@ QString outputClash(const CliOptions &options)
     return QString();
 }
 
+// --area, --inverse, --sheet: a file of lines, a datum and a grid, JSON or text.
+QString validateCalc(CliOptions *options)
+{
+    const std::set<int> &given = options->given;
+    const auto has = [&](int code) { return given.count(code) != 0; };
+    if (int(has(AreaOption)) + int(has(InverseOption)) + int(has(SheetOption)) > 1)
+        return QStringLiteral("--area、--inverse 和 --sheet 只能选一个");
+    const std::set<int> allowed = {AreaOption, InverseOption, SheetOption, DatumOption, ZoneOption, GridOption, JsonOption,
+                                   AnglesOption, OutputOption, CentralMeridianOption, ScaleOption, ProjectionHeightOption,
+                                   ReferenceLatitudeOption, FalseEastingOption, FalseNorthingOption};
+    for (const int code : given) {
+        if (!allowed.count(code))
+            return QStringLiteral("%1 不能与 --area、--inverse、--sheet 同用").arg(optionName(code));
+    }
+    if (has(AnglesOption) && !has(SheetOption))
+        return QStringLiteral("--angles 只用于 --sheet：说明读入的经纬度的写法");
+    if (has(SheetOption) && (has(GridOption) || has(ZoneOption) || anyOf(given, localGridOptions)))
+        return QStringLiteral("--sheet 读经纬度：不用 --zone、--grid 和独立坐标系的选项");
+    if (options->inputs.size() > 1)
+        return QStringLiteral("--area、--inverse 和 --sheet 每次读一个文件");
+    CalcCommand &c = options->calc;
+    c.kind = has(AreaOption) ? CalcCommand::Kind::Area : has(InverseOption) ? CalcCommand::Kind::Inverse : CalcCommand::Kind::Sheet;
+    c.json = options->fit.json;
+    // CGCS2000, the national standard, unless a datum or a grid says otherwise.
+    c.datum = has(GridOption) ? options->grid.datum : has(DatumOption) ? options->job.datum : Datum::Cgcs2000;
+    options->job.datum = c.datum;
+    c.grid = gridGiven(*options);
+    c.angles = options->job.angles;
+    c.input = options->inputs.isEmpty() ? QStringLiteral("-") : options->inputs.constFirst();
+    c.outputName = options->toFile ? options->outputName : QString();
+    options->mode = CliMode::Calc;
+    return QString();
+}
+
 // validate's checks, before the files' names.
 QString validateOptions(CliOptions *options)
 {
@@ -722,6 +771,8 @@ QString validateOptions(CliOptions *options)
     JobOptions &job = options->job;
     if (const QString problem = readGrid(options); !problem.isEmpty())
         return problem;
+    if (has(AreaOption) || has(InverseOption) || has(SheetOption))
+        return validateCalc(options);
     const bool local = anyOf(given, localGridOptions) || has(GridOption);
     // The form of the angles read: lines of longitude and latitude only.
     if (has(AnglesOption) && !(has(ForwardOption) || job.webOnly))

@@ -1,6 +1,7 @@
 #ifndef GKCONVERT_CLI_OPTIONS_H
 #define GKCONVERT_CLI_OPTIONS_H
 
+#include "calccommand.h"
 #include "fitcommand.h"
 
 #include "lists/commonpoints.h"
@@ -23,6 +24,7 @@ enum class CliMode {
     Fit,        // --fit MODEL
     Transform,  // --transform PARAMS.json, and a zone change after it
     Table,      // --table IN -o OUT: a survey table's job whole
+    Calc,       // --area, --inverse, --sheet SCALE: the survey calculations
 };
 
 // What the command line gave. The values have been read and checked one by one; validate
@@ -49,6 +51,7 @@ struct CliOptions {
 
     // Transformations.
     FitCommand fit;
+    CalcCommand calc;  // --area, --inverse, --sheet
     RotationConvention convention = RotationConvention::CoordinateFrame;  // --convention
     QString parameterFile;      // --transform
     HeightHandling heights = HeightHandling::Transformed;  // --heights
@@ -65,7 +68,7 @@ enum CliOption {
     FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
     LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption, HeightsOption,
     HeightSurfaceOption, ReportOption, AnglesOption, GridOption, ToZoneOption, ToZoneWidthOption, ToGridOption,
-    TableOption, ProjectOption, OrganizationOption, LimitOption,
+    TableOption, ProjectOption, OrganizationOption, LimitOption, AreaOption, InverseOption, SheetOption,
 };
 
 struct ParsedArguments {

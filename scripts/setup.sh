@@ -8,7 +8,7 @@ packages=(
     build-essential cmake pkg-config
     qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qttranslations5-l10n
     libproj-dev proj-bin libgdal-dev
-    libboost-dev libgeographiclib-dev libeigen3-dev
+    libboost-dev libgeographiclib-dev libeigen3-dev geographiclib-tools
     fonts-wqy-microhei
     poppler-utils gdal-bin
     xvfb xauth

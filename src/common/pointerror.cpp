@@ -56,6 +56,11 @@ ErrorKind errorKind(PointError error)
     case PointError::ClassicNeedsWholeMetres:
     case PointError::TooFewPoints:
     case PointError::DegeneratePoints:
+    case PointError::DifferentZones:
+    case PointError::ParcelTooFewVertices:
+    case PointError::ParcelRepeatedVertex:
+    case PointError::ParcelCrossesItself:
+    case PointError::ParcelLinesApart:
         return ErrorKind::Other;
     }
     return ErrorKind::Other;

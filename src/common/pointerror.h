@@ -44,6 +44,12 @@ enum class PointError {
     // A set of common points for a transformation's parameters:
     TooFewPoints,      // fewer points than the model needs
     DegeneratePoints,  // the points cannot determine the model: coincident, on a line
+    // The points of one survey calculation (a parcel, a pair):
+    DifferentZones,          // they lie in different zones or systems, which no one plane joins
+    ParcelTooFewVertices,    // a parcel of fewer than three vertices
+    ParcelRepeatedVertex,    // a vertex given twice in a row (a parcel closes by itself)
+    ParcelCrossesItself,     // its boundary crosses or touches itself
+    ParcelLinesApart,        // a parcel's lines stand apart in the file, others between them
 };
 
 // Notes on a result that was computed (bits).

@@ -265,6 +265,24 @@ PointResult geographicToGrid(Datum datum, const GridSystem &grid, double lon, do
     return result;
 }
 
+GridFactors gridFactors(Datum datum, const GridSystem &grid, double easting, double northing)
+{
+    GridFactors f;
+    const PointResult p = gridToGeographic(datum, grid, easting, northing);
+    f.error = p.error;
+    if (p.error != PointError::None)
+        return f;
+    f.lon = p.lon;
+    f.lat = p.lat;
+    f.zone = p.zone;
+    const double meridian = grid.isLocal ? grid.local.centralMeridian : centralMeridian(p.zone);
+    double x = 0, y = 0;
+    projectionOf(datum).tm.Forward(meridian, p.lat, p.lon, x, y, f.convergence, f.scale);
+    if (grid.isLocal)
+        f.scale *= grid.local.scale;
+    return f;
+}
+
 PointResult convertPoint(const CoordinateSystem &from, const CoordinateSystem &to, double first, double second)
 {
     if (from.datum != to.datum) {

@@ -164,6 +164,19 @@ PointResult gridToGeographic(Datum datum, const GridSystem &grid, double easting
 // BeyondLocalGrid.
 PointResult geographicToGrid(Datum datum, const GridSystem &grid, double lon, double lat);
 
+// A grid point's place and the projection's factors there: its longitude and latitude (as
+// gridToGeographic gives them), the meridian convergence (degrees: the bearing of grid
+// north clockwise from true north, positive east of the central meridian) and the point
+// scale factor (with a local grid's k0). error as gridToGeographic's.
+struct GridFactors {
+    PointError error = PointError::None;
+    double lon = 0.0, lat = 0.0;
+    double convergence = 0.0;
+    double scale = 1.0;
+    Zone zone;  // number 0 on a local grid
+};
+GridFactors gridFactors(Datum datum, const GridSystem &grid, double easting, double northing);
+
 // first and second, in from (easting and northing, or longitude and latitude), into
 // to. Both must be on one datum (DatumsDiffer otherwise: only a transformation from
 // common points joins two datums). Grid to grid goes through longitude and latitude,

@@ -425,6 +425,23 @@ PointLineOf<View> readLine(View line, int count, bool angles, bool numericNames,
     return out;
 }
 
+// A line of longitude and latitude in the form given.
+template <typename View>
+PointLineOf<View> readLonLat(View text, AngleForm form, int count, bool optionalThird)
+{
+    if (form == AngleForm::SpacedDms)
+        return readSpacedAngles(text);
+    if (form == AngleForm::DdMmss) {
+        PointLineOf<View> read = readLine(text, 2, true, false, false, optionalThird);
+        for (int k = 0; k < 2 && read.error == PointError::None; ++k)
+            read.error = ddMmssOf(read.written[k], &read.values[k]);
+        if (read.error == PointError::None)
+            read.error = lonLatError(read.values[0], read.values[1]);
+        return read;
+    }
+    return readLine(text, count, true, false, false, optionalThird);
+}
+
 template <typename View>
 bool isComment(View line)
 {
@@ -452,6 +469,11 @@ bool holdsNumber(QStringView line, bool angles)
             return true;
     }
     return false;
+}
+
+PointLine readLonLatLine(QStringView line, AngleForm form)
+{
+    return readLonLat(line, form, 2, false);
 }
 
 PointLine readPointLine(QStringView line, int count, bool angles, bool numericNames, bool exact, bool optionalThird)
@@ -495,19 +517,8 @@ void LineJob::convertLine(View text, std::size_t index, ResultSink &sink, std::s
     // plane transformation's, which keeps it.
     const bool optionalThird = numbers == 2 && (options.deformation || options.transformation);
     // Made in place: a line costs too little for its reading to be copied.
-    const PointLineOf<View> point = [&] {
-        if (geographic && options.angles == AngleForm::SpacedDms)
-            return readSpacedAngles(text);
-        if (geographic && options.angles == AngleForm::DdMmss) {
-            PointLineOf<View> read = readLine(text, 2, true, false, false, optionalThird);
-            for (int k = 0; k < 2 && read.error == PointError::None; ++k)
-                read.error = ddMmssOf(read.written[k], &read.values[k]);
-            if (read.error == PointError::None)
-                read.error = lonLatError(read.values[0], read.values[1]);
-            return read;
-        }
-        return readLine(text, numbers, geographic, false, false, optionalThird);
-    }();
+    const PointLineOf<View> point = geographic ? readLonLat(text, options.angles, numbers, optionalThird)
+                                               : readLine(text, numbers, false, false, false, optionalThird);
     if (point.error != PointError::None) {
         sink.rejected(index, point.error, -1);
         return;

@@ -54,6 +54,9 @@ bool holdsNumber(QStringView line, bool angles);
 // field that is a number is read as well. With exact, nothing may follow the numbers.
 PointLine readPointLine(QStringView line, int count, bool angles, bool numericNames, bool exact,
                         bool optionalThird = false);
+// A line of longitude and latitude, its angles in the form given (convertor/angles.h), as
+// the forward and web-map lines read it: [name] lon lat [rest].
+PointLine readLonLatLine(QStringView line, AngleForm form);
 // The same grammar on a line of ASCII bytes.
 PointLineOf<std::string_view> readPointLine(std::string_view line, int count, bool angles, bool numericNames,
                                             bool exact, bool optionalThird = false);

@@ -88,6 +88,16 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("两个坐标系的大地基准不同，须用转换参数");
     case PointError::TooFewPoints:
         return TextioTexts::tr("公共点太少");
+    case PointError::DifferentZones:
+        return TextioTexts::tr("两点（或各界址点）不在同一带或同一坐标系上");
+    case PointError::ParcelTooFewVertices:
+        return TextioTexts::tr("宗地不足 3 个界址点");
+    case PointError::ParcelRepeatedVertex:
+        return TextioTexts::tr("相邻两个界址点重合（宗地自行闭合，首点不必重复）");
+    case PointError::ParcelCrossesItself:
+        return TextioTexts::tr("宗地边界自相交");
+    case PointError::ParcelLinesApart:
+        return TextioTexts::tr("同一宗地的界址点行不相连，中间隔着别的宗地");
     case PointError::DegeneratePoints:
         return TextioTexts::tr("公共点的分布无法求定参数：点重合或共线，或二次高程曲面的点同在一个圆（一条二次曲线）上");
     }
