@@ -317,6 +317,8 @@ std::string usageOfDatums()
            "                     [--to-zone N|--to-zone-width 3|6|--to-grid FILE] [--] [FILE...]\n"
            "       gkconvert-cli --table --datum D|--grid FILE|--transform PARAMS.json [--forward]\n"
            "                     [--zone N | --zone-width 3|6 | LOCAL GRID] [--to-zone ...] IN -o OUT\n"
+           "       gkconvert-cli [-o FILE] --area|--inverse|--sheet SCALE [--datum D] [--grid FILE]\n"
+           "                     [--json] [FILE]\n"
            "Converts kilometre-grid coordinates (\"easting northing\" per line, in metres, the\n"
            "zone number in the first two digits of the easting) into \"longitude latitude\" in\n"
            "decimal degrees on the Krasovsky 1940 ellipsoid, rounded to six decimals: the lines\n"
@@ -465,9 +467,29 @@ std::string usageOfGrids()
 
 }  // namespace
 
+std::string usageOfCalcs()
+{
+    return "SURVEY CALCULATIONS on a file of lines (--datum D, default cgcs2000; --grid FILE or\n"
+           "the LOCAL GRID options for a local grid; --json for JSON with angles in degrees):\n"
+           "  --area            lines \"PARCEL VERTEX E N\" (a parcel's lines together), or\n"
+           "                    \"VERTEX E N\" for one parcel: its vertices, the plane area and\n"
+           "                    perimeter on the grid, the area and perimeter on the ellipsoid of\n"
+           "                    the region the plane polygon bounds, 亩 and 公顷 (of the latter).\n"
+           "                    A parcel that crosses itself, has fewer than 3 vertices or a\n"
+           "                    vertex twice in a row is refused with the reason (exit 1).\n"
+           "  --inverse         lines \"A EA NA B EB NB\" on one zone or grid: the grid distance\n"
+           "                    and bearing, the geodesic distance and azimuth at A, the meridian\n"
+           "                    convergence at A (positive east of the central meridian) and the\n"
+           "                    point scale factor at A.\n"
+           "  --sheet SCALE     lines \"lon lat\" (any --angles form): the map sheet at SCALE\n"
+           "                    (1000000 500000 250000 100000 50000 25000 10000 5000), its\n"
+           "                    corners and its area on the datum's ellipsoid: J50G003040.\n"
+           "\n";
+}
+
 std::string usageText()
 {
-    return usageOfDatums() + usageOfTransformations() + usageOfGrids();
+    return usageOfDatums() + usageOfTransformations() + usageOfCalcs() + usageOfGrids();
 }
 
 ParsedArguments parseArguments(int argc, char *const argv[])

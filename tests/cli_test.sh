@@ -601,6 +601,27 @@ for target in "--to-zone-width 6" "--to-zone 40 --epsg" "--to-grid $work/hefei.j
     [ "$target" != "--to-zone-width 6" ] || cp "$work/one.txt" "$work/six.txt"
 done
 check "a chain keeps the name first and the moved height" "Q1 " "$(head -c 3 "$work/six.txt")"
+# Survey calculations: parcels (a bow tie refused in its place, exit 1), the inverse
+# problem and map sheets, as text and as JSON (the numbers are tst_surveycalc's, against
+# PROJ, Planimeter and GeodSolve).
+printf '# 宗地\nP1 J1 39650000 3500000\nP1 J2 39651000 3500000\nP1 J3 39651000 3501000\nP1 J4 39650000 3501000\nP2 A 39650000 3500000\nP2 B 39651000 3501000\nP2 C 39651000 3500000\nP2 D 39650000 3501000\n' > "$work/parcels.txt"
+out=$("$cli" --area "$work/parcels.txt" 2>"$work/err"); rc=$?
+check "--area: the square's figures, the bow tie refused" "1 P1 4 1000000.00 4000.000 999441.73 3998.883 1499.1626 99.9442 1" \
+    "$rc $(grep '^P1 ' <<< "$out") $(grep -c 'parcels.txt:6: 宗地 P2：宗地边界自相交' "$work/err")"
+out=$("$cli" --area --json "$work/parcels.txt" 2>/dev/null)
+check "--area --json" "1 1 1" "$(grep -c '"parcel": "P1"' <<< "$out") $(grep -c '"plane_area": 1000000' <<< "$out") $(grep -c '"ellipsoidal_area": 999441.73' <<< "$out")"
+out=$(printf 'A 39650000 3500000 B 39651000 3501000\n' | "$cli" --inverse)
+check "--inverse: distances, bearing, azimuth, convergence and scale" \
+    "A B 1414.2136 45°00′00.0000″ 1413.8188 45°49′43.8062″ 0°49′43.4239″ 1.0002773974" "$(tail -1 <<< "$out")"
+out=$(printf 'J1 116°28′25″ 39°54′30″\n' | "$cli" --sheet 10000)
+check "--sheet 10000" "J1 J50G003040 116°26′15.00″ 39°52′30.00″ 116°30′00.00″ 39°55′00.00″ 24728895.82" "$(tail -1 <<< "$out")"
+out=$(printf '116.47361 39.90833\n' | "$cli" --sheet 10000 --datum xian1980 --json)
+check "--sheet --json, on Xi'an 1980" "1 1" "$(grep -c '"sheet": "J50G003040"' <<< "$out") $(grep -c '"area": 24728919.057' <<< "$out")"
+for bad in "--sheet 20000" "--area --forward" "--inverse --sheet 10000" "--area --angles dms"; do
+    # shellcheck disable=SC2086
+    "$cli" $bad < /dev/null > /dev/null 2>"$work/err"; rc=$?
+    check "refused: $bad" "2 1" "$rc $(wc -l < "$work/err")"
+done
 # A local grid reaches 500 km from its meridian: a zoned easting on one is refused with
 # the reason (exit 1), never "30.000000000 0.000000000 inf".
 out=$(echo "40539189 3677506" | "$cli" --datum cgcs2000 --central-meridian 120 --deformation 2>"$work/err"); rc=$?

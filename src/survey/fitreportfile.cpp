@@ -1,5 +1,6 @@
 #include "fitreportfile.h"
 
+#include "plaintable.h"
 #include "surveygdal.h"
 
 #include "common/numbertext.h"
@@ -81,91 +82,42 @@ bool writeText(const QString &path, const FitReportDocument &d, QString *error)
 }
 
 // Numbers of the points' table are written as numbers, so that a spreadsheet can sum
-// and sort them; names, states and dashes stay text.
+// and sort them; names, states and dashes stay text. A point that could not be used has
+// its reason with its state.
 bool writeWorkbook(const QString &path, const FitReportDocument &d, QString *error)
 {
-    QuietGdal quiet;
-    ReplacementFile target;
-    if (!target.prepare(path))
-        return fail(error, target.error());
-    GDALDriver *driver = GetGDALDriverManager()->GetDriverByName("XLSX");
-    if (!driver)
-        return fail(error, SurveyTexts::tr("GDAL 没有 XLSX 驱动"));
-    {
-        GDALDatasetUniquePtr book(driver->Create(gdalPath(target.path()).constData(), 0, 0, 0, GDT_Unknown, nullptr));
-        if (!book)
-            return fail(error, QuietGdal::lastMessage());
-        OGRLayer *points = book->CreateLayer(SurveyTexts::tr("点").toUtf8().constData(), nullptr, wkbNone, nullptr);
-        if (!points)
-            return fail(error, QuietGdal::lastMessage());
-        for (int c = 0; c < d.pointHeader.size(); ++c) {
-            const bool number = c > 0 && c < d.pointHeader.size() - 1;
-            OGRFieldDefn field(d.pointHeader[c].toUtf8().constData(), number ? OFTReal : OFTString);
-            if (points->CreateField(&field) != OGRERR_NONE)
-                return fail(error, QuietGdal::lastMessage());
-        }
-        for (const QStringList &row : d.pointRows) {
-            OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(points->GetLayerDefn()));
-            // A point that could not be used has its reason in place of the numbers, and
-            // then its state: the last column stays the state.
-            const bool failed = row.size() < d.pointHeader.size();
-            for (int c = 0; c < row.size() && c < d.pointHeader.size(); ++c) {
-                const int column = failed && c == row.size() - 1 && c > 0 ? int(d.pointHeader.size()) - 1 : c;
-                double value = 0;
+    PlainSheet points{SurveyTexts::tr("点"), d.pointHeader, {}};
+    const int columns = int(d.pointHeader.size());
+    for (const QStringList &row : d.pointRows) {
+        QVariantList cells;
+        for (int c = 0; c < columns; ++c)
+            cells << QVariant();
+        cells[0] = row.value(0);
+        if (row.size() < columns) {
+            cells[columns - 1] = row.mid(1).join(QStringLiteral("："));
+        } else {
+            for (int c = 1; c < columns - 1; ++c) {
                 bool ok = false;
-                if (column > 0 && column < d.pointHeader.size() - 1)
-                    value = row[c].toDouble(&ok);
+                const double value = row[c].toDouble(&ok);
                 if (ok)
-                    feature->SetField(column, value);
-                else if (column == 0 || column == d.pointHeader.size() - 1)
-                    feature->SetField(column, row[c].toUtf8().constData());
+                    cells[c] = value;
             }
-            if (points->CreateFeature(feature.get()) != OGRERR_NONE)
-                return fail(error, QuietGdal::lastMessage());
+            cells[columns - 1] = row.value(columns - 1);
         }
-        // The parameters as numbers, each in a row of its own.
-        OGRLayer *parameters = book->CreateLayer(SurveyTexts::tr("参数").toUtf8().constData(), nullptr, wkbNone, nullptr);
-        if (!parameters)
-            return fail(error, QuietGdal::lastMessage());
-        const QStringList columns{SurveyTexts::tr("参数"), SurveyTexts::tr("数值"), SurveyTexts::tr("中误差"), SurveyTexts::tr("单位")};
-        for (int c = 0; c < columns.size(); ++c) {
-            OGRFieldDefn field(columns[c].toUtf8().constData(), c == 1 || c == 2 ? OFTReal : OFTString);
-            if (parameters->CreateField(&field) != OGRERR_NONE)
-                return fail(error, QuietGdal::lastMessage());
-        }
-        for (const ParameterCell &cell : d.parameterCells) {
-            OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(parameters->GetLayerDefn()));
-            feature->SetField(0, cell.name.toUtf8().constData());
-            feature->SetField(1, cell.value);
-            if (std::isfinite(cell.standardError))
-                feature->SetField(2, cell.standardError);
-            feature->SetField(3, cell.unit.toUtf8().constData());
-            if (parameters->CreateFeature(feature.get()) != OGRERR_NONE)
-                return fail(error, QuietGdal::lastMessage());
-        }
-        // The rest of the report, a line a row.
-        OGRLayer *summary = book->CreateLayer(SurveyTexts::tr("报告").toUtf8().constData(), nullptr, wkbNone, nullptr);
-        OGRFieldDefn field(d.title.toUtf8().constData(), OFTString);
-        if (!summary || summary->CreateField(&field) != OGRERR_NONE)
-            return fail(error, QuietGdal::lastMessage());
-        QStringList lines = d.header + d.systems + d.parameters + d.accuracy + d.verdict + d.prediction + d.summary;
-        lines << d.residualSign << d.warnings << d.signatures.join(QStringLiteral("    "));
-        for (const QString &line : lines) {
-            OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(summary->GetLayerDefn()));
-            feature->SetField(0, line.toUtf8().constData());
-            if (summary->CreateFeature(feature.get()) != OGRERR_NONE)
-                return fail(error, QuietGdal::lastMessage());
-        }
-        // The workbook is written when the dataset closes; a failure there is reported
-        // as an error of GDAL's.
-        CPLErrorReset();
-        book.reset();
-        if (CPLGetLastErrorType() == CE_Failure || CPLGetLastErrorType() == CE_Fatal)
-            return fail(error, QuietGdal::lastMessage());
+        points.rows.push_back(cells);
     }
-    if (!target.commit())
-        return fail(error, target.error());
-    return true;
+    PlainSheet parameters{SurveyTexts::tr("参数"),
+                          {SurveyTexts::tr("参数"), SurveyTexts::tr("数值"), SurveyTexts::tr("中误差"), SurveyTexts::tr("单位")},
+                          {}};
+    for (const ParameterCell &cell : d.parameterCells)
+        parameters.rows.push_back({cell.name, cell.value, std::isfinite(cell.standardError) ? QVariant(cell.standardError) : QVariant(),
+                                   cell.unit});
+    PlainSheet rest{SurveyTexts::tr("报告"), {d.title}, {}};
+    QStringList lines = d.header + d.systems + d.parameters + d.accuracy + d.verdict + d.prediction + d.summary;
+    lines << d.residualSign << d.warnings << d.signatures.join(QStringLiteral("    "));
+    for (const QString &line : lines)
+        rest.rows.push_back({line});
+    return writePlainTable(path, {points, parameters, rest}, error);
 }
 
 // A family that holds Chinese, so that every glyph of the report is embedded from it.

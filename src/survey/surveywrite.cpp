@@ -201,8 +201,6 @@ SurveyWrite writeKml(const QString &path, const SurveyOutput &output, const Surv
     return SurveyWrite{true, false, QString()};
 }
 
-namespace {
-
 // A CSV field as GDAL's CSV driver writes it with STRING_QUOTING=IF_NEEDED: quoted,
 // quotes doubled, when it holds a quote, a separator GDAL's reader would split at, or a
 // line break.
@@ -221,8 +219,6 @@ void appendCsvField(QByteArray *line, const QString &text)
     }
     *line += '"';
 }
-
-}  // namespace
 
 // CSV written here, byte for byte as GDAL's driver wrote it before (UTF-8 with a BOM,
 // the system's line end as GDAL's default: LF, CR LF on Windows; fields quoted only

@@ -52,6 +52,10 @@ bool folderIsFull(const QString &path, qint64 bytes);
 qint64 expectedBytes(const SurveyTable &table);
 
 // The writers of the formats, each a row of the registry.
+// A CSV field as every CSV of the program writes it (GDAL's rule: quoted when it holds a
+// quote, a separator or a line break).
+void appendCsvField(QByteArray *line, const QString &text);
+
 SurveyWrite writeCsv(const QString &path, const SurveyOutput &output, const SurveyProgress &progress);
 SurveyWrite writeKml(const QString &path, const SurveyOutput &output, const SurveyProgress &progress);
 SurveyWrite writeCass(const QString &path, const SurveyOutput &output, const SurveyProgress &progress);
