@@ -164,7 +164,7 @@ void pairs(const CalcCommand &c, const QStringList &lines, const QString &shown,
 
 void sheets(const CalcCommand &c, const QStringList &lines, const QString &shown, Output *out, Messages &messages)
 {
-    out->text << QStringLiteral("# 图幅号 西 南 东 北 理论面积(m²)");
+    out->text << QStringLiteral("# [点名] 图幅号 西 南 东 北 理论面积(m²)");
     for (int i = 0; i < lines.size(); ++i) {
         if (isCalcComment(lines[i]))
             continue;
@@ -186,12 +186,15 @@ void sheets(const CalcCommand &c, const QStringList &lines, const QString &shown
                          .arg(name, number, QString::fromStdString(dmsText(s.sheet.west, 2)),
                               QString::fromStdString(dmsText(s.sheet.south, 2)), QString::fromStdString(dmsText(s.sheet.east, 2)),
                               QString::fromStdString(dmsText(s.sheet.north, 2)), fixed(s.area, 2));
-        out->json.append(QJsonObject{{"sheet", number},
-                                     {"west", s.sheet.west},
-                                     {"south", s.sheet.south},
-                                     {"east", s.sheet.east},
-                                     {"north", s.sheet.north},
-                                     {"area", s.area}});
+        QJsonObject sheet{{"sheet", number},
+                          {"west", s.sheet.west},
+                          {"south", s.sheet.south},
+                          {"east", s.sheet.east},
+                          {"north", s.sheet.north},
+                          {"area", s.area}};
+        if (!point.name.isEmpty())
+            sheet.insert(QStringLiteral("name"), point.name.toString());
+        out->json.append(sheet);
     }
 }
 

@@ -137,7 +137,7 @@ void TestMapPage::openSurvey()
 void TestMapPage::layoutAndTexts()
 {
     auto *tabs = widget<QTabWidget>("tabWidget");
-    QCOMPARE(tabs->count(), 5);
+    QCOMPARE(tabs->count(), 6);
     QCOMPARE(tabs->widget(4)->objectName(), QString("mapTab"));
     QCOMPARE(tabs->tabText(4), QString("地图"));
     QCOMPARE(widget<QPushButton>("fitPointsBtn")->text(), QString("显示全部点"));

@@ -158,6 +158,10 @@ std::vector<ParcelVertex> verticesOf(const OGRLineString *ring, bool geographic,
                 onto = nationalGrid(ZoneChoice{grid.zone.width, p.zone.number});
             e = p.easting;
             north = p.northing;
+        } else if (!grid.isLocal && grid.zone.fixedZone != 0 && e < double(zoneFactor)) {
+            // The layer's own zone, written into the easting as the kilometre grid does, so
+            // that the parcel is computed on it whatever grid the page has.
+            e += double(grid.zone.fixedZone) * double(zoneFactor);
         }
         out.push_back({std::to_string(k + 1), e, north});
     }

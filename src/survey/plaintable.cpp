@@ -3,10 +3,13 @@
 #include "surveygdal.h"
 #include "surveywriting.h"
 
+#include "common/numbertext.h"
 #include "common/platform.h"
 #include "textio/safefile.h"
 
 #include <ogrsf_frmts.h>
+
+#include <cmath>
 
 namespace {
 
@@ -19,6 +22,13 @@ bool fail(QString *error, const QString &text)
 bool isNumber(const QVariant &cell)
 {
     return cell.userType() == QMetaType::Double;
+}
+
+// A number as text, with its column's decimals or as few digits as read it back.
+QString numberText(const PlainSheet &sheet, int c, double value)
+{
+    const int places = c < int(sheet.decimals.size()) ? sheet.decimals[std::size_t(c)] : -1;
+    return QString::fromStdString(places >= 0 ? decimalsText(value, places) : shortestDecimal(value));
 }
 
 // Whether every filled cell of column c is a number (and one is filled).
@@ -49,7 +59,10 @@ bool writeCsv(const QString &path, const PlainSheet &sheet, QString *error)
         for (int c = 0; c < row.size(); ++c) {
             if (c)
                 text += ',';
-            appendCsvField(&text, isNumber(row[c]) ? QString::number(row[c].toDouble(), 'g', 17) : row[c].toString());
+            if (!isNumber(row[c]))
+                appendCsvField(&text, row[c].toString());
+            else if (std::isfinite(row[c].toDouble()))  // none: an empty field
+                text += numberText(sheet, c, row[c].toDouble()).toUtf8();
         }
         text += lineEnd;
     }
@@ -86,12 +99,12 @@ bool writeWorkbook(const QString &path, const std::vector<PlainSheet> &sheets, Q
             for (const QVariantList &row : sheet.rows) {
                 OGRFeatureUniquePtr feature(OGRFeature::CreateFeature(layer->GetLayerDefn()));
                 for (int c = 0; c < row.size() && c < sheet.headers.size(); ++c) {
-                    if (!row[c].isValid())
+                    if (!row[c].isValid() || (isNumber(row[c]) && !std::isfinite(row[c].toDouble())))
                         continue;
                     if (numbers[std::size_t(c)])
                         feature->SetField(c, row[c].toDouble());
                     else
-                        feature->SetField(c, (isNumber(row[c]) ? QString::number(row[c].toDouble(), 'g', 17) : row[c].toString())
+                        feature->SetField(c, (isNumber(row[c]) ? numberText(sheet, c, row[c].toDouble()) : row[c].toString())
                                                  .toUtf8()
                                                  .constData());
                 }

@@ -16,6 +16,9 @@ struct PlainSheet {
     // One list per row: a double is a number, anything else its text, an invalid variant
     // an empty cell. A column every filled cell of which is a number is a number column.
     std::vector<QVariantList> rows;
+    // Each column's decimals in CSV, where a number is text (a workbook holds the number
+    // itself); a column without, or with -1, as few digits as read back as the number.
+    std::vector<int> decimals = {};
 };
 
 // Writes the sheets to path by its suffix: .xlsx, every sheet (through GDAL, read back and

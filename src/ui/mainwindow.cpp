@@ -8,6 +8,7 @@
 #include "common/numbertext.h"
 #include "convertor/convertor.h"
 #include "customWidget.h"
+#include "calcpage.h"
 #include "mappage.h"
 #include "surveypage.h"
 #include "transformpage.h"
@@ -153,6 +154,9 @@ MainWindow::MainWindow(QWidget *parent)
         if (open)
             ui->tabWidget->setCurrentWidget(ui->batchTab);
     });
+    auto *calc = new CalcPage(ui->tabWidget);
+    ui->tabWidget->addTab(calc, tr("测量计算"));
+    connect(calc, &CalcPage::parcelsChanged, mapPage, &MapPage::setParcels);
     setupMenus();
 }
 
@@ -185,6 +189,7 @@ void MainWindow::setupMenus()
     // The file actions serve the page shown, as its own buttons do.
     auto *survey = findChild<SurveyPage *>();
     auto *transform = findChild<TransformPage *>();
+    auto *calc = findChild<CalcPage *>();
     connect(grids, &QAction::triggered, survey, &SurveyPage::editGrids);
     connect(open, &QAction::triggered, this, [=] {
         QWidget *page = ui->tabWidget->currentWidget();
@@ -194,6 +199,8 @@ void MainWindow::setupMenus()
             survey->openPoints();
         else if (page == transform)
             transform->openCommonPoints();
+        else if (page == calc)
+            calc->openFile();
     });
     connect(save, &QAction::triggered, this, [=] {
         QWidget *page = ui->tabWidget->currentWidget();
@@ -201,6 +208,8 @@ void MainWindow::setupMenus()
             survey->saveAgain();
         else if (page == transform)
             transform->saveParams();
+        else if (page == calc)
+            calc->saveResults();
     });
     connect(saveAs, &QAction::triggered, this, [=] {
         QWidget *page = ui->tabWidget->currentWidget();
@@ -208,12 +217,14 @@ void MainWindow::setupMenus()
             survey->savePoints();
         else if (page == transform)
             transform->saveParams();
+        else if (page == calc)
+            calc->saveResults();
     });
     const auto enable = [=] {
         QWidget *page = ui->tabWidget->currentWidget();
-        open->setEnabled(page == ui->batchTab || page == survey || page == transform);
-        save->setEnabled(page == survey || page == transform);
-        saveAs->setEnabled(page == survey || page == transform);
+        open->setEnabled(page == ui->batchTab || page == survey || page == transform || page == calc);
+        save->setEnabled(page == survey || page == transform || page == calc);
+        saveAs->setEnabled(page == survey || page == transform || page == calc);
     };
     connect(ui->tabWidget, &QTabWidget::currentChanged, this, enable);
     enable();

@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsPathItem>
 #include <QGraphicsScene>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -41,6 +42,8 @@ constexpr double hitPixels = 6.0;
 constexpr double fitMargin = 0.08;
 // The smallest span fitted, degrees: a single point is shown with its surroundings.
 constexpr double minFitSpan = 0.02;
+// Parcels in orange, apart from every kind of point.
+const QColor parcelColour(230, 120, 0);
 
 // China from Hainan's south coast to the Heilongjiang, the Pamirs to the Wusuli,
 // when there are no outlines to fit.
@@ -77,6 +80,13 @@ MapPage::MapPage(QWidget *parent)
     surveyNames = new map::PointLabelsItem(survey.get());
     ring = new map::RingItem;
     ring->setVisible(false);
+    parcels = new QGraphicsPathItem;
+    QPen parcelPen(parcelColour, 2);
+    parcelPen.setCosmetic(true);
+    parcels->setPen(parcelPen);
+    parcels->setBrush(QColor(parcelColour.red(), parcelColour.green(), parcelColour.blue(), 60));
+    parcels->setZValue(batchItem->zValue() - 0.5);
+    scene->addItem(parcels);
     scene->addItem(batchItem);
     scene->addItem(surveyItem);
     scene->addItem(surveyNames);
@@ -142,7 +152,7 @@ bool MapPage::loadOutlines(const QString &path)
     outlinesTried = true;
     preparing->stop();
     for (QGraphicsItem *item : scene->items()) {
-        if (item != batchItem && item != surveyItem && item != marker && item != surveyNames && item != ring) {
+        if (item != batchItem && item != surveyItem && item != marker && item != surveyNames && item != ring && item != parcels) {
             scene->removeItem(item);
             delete item;
         }
@@ -244,12 +254,37 @@ void MapPage::setBatchResult(const std::vector<LocatedLine> &lines)
     updateLegend();
 }
 
+void MapPage::setParcels(const std::vector<std::vector<QPointF>> &outlines)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    parcelsShown = 0;
+    for (const std::vector<QPointF> &outline : outlines) {
+        if (outline.size() < 3)
+            continue;
+        path.moveTo(map::sceneOf(outline.front().x(), outline.front().y()));
+        for (std::size_t i = 1; i < outline.size(); ++i)
+            path.lineTo(map::sceneOf(outline[i].x(), outline[i].y()));
+        path.closeSubpath();
+        ++parcelsShown;
+    }
+    parcels->setPath(path);
+    updateLegend();
+}
+
+std::size_t MapPage::parcelCount() const
+{
+    return parcelsShown;
+}
+
 void MapPage::updateLegend()
 {
     using Entry = map::MapView::LegendEntry;
     std::vector<Entry> entries;
     if (marker->isVisible())
         entries.push_back({QColor(214, 39, 40), Texts::tr("单点转换"), true});
+    if (parcelsShown > 0)
+        entries.push_back({parcelColour, Texts::tr("宗地（%1 块）").arg(parcelsShown)});
     if (!batch->empty())
         entries.push_back({map::colourOf(map::PointKind::Batch), Texts::tr("批量转换（%1 点）").arg(batch->size())});
     const struct {
@@ -304,6 +339,10 @@ void MapPage::fitPoints()
     }
     if (marker->isVisible())
         corners.push_back(marker->pos());
+    if (parcelsShown > 0) {
+        const QRectF b = parcels->path().boundingRect();
+        corners.insert(corners.end(), {b.topLeft(), b.bottomRight()});
+    }
     if (corners.empty()) {
         fitChina();
         return;

@@ -3,11 +3,13 @@
 
 #include "lists/batch.h"
 
+#include <QPointF>
 #include <QWidget>
 
 #include <memory>
 #include <vector>
 
+class QGraphicsPathItem;
 class QGraphicsScene;
 class QItemSelectionModel;
 class QTimer;
@@ -54,12 +56,16 @@ public:
     // The points shown of the batch run and of the survey table.
     std::size_t batchPointCount() const;
     std::size_t surveyPointCount() const;
+    std::size_t parcelCount() const;
 
 public slots:
     // The last single conversion; a point with a coordinate not finite takes the pin away.
     void setSingleResult(double lon, double lat);
     // The last batch run's points.
     void setBatchResult(const std::vector<LocatedLine> &lines);
+    // The parcels of the calculations page, each its boundary's longitudes and latitudes
+    // (x, y), drawn as outlines; none takes them away.
+    void setParcels(const std::vector<std::vector<QPointF>> &outlines);
     // Shows every point, the pin included; without points, China.
     void fitPoints();
     // Shows China whole.
@@ -101,6 +107,8 @@ private:
     map::MarkerItem *marker;
     map::PointLabelsItem *surveyNames;
     map::RingItem *ring;
+    QGraphicsPathItem *parcels;
+    std::size_t parcelsShown = 0;
     int ringed = -1;
     QTimer *preparing;
     const SurveyModel *surveyModel = nullptr;
