@@ -3,7 +3,7 @@
 // converting the three sample lines of the format hint, and the survey page with the
 // tests' sample points (an .xls as LibreOffice saves one) converted on CGCS2000, the map page after a batch run, and the
 // transformation page after a seven-parameter fit, the survey page's zone change onto a
-// saved grid and that grid's dialog.
+// saved grid and that grid's dialog, and the calculations page with three parcels' areas.
 // Usage: readme_screenshots OUT-DIR
 
 #include "modalhelper.h"
@@ -118,5 +118,26 @@ int main(int argc, char *argv[])
     edit.show();
     QApplication::processEvents();
     edit.grab().save(out + "/grid.png");
+    edit.close();
+
+    // 测量计算: three rural parcels near Yancheng, their areas on the plane and the ellipsoid.
+    QFile parcels(work.filePath("parcels.txt"));
+    parcels.open(QIODevice::WriteOnly);
+    parcels.write("# 宗地 界址点 X Y\n"
+                  "320981001 J1 40538120.512 3678301.207\n320981001 J2 40538402.331 3678288.940\n"
+                  "320981001 J3 40538417.006 3678052.118\n320981001 J4 40538131.775 3678040.362\n"
+                  "320981002 J1 40538402.331 3678288.940\n320981002 J2 40538655.870 3678279.402\n"
+                  "320981002 J3 40538690.114 3678130.556\n320981002 J4 40538560.239 3678046.771\n"
+                  "320981002 J5 40538417.006 3678052.118\n"
+                  "320981003 J1 40539010.440 3677920.315\n320981003 J2 40539604.918 3677903.662\n"
+                  "320981003 J3 40539588.207 3677411.080\n320981003 J4 40538995.613 3677430.951\n");
+    parcels.close();
+    window.resize(1000, 520);
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>("calcTab"));
+    window.findChild<QComboBox *>("calcModeComboBox")->setCurrentIndex(0);
+    chooseInNextFileDialog(parcels.fileName());
+    window.findChild<QPushButton *>("calcOpenBtn")->click();
+    QApplication::processEvents();
+    window.grab().save(out + "/calc.png");
     return 0;
 }

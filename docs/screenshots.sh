@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Retakes docs/single.png, docs/batch.png, docs/survey.png, docs/map.png, docs/transform.png,
-# docs/zonechange.png and docs/grid.png under Xvfb with the CJK font, with the
+# docs/zonechange.png, docs/grid.png and docs/calc.png under Xvfb with the CJK font, with the
 # nearest-place service running, and docs/report.png from the command line's PDF report.
 # Build first: scripts/setup.sh
 set -euo pipefail

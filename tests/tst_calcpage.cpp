@@ -199,11 +199,21 @@ void TestCalcPage::parcelsOfTablesAndLayers()
         polygon.addRing(&ring);
         feature.SetGeometry(&polygon);
         QCOMPARE(layer->CreateFeature(&feature), OGRERR_NONE);
+        // A parcel with an island: its outer ring alone would count the island in.
+        OGRLinearRing island;
+        for (const auto &[e, n] : {std::pair{650400, 3500400}, {650600, 3500400}, {650600, 3500600}, {650400, 3500400}})
+            island.addPoint(e, n);
+        polygon.addRing(&island);
+        OGRFeature holed(layer->GetLayerDefn());
+        holed.SetField(0, "带岛地块");
+        holed.SetGeometry(&polygon);
+        QCOMPARE(layer->CreateFeature(&holed), OGRERR_NONE);
     }
     open(gpkg);
-    QCOMPARE(model()->rowCount(), 1);
+    QCOMPARE(model()->rowCount(), 2);
     QCOMPARE(cell(0, 8), QString());
     QCOMPARE(rowText(0, 8), QString(squareFigures).replace("P1", "地块甲"));
+    QVERIFY2(cell(1, 8).startsWith("第 2 个要素：") && cell(1, 8).contains("内环"), qPrintable(cell(1, 8)));
 }
 
 void TestCalcPage::pairsAndSheetsAsTheCommandLine()

@@ -61,6 +61,7 @@ ErrorKind errorKind(PointError error)
     case PointError::ParcelRepeatedVertex:
     case PointError::ParcelCrossesItself:
     case PointError::ParcelLinesApart:
+    case PointError::ParcelHasHoles:
         return ErrorKind::Other;
     }
     return ErrorKind::Other;

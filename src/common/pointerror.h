@@ -50,6 +50,7 @@ enum class PointError {
     ParcelRepeatedVertex,    // a vertex given twice in a row (a parcel closes by itself)
     ParcelCrossesItself,     // its boundary crosses or touches itself
     ParcelLinesApart,        // a parcel's lines stand apart in the file, others between them
+    ParcelHasHoles,          // a layer's polygon has inner rings, which one boundary cannot hold
 };
 
 // Notes on a result that was computed (bits).

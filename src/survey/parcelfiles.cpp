@@ -206,13 +206,23 @@ ParcelFileRead readLayerFile(const QString &path, Datum datum, const GridSystem 
                 continue;
             std::vector<const OGRLineString *> rings;
             const OGRwkbGeometryType type = wkbFlatten(g->getGeometryType());
+            // The outer ring of a polygon with holes would count the holes in, a wrong
+            // area without a word: such a feature is refused whole.
+            bool holes = false;
             if (type == wkbPolygon) {
                 rings.push_back(g->toPolygon()->getExteriorRing());
+                holes = g->toPolygon()->getNumInteriorRings() > 0;
             } else if (type == wkbMultiPolygon) {
-                for (const OGRPolygon *part : *g->toMultiPolygon())
+                for (const OGRPolygon *part : *g->toMultiPolygon()) {
                     rings.push_back(part->getExteriorRing());
+                    holes = holes || part->getNumInteriorRings() > 0;
+                }
             } else if (type == wkbLineString && g->toLineString()->get_IsClosed()) {
                 rings.push_back(g->toLineString());  // DXF's closed polylines
+            }
+            if (holes) {
+                read.problems.push_back({number, PointError::ParcelHasHoles});
+                continue;
             }
             for (std::size_t r = 0; r < rings.size(); ++r) {
                 if (!rings[r])
