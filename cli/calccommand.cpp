@@ -77,10 +77,18 @@ bool writeOut(const QString &outputName, const QByteArray &bytes, Messages &mess
     return true;
 }
 
+// Only the form asked for is built: a million lines hold one of them, not both.
 struct Output {
-    QStringList text;  // the lines, a header first
-    QJsonArray json;
+    explicit Output(bool json) : json(json) {}
+    const bool json;
+    QByteArray text;  // the lines, a header first, in the local encoding
+    QJsonArray items;
     int refused = 0;
+    void line(const QString &text)
+    {
+        if (!json)
+            this->text += text.toLocal8Bit() + '\n';
+    }
 };
 
 void areas(const CalcCommand &c, const QStringList &lines, const QString &shown, Output *out, Messages &messages)
@@ -91,7 +99,7 @@ void areas(const CalcCommand &c, const QStringList &lines, const QString &shown,
         messages.line(QStringLiteral("%1:%2: %3").arg(shown).arg(p.line).arg(pointErrorText(p.error)));
         ++out->refused;
     }
-    out->text << QStringLiteral("# 宗地 界址点数 平面面积(m²) 平面周长(m) 椭球面积(m²) 椭球周长(m) 亩 公顷");
+    out->line(QStringLiteral("# 宗地 界址点数 平面面积(m²) 平面周长(m) 椭球面积(m²) 椭球周长(m) 亩 公顷"));
     double plane = 0, ellipsoidal = 0;
     int counted = 0;
     for (std::size_t k = 0; k < read.parcels.size(); ++k) {
@@ -105,12 +113,13 @@ void areas(const CalcCommand &c, const QStringList &lines, const QString &shown,
             ++out->refused;
             continue;
         }
-        out->text << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+        out->line(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                          .arg(name)
                          .arg(a.vertices)
                          .arg(fixed(a.planeArea, 2), fixed(a.planePerimeter, 3), fixed(a.ellipsoidalArea, 2),
-                              fixed(a.ellipsoidalPerimeter, 3), fixed(a.mu, 4), fixed(a.hectares, 4));
-        out->json.append(QJsonObject{{"parcel", name},
+                              fixed(a.ellipsoidalPerimeter, 3), fixed(a.mu, 4), fixed(a.hectares, 4)));
+        if (out->json)
+            out->items.append(QJsonObject{{"parcel", name},
                                      {"vertices", a.vertices},
                                      {"plane_area", a.planeArea},
                                      {"ellipsoidal_area", a.ellipsoidalArea},
@@ -123,15 +132,15 @@ void areas(const CalcCommand &c, const QStringList &lines, const QString &shown,
         ++counted;
     }
     if (counted > 1)
-        out->text << QStringLiteral("# 合计 %1 宗：平面面积 %2 m²，椭球面积 %3 m²，%4 亩，%5 公顷")
+        out->line(QStringLiteral("# 合计 %1 宗：平面面积 %2 m²，椭球面积 %3 m²，%4 亩，%5 公顷")
                          .arg(counted)
                          .arg(fixed(plane, 2), fixed(ellipsoidal, 2), fixed(ellipsoidal / squareMetresPerMu, 4),
-                              fixed(ellipsoidal / squareMetresPerHectare, 4));
+                              fixed(ellipsoidal / squareMetresPerHectare, 4)));
 }
 
 void pairs(const CalcCommand &c, const QStringList &lines, const QString &shown, Output *out, Messages &messages)
 {
-    out->text << QStringLiteral("# 起点 终点 坐标距离(m) 坐标方位角 大地线长(m) 大地方位角 子午线收敛角 长度比");
+    out->line(QStringLiteral("# 起点 终点 坐标距离(m) 坐标方位角 大地线长(m) 大地方位角 子午线收敛角 长度比"));
     for (int i = 0; i < lines.size(); ++i) {
         if (isCalcComment(lines[i]))
             continue;
@@ -148,10 +157,11 @@ void pairs(const CalcCommand &c, const QStringList &lines, const QString &shown,
             continue;
         }
         const QString from = QString::fromStdString(pair.from), to = QString::fromStdString(pair.to);
-        out->text << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
+        out->line(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8")
                          .arg(from, to, fixed(r.gridDistance, 4), dms(r.gridBearing), fixed(r.geodesicDistance, 4),
-                              dms(r.azimuth), dms(r.convergence), fixed(r.scaleFactor, 10));
-        out->json.append(QJsonObject{{"from", from},
+                              dms(r.azimuth), dms(r.convergence), fixed(r.scaleFactor, 10)));
+        if (out->json)
+            out->items.append(QJsonObject{{"from", from},
                                      {"to", to},
                                      {"grid_distance", r.gridDistance},
                                      {"grid_bearing", r.gridBearing},
@@ -164,7 +174,7 @@ void pairs(const CalcCommand &c, const QStringList &lines, const QString &shown,
 
 void sheets(const CalcCommand &c, const QStringList &lines, const QString &shown, Output *out, Messages &messages)
 {
-    out->text << QStringLiteral("# [点名] 图幅号 西 南 东 北 理论面积(m²)");
+    out->line(QStringLiteral("# [点名] 图幅号 西 南 东 北 理论面积(m²)"));
     for (int i = 0; i < lines.size(); ++i) {
         if (isCalcComment(lines[i]))
             continue;
@@ -182,10 +192,12 @@ void sheets(const CalcCommand &c, const QStringList &lines, const QString &shown
         }
         const QString number = QString::fromStdString(s.sheet.number);
         const QString name = point.name.isEmpty() ? QString() : point.name.toString() + QLatin1Char(' ');
-        out->text << QStringLiteral("%1%2 %3 %4 %5 %6 %7")
+        out->line(QStringLiteral("%1%2 %3 %4 %5 %6 %7")
                          .arg(name, number, QString::fromStdString(dmsText(s.sheet.west, 2)),
                               QString::fromStdString(dmsText(s.sheet.south, 2)), QString::fromStdString(dmsText(s.sheet.east, 2)),
-                              QString::fromStdString(dmsText(s.sheet.north, 2)), fixed(s.area, 2));
+                              QString::fromStdString(dmsText(s.sheet.north, 2)), fixed(s.area, 2)));
+        if (!out->json)
+            continue;
         QJsonObject sheet{{"sheet", number},
                           {"west", s.sheet.west},
                           {"south", s.sheet.south},
@@ -194,7 +206,7 @@ void sheets(const CalcCommand &c, const QStringList &lines, const QString &shown
                           {"area", s.area}};
         if (!point.name.isEmpty())
             sheet.insert(QStringLiteral("name"), point.name.toString());
-        out->json.append(sheet);
+        out->items.append(sheet);
     }
 }
 
@@ -213,7 +225,7 @@ int runCalc(const CalcCommand &command, bool stdinClosed, bool stdoutClosed, Mes
         messages.line(QStringLiteral("%1: 无法读取文件：%2").arg(shown, error));
         return 2;
     }
-    Output out;
+    Output out(command.json);
     switch (command.kind) {
     case CalcCommand::Kind::Area:
         areas(command, lines, shown, &out, messages);
@@ -226,8 +238,9 @@ int runCalc(const CalcCommand &command, bool stdinClosed, bool stdoutClosed, Mes
         break;
     }
     const char *key = command.kind == CalcCommand::Kind::Area ? "parcels" : command.kind == CalcCommand::Kind::Inverse ? "pairs" : "sheets";
-    const QByteArray bytes = command.json ? QJsonDocument(QJsonObject{{QLatin1String(key), out.json}}).toJson(QJsonDocument::Indented)
-                                          : (out.text.join(QLatin1Char('\n')) + QLatin1Char('\n')).toLocal8Bit();
+    if (command.json)
+        out.text = QJsonDocument(QJsonObject{{QLatin1String(key), out.items}}).toJson(QJsonDocument::Indented);
+    const QByteArray &bytes = out.text;
     if (!writeOut(command.outputName, bytes, messages))
         return 2;
     return out.refused > 0 ? 1 : 0;
