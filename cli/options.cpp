@@ -3,6 +3,7 @@
 #include "common/platform.h"
 #include "geometry/mapsheet.h"
 #include "convertor/angles.h"
+#include "convertor/gridshift.h"
 #include "textio/fields.h"
 #include "textio/fileerrors.h"
 #include "textio/pointtext.h"
@@ -45,6 +46,7 @@ const option longOptions[] = {
     {"include", required_argument, nullptr, IncludeOption},
     {"exclude", required_argument, nullptr, ExcludeOption},
     {"reverse", no_argument, nullptr, ReverseOption},
+    {"geoid", required_argument, nullptr, GeoidOption},
     {"heights", required_argument, nullptr, HeightsOption},
     {"height-surface", required_argument, nullptr, HeightSurfaceOption},
     {"report", required_argument, nullptr, ReportOption},
@@ -111,9 +113,12 @@ QString readTransformationValue(int code, const char *value, CliOptions *options
         {
             QStringList keys;
             for (const ModelInfo &info : modelTable)
-                keys << QLatin1String(info.key);
+                if (info.parameters > 0)
+                    keys << QLatin1String(info.key);
             return QStringLiteral("--fit %1 不是模型（可选 %2）").arg(text, keys.join(QStringLiteral("、")));
         }
+        if (parameterCount(options->fit.options.model.model) == 0)
+            return QStringLiteral("--fit %1 不用拟合：它的参数是格网文件，写在参数文件的“grid”中即可用于 --transform").arg(text);
         break;
     case TransformOption:
         options->parameterFile = argumentText(value);
@@ -141,6 +146,11 @@ QString readTransformationValue(int code, const char *value, CliOptions *options
         break;
     case HeightSurfaceOption:
         options->heightSurfaceFile = argumentText(value);
+        break;
+    case GeoidOption:
+        options->geoid = argumentText(value);
+        if (options->geoid.isEmpty())
+            return QStringLiteral("--geoid 须为 egm96 或高程异常格网文件");
         break;
     case ReportOption:
         options->fit.reportFile = argumentText(value);
@@ -727,6 +737,8 @@ QString outputClash(const CliOptions &options)
     QStringList inputs = options.inputs;
     inputs.removeAll(QStringLiteral("-"));
     inputs << options.gridFiles << options.parameterFile << options.heightSurfaceFile << options.fit.checkFile;
+    if (options.geoid != QLatin1String(egm96Name))
+        inputs << options.geoid;
     inputs.removeAll(QString());
     QStringList outputs;
     if (options.toFile && options.outputName != QLatin1String("-"))
@@ -802,6 +814,8 @@ QString validateOptions(CliOptions *options)
     if (has(FitOption) || has(TransformOption)) {
         if (const QString problem = validateTransformation(options); !problem.isEmpty() || options->mode == CliMode::Fit)
             return problem;
+    } else if (has(GeoidOption) && has(ReverseOption) && !anyOf(given, {HeightSurfaceOption}) && (has(DatumOption) || local)) {
+        options->mode = CliMode::Datum;  // heights read over the geoid, written ellipsoidal
     } else if (anyOf(given, transformationOptions)) {
         return QStringLiteral("--input、--to-datum、--convention、--linearised、--check、--json、--include、--exclude、--report、--project、--organization、--limit、--reverse、--heights、--height-surface 只用于 --fit 或 --transform");
     } else if (job.webOnly) {
@@ -814,6 +828,8 @@ QString validateOptions(CliOptions *options)
     } else if (anyOf(given, datumOnly) || local) {
         return QStringLiteral("--forward、--zone-width、--zone、--dms、--epsg、--deformation 和独立坐标系的选项需要 --datum 指明大地基准");
     }
+    if (has(GeoidOption) && options->mode != CliMode::Datum && options->mode != CliMode::Transform && !has(TableOption))
+        return QStringLiteral("--geoid 只用于 --datum（或 --grid）的两个方向、--transform 和 --table：点须有大地高");
     if (has(ZoneWidthOption) && has(ZoneOption))
         return QStringLiteral("--zone-width 和 --zone 只能选一个");
     if (has(ZoneWidthOption) && !has(ForwardOption))
@@ -916,8 +932,26 @@ QString prepareTransformation(CliOptions *options)
 
 }  // namespace
 
+// The geoid of --geoid, found and read by PROJ before any line is.
+QString prepareGeoid(CliOptions *options)
+{
+    if (options->geoid.isEmpty())
+        return QString();
+    const GridLookup lookup = findGridFile(platformPath(options->geoid));
+    if (!lookup.found)
+        return gridMissingText(options->geoid, lookup);
+    std::string reason;
+    if (!gridReadable(lookup.path, GridKind::Vertical, &reason))
+        return gridUnreadableText(lookup.path, reason);
+    options->job.geoid = lookup.path;
+    options->job.geoidName = options->geoid.toStdString();
+    return QString();
+}
+
 QString prepareJob(CliOptions *options)
 {
+    if (const QString problem = prepareGeoid(options); !problem.isEmpty())
+        return problem;
     if (options->given.count(TransformOption)) {
         if (const QString problem = prepareTransformation(options); !problem.isEmpty())
             return problem;

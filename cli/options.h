@@ -56,6 +56,7 @@ struct CliOptions {
     QString parameterFile;      // --transform
     HeightHandling heights = HeightHandling::Transformed;  // --heights
     QString heightSurfaceFile;  // --height-surface: a height surface's parameters after --transform
+    QString geoid;              // --geoid egm96|FILE, as given
     PointInput input = PointInput::Grid;
     Datum toDatum = Datum::Cgcs2000;
 };
@@ -68,7 +69,7 @@ enum CliOption {
     FalseNorthingOption, WebOption, FitOption, TransformOption, InputOption, ToDatumOption, ConventionOption,
     LinearisedOption, CheckOption, JsonOption, IncludeOption, ExcludeOption, ReverseOption, HeightsOption,
     HeightSurfaceOption, ReportOption, AnglesOption, GridOption, ToZoneOption, ToZoneWidthOption, ToGridOption,
-    TableOption, ProjectOption, OrganizationOption, LimitOption, AreaOption, InverseOption, SheetOption,
+    TableOption, ProjectOption, OrganizationOption, LimitOption, AreaOption, InverseOption, SheetOption, GeoidOption,
 };
 
 struct ParsedArguments {

@@ -948,10 +948,13 @@ void TestTransformation::modelTableHoldsTogether()
         QVERIFY(modelFromKey(info.key, &back) && back == info.model);
         const unsigned traits = traitsOf(info.model);
         const bool levelled = traits & LevelledHeight, plane = traits & Placeless;
+        // A grid's shift moves longitude and latitude alone, and is not fitted.
+        const bool shift = info.model == TransformModel::GridShift;
         if (levelled)
             QCOMPARE(info.minimumPoints, (3 * info.parameters + 1) / 2);
-        QCOMPARE(info.targetNumbers, levelled ? 1 : plane ? 2 : 3);
-        QCOMPARE(info.sourceNumbers, plane ? 2 : 3);
+        QCOMPARE(info.targetNumbers, levelled ? 1 : plane || shift ? 2 : 3);
+        QCOMPARE(info.sourceNumbers, plane || shift ? 2 : 3);
+        QCOMPARE(info.parameters == 0, shift);
         // What a point of the model comes out as, through the job every mode runs, whose
         // steps chain.
         Transformation t;
@@ -961,6 +964,8 @@ void TestTransformation::modelTableHoldsTogether()
         const Job made(job);
         QVERIFY(made.pipeline().formsChain());
         QVERIFY(made.pipeline().inverted().formsChain());
+        if (shift)
+            continue;  // its grid is a file's (tst_grids)
         const PointResult moved = made.convert(40539189.0, 3677506.0, 12.0);
         QCOMPARE(moved.error, PointError::None);
         QCOMPARE(moved.hasHeight, !plane);
@@ -976,6 +981,8 @@ void TestTransformation::modelTableHoldsTogether()
 void TestTransformation::boundsOfParametersAndResults()
 {
     for (const ModelInfo &info : modelTable) {
+        if (info.fieldCount == 0)
+            continue;  // grid-shift: its parameter is a file
         Transformation t;
         t.model = info.model;
         int estimated = 0;

@@ -29,6 +29,12 @@ std::string executablePath();
 // (errno tells why). On Windows through its wide path.
 std::unique_ptr<std::istream> openInputStream(const std::string &path);
 
+// Whether a path is absolute: from the root (POSIX), or a drive's root or a share
+// (Windows: a drive's root, C:/ or C:\, or a share, //server or \\server).
+bool isAbsolutePath(const std::string &path);
+// What parts the folders of a search path, such as PROJ's: ':' (POSIX), ';' (Windows).
+char searchPathSeparator();
+
 // Whether a file or folder at path can be read.
 bool readable(const std::string &path);
 

@@ -46,6 +46,16 @@ std::string executablePath()
     return std::string(self, std::size_t(n));
 }
 
+bool isAbsolutePath(const std::string &path)
+{
+    return !path.empty() && path[0] == '/';
+}
+
+char searchPathSeparator()
+{
+    return ':';
+}
+
 bool readable(const std::string &path)
 {
     return ::access(path.c_str(), R_OK) == 0;

@@ -96,6 +96,17 @@ std::string executablePath()
     return narrow(self);
 }
 
+bool isAbsolutePath(const std::string &path)
+{
+    const auto slash = [](char c) { return c == '\\' || c == '/'; };
+    return (path.size() >= 3 && path[1] == ':' && slash(path[2])) || (path.size() >= 2 && slash(path[0]) && slash(path[1]));
+}
+
+char searchPathSeparator()
+{
+    return ';';
+}
+
 bool readable(const std::string &path)
 {
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;

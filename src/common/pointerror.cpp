@@ -51,6 +51,7 @@ ErrorKind errorKind(PointError error)
     case PointError::BeyondZoneEasting:
     case PointError::BeyondLocalGrid:
     case PointError::BeyondEarth:
+    case PointError::BeyondGrid:
         return ErrorKind::Range;
     case PointError::DatumsDiffer:
     case PointError::ClassicNeedsWholeMetres:

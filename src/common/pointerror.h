@@ -39,6 +39,7 @@ enum class PointError {
     BeyondZoneEasting,  // the point lies too far from the central meridian for a zoned easting
     BeyondLocalGrid,  // the point lies farther from a local grid's meridian than any zone reaches
     BeyondEarth,      // a transformation's result lies beyond any point of the earth, or is not finite
+    BeyondGrid,       // the point lies outside the user's grid (a geoid's, a horizontal shift's)
     DatumsDiffer,     // the two systems lie on different datums, which only a transformation joins
     ClassicNeedsWholeMetres,  // the classic series takes whole metres on Beijing 1954's zones only
     // A set of common points for a transformation's parameters:

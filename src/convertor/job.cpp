@@ -1,5 +1,6 @@
 #include "job.h"
 
+#include "gridshift.h"
 #include "operations.h"
 
 #include <utility>
@@ -90,6 +91,28 @@ Pipeline conversionJob(const JobOptions &options)
     return p;
 }
 
+// The geoid's step for a job's pipeline: at the end (heights out over the geoid), or,
+// reversed, first (heights read over it), where a grid point is located to give the
+// step its longitude and latitude.
+void addGeoid(const JobOptions &options, const Pipeline &built, Pipeline *p)
+{
+    if (options.geoid.empty())
+        return;
+    if (!options.reverse) {
+        p->then(geoidHeights(options.geoid, p->targetDatum(), p->target()));
+        return;
+    }
+    const Form form = built.source();
+    const Datum datum = built.sourceDatum();
+    Pipeline first;
+    if (form == Form::Grid) {
+        const GridSystem grid = options.transformation ? options.transformation->grid : gridOf(options);
+        first.then(locate(datum, grid, Form::Grid));
+    }
+    first.then(geoidHeights(options.geoid, datum, form), true).then(built);
+    *p = first;
+}
+
 }  // namespace
 
 GridSystem gridOf(const JobOptions &options)
@@ -104,6 +127,20 @@ JobProblem jobProblem(const JobOptions &options)
     const bool local = zoneChange(options) ? options.target.isLocal : options.localGrid;
     if (options.epsg && local)
         return JobProblem::EpsgOnLocalGrid;
+    if (!options.geoid.empty()) {
+        const Transformation *t = options.transformation.get();
+        if (t && inputForm(*t) == PointInput::Xyz)
+            return JobProblem::GeoidOnXyz;
+        if (options.heightSurface || (t && (transformationTraits(*t) & LevelledHeight)))
+            return JobProblem::GeoidTwice;
+        if (t && (!hasHeightChoice(*t) || options.heights == HeightHandling::Keep))
+            return JobProblem::GeoidWithoutHeight;
+        // Either way the heights over the geoid are on the far side: the results, or the
+        // input of a reverse, both on the transformation's target.
+        const Datum heights = t && (transformationTraits(*t) & JoinsDatums) ? t->to : options.datum;
+        if (isEgm96Grid(options.geoid) && heights != Datum::Cgcs2000)
+            return JobProblem::GeoidNotOnWgs84;
+    }
     if (zoneChange(options) && !options.targetOnOwnDatum && options.targetDatum != options.datum && !options.transformation)
         return JobProblem::ZoneChangeDatum;
     if (const Transformation *t = options.transformation.get()) {
@@ -145,11 +182,13 @@ Job::Job(const JobOptions &options)
     } else if (options.transformation) {
         const Transformation t = onDatum(*options.transformation, options.datum);
         steps = transformationJob(options, t);
+        addGeoid(options, Pipeline(steps), &steps);
         form = formOf(inputForm(t));
         keep = options.heights == HeightHandling::Keep && hasHeightChoice(t);
         swapsGrid = form == Form::Grid;
     } else {
         steps = conversionJob(options);
+        addGeoid(options, Pipeline(steps), &steps);
         form = options.direction == Direction::GeographicToGrid ? Form::Geographic : Form::Grid;
     }
     resultTraits = steps.traits();

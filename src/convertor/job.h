@@ -69,6 +69,12 @@ struct JobOptions {
     // A height surface after it (heights Transformed): the results' heights levelled.
     std::shared_ptr<const Transformation> heightSurface;
     std::string heightSurfaceName;
+    // Heights over a geoid (gridshift.h: geoidHeights): the file found (findGridFile),
+    // empty for none. The third number is an ellipsoidal height h on the results' datum,
+    // written as H = h - N; reverse: H read, h written. After a transformation, on its
+    // target (reverse: read on its target, before it). geoidName names it (UTF-8).
+    std::string geoid;
+    std::string geoidName;
     // The length deformation at the grid end, for the height given as third.
     bool deformation = false;
     // How the input writes its angles, and the results theirs: DD.MMSS read as such
@@ -99,6 +105,10 @@ enum class JobProblem {
     ZoneChangeDatum,       // a zone change onto a grid of another datum
     ZoneChangeNotGrid,     // a zone change after a transformation whose results are no grid coordinates
     EpsgOnLocalGrid,       // EPSG codes for results on a local grid, which has none
+    GeoidWithoutHeight,    // a geoid after a transformation that gives no ellipsoidal height
+    GeoidOnXyz,            // a geoid for geocentric X Y Z, which hold no height
+    GeoidTwice,            // a geoid beside a height surface, which levels the heights already
+    GeoidNotOnWgs84,       // EGM96 for heights on another ellipsoid than CGCS2000's
 };
 JobProblem jobProblem(const JobOptions &options);
 

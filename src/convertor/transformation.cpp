@@ -1,5 +1,6 @@
 #include "transformation.h"
 
+#include "gridshift.h"
 #include "operations.h"
 
 #include "common/numbertext.h"
@@ -215,7 +216,12 @@ class HeightSurfaceMath final : public ModelMath
 public:
     Pipeline steps(const Transformation &t, const ProjZone *) const override
     {
-        return Pipeline().then(fitArea(t.area, Form::Grid, t.from)).then(heightSurface(t.model, t.surface(), t.from));
+        Pipeline p;
+        p.then(fitArea(t.area, Form::Grid, t.from));
+        // Over a geoid: H = h - N first, then the residual surface.
+        if (!t.geoidPath.empty())
+            p.then(locate(t.from, t.grid, Form::Grid)).then(geoidHeights(t.geoidPath, t.from, Form::Grid));
+        return p.then(heightSurface(t.model, t.surface(), t.from));
     }
     std::vector<std::string> residualNames(const Transformation &) const override { return {"ΔH"}; }
     int residuals(const Transformation &, const double target[3], const TransformedPoint &moved, double r[3],
@@ -227,10 +233,37 @@ public:
     }
 };
 
+// The user's grid: longitude and latitude shifted; grid points through their own zone.
+class GridShiftMath final : public ModelMath
+{
+public:
+    Pipeline steps(const Transformation &t, const ProjZone *zone) const override
+    {
+        const OperationPtr shift = horizontalShift(t.gridShift().path, t.from, t.to);
+        if (t.input != PointInput::Grid)
+            return Pipeline().then(shift);
+        GridSystem grid = t.grid;
+        if (zone && !grid.isLocal)
+            grid.zone.fixedZone = zone->zone.number;
+        const bool zoned = !zone || zone->zoned;
+        return Pipeline()
+            .then(projection(t.from, grid, ProjectionMode::OwnZone, zoned), true)
+            .then(shift)
+            .then(projection(t.to, grid, ProjectionMode::OwnZone, zoned));
+    }
+    std::vector<std::string> residualNames(const Transformation &) const override { return {}; }
+    int residuals(const Transformation &, const double[3], const TransformedPoint &, double[3], double *pointError) const override
+    {
+        *pointError = 0;
+        return 0;
+    }
+};
+
 const HelmertMath helmertMath;
 const TranslationMath translationMath;
 const SimilarityMath similarityMath;
 const HeightSurfaceMath surfaceMath;
+const GridShiftMath gridShiftMath;
 
 template <std::size_t n>
 constexpr int countOf(const ParameterField (&)[n])
@@ -242,7 +275,7 @@ const char *const surfaceFormula = "高程异常 ζ = h − H，x、y 为距原�
 
 }  // namespace
 
-const ModelInfo modelTable[5] = {
+const ModelInfo modelTable[6] = {
     // model, key, parameters, minimum points, chooses input, source and target numbers,
     // frame rotations, needs span, formula, fields, maths
     {TransformModel::Helmert7, "helmert-7", 7, 3, true, 3, 3, true, true, "", helmertFields, countOf(helmertFields),
@@ -255,6 +288,7 @@ const ModelInfo modelTable[5] = {
      quadraticSurfaceFields, countOf(quadraticSurfaceFields), &surfaceMath},
     {TransformModel::Translation3, "translation-3", 3, 1, true, 3, 3, false, false, "", translationFields,
      countOf(translationFields), &translationMath},
+    {TransformModel::GridShift, "grid-shift", 0, 0, true, 2, 2, false, false, "", nullptr, 0, &gridShiftMath},
 };
 const ModelInfo &modelInfo(TransformModel model)
 {
@@ -295,7 +329,7 @@ bool isHeightModel(TransformModel model)
 
 bool hasHeightChoice(const Transformation &t)
 {
-    return (transformationTraits(t) & JoinsDatums) && inputForm(t) != PointInput::Xyz;
+    return (transformationTraits(t) & JoinsDatums) && inputForm(t) != PointInput::Xyz && sourceNumbers(t) == 3;
 }
 
 PointInput inputForm(const Transformation &t)

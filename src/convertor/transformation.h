@@ -33,7 +33,12 @@
 // - HeightPlane, HeightQuadratic: the height anomaly zeta = h - H (ellipsoidal height
 //   minus levelled height) as a surface over the plane coordinates,
 //     zeta = a0 + a1 x + a2 y [+ a3 x^2 + a4 x y + a5 y^2],
-//   x, y the easting and northing in km from the surface's origin; H = h - zeta.
+//   x, y the easting and northing in km from the surface's origin; H = h - zeta. Over a
+//   geoid (Transformation::geoid), the surface is the residual h - H - N (remove-restore):
+//   H = h - N - zeta.
+// - GridShift: the user's horizontal grid (NTv2, GeoTIFF) between two datums, applied by
+//   PROJ's hgridshift (gridshift.h); grid points inverse-projected on the source and
+//   projected again on the target. Nothing is fitted: its parameter is the grid file.
 
 enum class TransformModel {
     Helmert7,
@@ -41,6 +46,7 @@ enum class TransformModel {
     HeightPlane,
     HeightQuadratic,
     Translation3,
+    GridShift,
 };
 
 enum class RotationConvention {
@@ -80,6 +86,11 @@ struct SimilarityParameters {
     double rotation = 0.0;  // arc-seconds
 };
 
+struct GridShiftParameters {
+    std::string grid;  // the file as the parameter file names it
+    std::string path;  // the file found (gridshift.h: findGridFile), beside the parameter file
+};
+
 struct HeightSurface {
     double originEasting = 0.0;  // m
     double originNorthing = 0.0;
@@ -89,7 +100,8 @@ struct HeightSurface {
 
 // The parameters of a model, each its own type: Helmert7's, Translation3's,
 // Similarity4's, and the surface of both height models.
-using ModelParameters = std::variant<HelmertParameters, TranslationParameters, SimilarityParameters, HeightSurface>;
+using ModelParameters =
+    std::variant<HelmertParameters, TranslationParameters, SimilarityParameters, HeightSurface, GridShiftParameters>;
 
 // The heights of a transformation between datums in 3D.
 enum class HeightHandling {
@@ -128,6 +140,12 @@ struct Transformation {
     const SimilarityParameters &similarity() const { return of<SimilarityParameters>(); }
     HeightSurface &surface() { return of<HeightSurface>(); }
     const HeightSurface &surface() const { return of<HeightSurface>(); }
+    GridShiftParameters &gridShift() { return of<GridShiftParameters>(); }
+    const GridShiftParameters &gridShift() const { return of<GridShiftParameters>(); }
+    // The geoid a height surface is the residual over: the file as named, and as found;
+    // empty for a surface of h - H alone.
+    std::string geoid;
+    std::string geoidPath;
     // The convex hull of the fit points, in order round it; empty when not known (a file
     // written by hand). Points beyond it by more than fitAreaMargin of its span are
     // noted BeyondFitArea, and still moved.
@@ -211,8 +229,8 @@ class ModelMath;
 // its operations say: transformationTraits.
 struct ModelInfo {
     TransformModel model;
-    const char *key;     // "helmert-7", "similarity-4", "height-plane", "height-quadratic", "translation-3"
-    int parameters;      // the number it estimates: 7, 4, 3, 6, 3
+    const char *key;     // "helmert-7", "similarity-4", "height-plane", "height-quadratic", "translation-3", "grid-shift"
+    int parameters;      // the number it estimates: 7, 4, 3, 6, 3, and 0 for grid-shift, which is not fitted
     // The fewest common points it is fitted on: those that determine it (3, 2, 1), or
     // for the height surfaces 1.5 times their unknowns, as GB 50026 asks (5, 9).
     int minimumPoints;
@@ -231,7 +249,7 @@ struct ModelInfo {
     int fieldCount;
     const ModelMath *math;
 };
-extern const ModelInfo modelTable[5];
+extern const ModelInfo modelTable[6];
 const ModelInfo &modelInfo(TransformModel model);
 
 // "helmert-7", "similarity-4", "height-plane", "height-quadratic".

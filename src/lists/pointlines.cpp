@@ -490,9 +490,10 @@ PointLineOf<std::string_view> readPointLine(std::string_view line, int count, bo
 LineJob::LineJob(const JobOptions &given) : options(given), pipeline(given)
 {
     const Transformation *t = options.transformation.get();
-    numbers = t ? sourceNumbers(*t) : 2;
+    // A geoid needs the height it gives anew.
+    numbers = t ? sourceNumbers(*t) : options.geoid.empty() ? 2 : 3;
     writtenPlane = t && (transformationTraits(*t) & LevelledHeight) && options.direction != Direction::GridToGrid;
-    heightWritten = t && numbers == 3 && pipeline.input() != Form::Geocentric;
+    heightWritten = (t || !options.geoid.empty()) && numbers == 3 && pipeline.input() != Form::Geocentric;
     // The EPSG codes are the national grid's, at the results' grid end.
     const bool zoneChange = options.direction == Direction::GridToGrid;
     if (!t)

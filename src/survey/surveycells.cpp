@@ -21,7 +21,10 @@ QVector<ResultColumn> resultColumns(const JobOptions &options)
             return {ResultColumn::Height, ResultColumn::Note};
         if (traits & Placeless)
             return {ResultColumn::First, ResultColumn::Second, ResultColumn::Note};
-        QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second, ResultColumn::Height};
+        QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second};
+        // A horizontal grid moves no height.
+        if (sourceNumbers(*t) == 3)
+            columns << ResultColumn::Height;
         // A zone change after it puts the grid results on its target.
         const bool chained = options.direction == Direction::GridToGrid && inputForm(*t) == PointInput::Grid;
         if (chained && options.target.isLocal)
@@ -31,8 +34,11 @@ QVector<ResultColumn> resultColumns(const JobOptions &options)
         return columns << ResultColumn::Note;
     }
     const bool localResult = options.direction == Direction::GridToGrid ? options.target.isLocal : options.localGrid;
-    QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second,
-                                  localResult ? ResultColumn::Deformation : ResultColumn::Zone};
+    QVector<ResultColumn> columns{ResultColumn::First, ResultColumn::Second};
+    // Heights over a geoid, or back, are a result of their own.
+    if (!options.geoid.empty())
+        columns << ResultColumn::Height;
+    columns << (localResult ? ResultColumn::Deformation : ResultColumn::Zone);
     if (options.datum == Datum::Cgcs2000 && options.webColumns != WebSystem::Wgs84)
         columns << ResultColumn::WebLon << ResultColumn::WebLat;
     columns << ResultColumn::Note;
@@ -64,8 +70,10 @@ QStringList resultHeaders(const JobOptions &options)
             headers << before + (angles ? SurveyTexts::tr("纬度") : SurveyTexts::tr("Y（东坐标）")) + after;
             break;
         case ResultColumn::Height:
-            if (traits & LevelledHeight) {
-                headers << SurveyTexts::tr("正常高");
+            if (!options.geoid.empty() && options.reverse) {
+                headers << before + SurveyTexts::tr("大地高");
+            } else if ((traits & LevelledHeight) || !options.geoid.empty()) {
+                headers << before + SurveyTexts::tr("正常高");
             } else if (options.heightSurface) {
                 headers << before + SurveyTexts::tr("正常高");
             } else if (options.heights == HeightHandling::Keep) {

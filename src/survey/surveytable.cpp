@@ -417,7 +417,8 @@ RowResult RowConverter::convert(int row) const
     const bool hasHeight = heightColumn >= 0 && parseCellNumber(table.columns[heightColumn][row], &h);
     result.hasCellHeight = hasHeight;
     result.cellHeight = h;
-    if (t && (transformationTraits(*t) & LevelledHeight) && !hasHeight) {
+    // A height model, and a geoid, take the row's height or nothing.
+    if (((t && (transformationTraits(*t) & LevelledHeight)) || !options.geoid.empty()) && !hasHeight) {
         result.error = PointError::TooFewNumbers;
         result.badColumn = heightColumn;
         return result;
@@ -500,6 +501,8 @@ bool sameConversion(const JobOptions &a, const JobOptions &b)
     if (a.transformation != b.transformation
         || (a.transformation && (a.heights != b.heights || a.heightSurface != b.heightSurface)))
         return false;
+    if (a.geoid != b.geoid || (!a.geoid.empty() && a.reverse != b.reverse))
+        return false;
     if (a.direction != b.direction || a.datum != b.datum || a.localGrid != b.localGrid || a.webInput != b.webInput
         || a.webColumns != b.webColumns
         || (a.direction == Direction::GeographicToGrid && (a.angles == AngleForm::DdMmss) != (b.angles == AngleForm::DdMmss)))
@@ -528,6 +531,8 @@ QString tableProblem(const SurveyTable &table, const JobOptions &options)
     if (const JobProblem problem = jobProblem(options); problem != JobProblem::None)
         return jobProblemText(problem, options);
     const Transformation *t = options.transformation.get();
+    if (!options.geoid.empty() && table.columnOf(ColumnRole::Height) < 0)
+        return SurveyTexts::tr("用高程异常格网求正常高，表中须有高程（大地高）列");
     if (!t) {
         if (hasCoordinateColumns(table, options.direction))
             return QString();

@@ -8,6 +8,11 @@
 #include "convertor/transformation.h"
 #include "convertor/zone.h"
 
+#include "common/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
 #include <QTextCodec>
 
 QString pointErrorText(PointError error)
@@ -44,6 +49,8 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("转换结果超出地球范围（平面坐标超过 %1 km 或高程超过 %2 km）：参数与这个点不相配")
             .arg(maxPlaneCoordinate / 1000)
             .arg(maxResultHeight / 1000);
+    case PointError::BeyondGrid:
+        return TextioTexts::tr("超出格网范围");
     case PointError::NoSecondField:
         return TextioTexts::tr("缺少第二个坐标");
     case PointError::DecimalComma:
@@ -199,6 +206,36 @@ QString jobProblemText(JobProblem problem, const JobOptions &options)
         return TextioTexts::tr("换带读入公里网坐标：%1的结果不是某一基准上的公里网坐标").arg(name);
     case JobProblem::EpsgOnLocalGrid:
         return TextioTexts::tr("独立坐标系没有 EPSG 代码");
+    case JobProblem::GeoidWithoutHeight:
+        return TextioTexts::tr("这个转换不给出大地高，无法按高程异常格网求正常高");
+    case JobProblem::GeoidOnXyz:
+        return TextioTexts::tr("空间直角坐标没有高程，无法用高程异常格网");
+    case JobProblem::GeoidTwice:
+        return TextioTexts::tr("高程拟合参数已求得正常高，不能再用高程异常格网");
+    case JobProblem::GeoidNotOnWgs84:
+        return TextioTexts::tr("EGM96 的高程异常对应 WGS84/CGCS2000 椭球，只用于 CGCS2000 的大地高");
     }
     return QString();
+}
+
+namespace {
+
+QString pathText(const std::string &path)
+{
+    return QDir::toNativeSeparators(platform::pathsAreUtf8() ? QString::fromStdString(path) : QFile::decodeName(path.c_str()));
+}
+
+}  // namespace
+
+QString gridMissingText(const QString &given, const GridLookup &lookup)
+{
+    QStringList places;
+    for (const std::string &place : lookup.looked)
+        places << pathText(place);
+    return TextioTexts::tr("找不到格网文件“%1”：已查找 %2").arg(given, places.join(TextioTexts::tr("、")));
+}
+
+QString gridUnreadableText(const std::string &path, const std::string &reason)
+{
+    return TextioTexts::tr("无法读取格网文件“%1”：%2").arg(pathText(path), QString::fromStdString(reason));
 }

@@ -3,6 +3,7 @@
 
 #include "common/pointerror.h"
 #include "convertor/gausskruger.h"
+#include "convertor/gridshift.h"
 #include "convertor/job.h"
 
 #include <QString>
@@ -33,5 +34,10 @@ QString localGridProblemText(LocalGridProblem problem, const QString &typed);
 // Why options make no job, in Chinese, naming what the options name (the transformation,
 // the target grid); empty for None. The command line and the pages say the same.
 QString jobProblemText(JobProblem problem, const JobOptions &options);
+
+// A grid (a geoid's, a horizontal shift's) that was not found, naming it as given and
+// every place it was looked for; one that PROJ did not read, with PROJ's reason.
+QString gridMissingText(const QString &given, const GridLookup &lookup);
+QString gridUnreadableText(const std::string &path, const std::string &reason);
 
 #endif

@@ -142,6 +142,8 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
     }
     if (hasHeightChoice(t))
         o.insert(QStringLiteral("heights"), t.heights == HeightHandling::Keep ? QStringLiteral("keep") : QStringLiteral("transformed"));
+    if (!t.geoid.empty())
+        o.insert(QStringLiteral("geoid"), QString::fromStdString(t.geoid));
     if (!t.area.empty()) {
         QJsonArray area;
         for (const AreaCorner &c : t.area)
@@ -306,6 +308,33 @@ bool readFields(JsonReader &r, const QJsonObject &o, Transformation *t)
     return true;
 }
 
+// The grids a file names: grid-shift's own, a height surface's geoid; as written (found
+// beside the file by readParameterFile).
+bool readGrids(JsonReader &r, Transformation *t)
+{
+    if (t->model == TransformModel::GridShift) {
+        QString grid;
+        if (!r.string("grid", &grid))
+            return false;
+        if (grid.trimmed().isEmpty())
+            return r.fail(TextioTexts::tr("“grid”应为格网文件（NTv2 的 .gsb 或 GeoTIFF）"));
+        if (t->input == PointInput::Xyz)
+            return r.fail(TextioTexts::tr("grid-shift 用于经纬度或公里网（input 应为 geographic 或 grid）"));
+        t->gridShift().grid = grid.toStdString();
+    }
+    if (r.has("geoid")) {
+        QString geoid;
+        if (!r.string("geoid", &geoid))
+            return false;
+        if (!isHeightModel(t->model))
+            return r.fail(TextioTexts::tr("“geoid”只用于高程拟合（height-plane、height-quadratic）"));
+        if (geoid.trimmed().isEmpty())
+            return r.fail(TextioTexts::tr("“geoid”应为 egm96 或高程异常格网文件"));
+        t->geoid = geoid.toStdString();
+    }
+    return true;
+}
+
 // What its common points' heights were, and the area they held.
 bool readHeightsAndArea(JsonReader &r, const QJsonObject &o, Transformation *t)
 {
@@ -365,7 +394,7 @@ ParameterFile parseTransformationJson(const QByteArray &json)
     for (const ModelInfo &info : modelTable)
         models << utf8(info.key);
     if (!r.key("model", &modelFromKey, &t.model, models.join(QStringLiteral("、"))) || !readSystems(r, o, &file)
-        || !readFields(r, o, &t) || !readHeightsAndArea(r, o, &t) || !r.onlyKnownKeys(reportKeys)) {
+        || !readFields(r, o, &t) || !readGrids(r, &t) || !readHeightsAndArea(r, o, &t) || !r.onlyKnownKeys(reportKeys)) {
         file.error = r.error;
         return file;
     }
@@ -385,7 +414,30 @@ ParameterFile readParameterFile(const QString &path)
     QByteArray bytes;
     if (!readSmallFile(path, maxParameterFileBytes, TextioTexts::tr("文件超过 64 MiB，不是参数文件"), &bytes, &file.error))
         return file;
-    return parseTransformationJson(bytes);
+    file = parseTransformationJson(bytes);
+    if (file.ok)
+        findGrids(&file, QFileInfo(path).absolutePath());
+    return file;
+}
+
+bool findGrids(ParameterFile *file, const QString &folder)
+{
+    Transformation &t = file->transformation;
+    const auto find = [&](const std::string &given, GridKind kind, std::string *path) {
+        const GridLookup lookup = findGridFile(given, platformPath(folder));
+        std::string reason;
+        if (!lookup.found)
+            file->error = gridMissingText(QString::fromStdString(given), lookup);
+        else if (!gridReadable(lookup.path, kind, &reason))
+            file->error = gridUnreadableText(lookup.path, reason);
+        else
+            *path = lookup.path;
+        file->ok = file->error.isEmpty();
+        return file->ok;
+    };
+    if (t.model == TransformModel::GridShift && !find(t.gridShift().grid, GridKind::Horizontal, &t.gridShift().path))
+        return false;
+    return t.geoid.empty() || find(t.geoid, GridKind::Vertical, &t.geoidPath);
 }
 
 QString pointLabel(const CommonPoint &point)

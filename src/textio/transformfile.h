@@ -57,8 +57,13 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
 // Reads a parameter file's JSON; every number must be finite, every key of the model
 // present.
 ParameterFile parseTransformationJson(const QByteArray &json);
-// The same from a regular file of at most 64 MiB.
+// The same from a regular file of at most 64 MiB, its grids found (findGrids) beside it.
 ParameterFile readParameterFile(const QString &path);
+// Finds the grids a parsed file names (grid-shift's, a height surface's geoid) as
+// findGridFile does, a relative one in folder first, and checks that PROJ reads them;
+// false with the file refused (ok false, error the reason: the grid as named and every
+// place it was looked for).
+bool findGrids(ParameterFile *file, const QString &folder);
 
 // The forms a fit's report is written to, by the file's suffix (.pdf, .xlsx, .txt, in
 // any case); None for another.

@@ -4,6 +4,7 @@
 #include "gridsdialog.h"
 #include "savedgrids.h"
 #include "surveymodel.h"
+#include "geoidchoice.h"
 #include "surveyparams.h"
 #include "ui_surveypage.h"
 
@@ -149,6 +150,7 @@ SurveyPage::SurveyPage(QWidget *parent)
         addAction(action);
     }
     params = new SurveyParams(this, ui.get(), [this] { optionsChanged(); });
+    geoid = new GeoidChoice(this, ui->geoidComboBox, [this] { optionsChanged(); });
     optionsChanged();
 }
 
@@ -253,6 +255,7 @@ JobOptions SurveyPage::currentOptions() const
     }
     // A transformation, and after it a zone change when the direction asks for one.
     params->fill(&options);
+    geoid->fill(&options);
     if (zone >= firstSavedGrid && zone - firstSavedGrid < SavedGrids::instance()->grids().size()) {
         // A saved grid: its datum is the one shown (optionsChanged keeps them together).
         options.localGrid = true;
@@ -528,7 +531,7 @@ void SurveyPage::fitColumns()
 void SurveyPage::convertPoints()
 {
     const SurveyTable &table = points->table();
-    const QString problem = localGridProblem(points->options());
+    const QString problem = geoid->problem().isEmpty() ? localGridProblem(points->options()) : geoid->problem();
     if (!problem.isEmpty()) {
         warn(problem);
         return;

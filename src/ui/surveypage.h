@@ -11,6 +11,7 @@ struct Transformation;
 
 class QItemSelectionModel;
 class SurveyModel;
+class GeoidChoice;
 class SurveyParams;
 class Ui_SurveyPage;
 
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<Ui_SurveyPage> ui;
     // 使用转换参数: the parameter file or the 坐标转换 page's, and the heights.
     SurveyParams *params = nullptr;
+    GeoidChoice *geoid = nullptr;
     QString sourcePath;  // the file the table came from; empty for pasted or typed points
     QString savedPath;   // the last save, and its format
     int savedFormat = -1;

@@ -70,6 +70,9 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     edit(&centralMeridianEdit, "centralMeridianEdit", 14);
     label(&projectionHeightLabel, "projectionHeightLabel");
     edit(&projectionHeightEdit, "projectionHeightEdit", 9);
+    // Heights over a geoid.
+    combo(&geoidComboBox, "geoidComboBox", 3);
+    keepComboBoxWidth(geoidComboBox, 8);
     // A parameter file's transformation to another datum, or to levelled heights.
     useParamsCheckBox = new QCheckBox(page);
     useParamsCheckBox->setObjectName(QStringLiteral("useParamsCheckBox"));
@@ -172,6 +175,11 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     heightsComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "高程：拟合为正常高…"));
     heightsComboBox->setToolTip(QCoreApplication::translate(
         "MainWindow", "七参数与三参数：表中高程是大地高时随点转换到目标椭球；是正常高（水准高程）时按近似大地高参与转换，原值写出，只转换平面；或者转换后按高程拟合参数文件（在目标坐标系的水准点上求得）换成正常高"));
+    geoidComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "大地高"));
+    geoidComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "正常高 EGM96"));
+    geoidComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "正常高 格网…"));
+    geoidComboBox->setToolTip(QCoreApplication::translate(
+        "MainWindow", "表中高程是大地高时，按高程异常格网换成正常高 H = h − N：PROJ 自带的 EGM96（用于 CGCS2000），或您自己的似大地水准面格网（GTX、GeoTIFF）"));
     decimalsLabel->setText(QCoreApplication::translate("MainWindow", "小数位数"));
     metresDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "米 "));
     degreesDecimalsSpinBox->setPrefix(QCoreApplication::translate("MainWindow", "度 "));

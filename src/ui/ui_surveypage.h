@@ -44,6 +44,7 @@ public:
     QPushButton *paramsFileBtn = nullptr;
     QLabel *paramsFileLabel = nullptr;
     QComboBox *heightsComboBox = nullptr;
+    QComboBox *geoidComboBox = nullptr;  // heights over a geoid, beside the datum
     QHBoxLayout *buttonsLayout = nullptr;
     QPushButton *openPointsBtn = nullptr;
     QPushButton *pastePointsBtn = nullptr;

@@ -1,0 +1,235 @@
+#include "gridshift.h"
+
+#include "common/platform.h"
+
+#include <proj.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+constexpr double pi = 3.141592653589793238462643383279502884;
+
+bool fileExists(const std::string &path)
+{
+    return platform::fileKind(path) == platform::FileKind::Regular && platform::readable(path);
+}
+
+std::vector<std::string> splitSearchPath(const std::string &paths)
+{
+    std::vector<std::string> out;
+    std::string::size_type start = 0;
+    while (start <= paths.size()) {
+        const std::string::size_type end = std::min(paths.find(platform::searchPathSeparator(), start), paths.size());
+        out.push_back(paths.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+bool isBareName(const std::string &name)
+{
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
+}
+
+// PROJ's objects are not to be shared between threads: each thread that runs a step
+// makes its own context and its own copy of the step, once, and frees them when it ends.
+class ThreadSteps
+{
+public:
+    ~ThreadSteps()
+    {
+        for (auto &[definition, pj] : steps)
+            proj_destroy(pj);
+        if (context)
+            proj_context_destroy(context);
+    }
+    PJ *step(const std::string &definition)
+    {
+        const auto it = steps.find(definition);
+        if (it != steps.end())
+            return it->second;
+        if (!context) {
+            context = proj_context_create();
+            proj_log_level(context, PJ_LOG_NONE);
+        }
+        PJ *pj = proj_create(context, definition.c_str());
+        steps.emplace(definition, pj);
+        return pj;
+    }
+
+private:
+    PJ_CONTEXT *context = nullptr;
+    std::unordered_map<std::string, PJ *> steps;
+};
+
+PJ *threadStep(const std::string &definition)
+{
+    thread_local ThreadSteps steps;
+    return steps.step(definition);
+}
+
+// PROJ reads a path with spaces only in quotes.
+std::string gridsArgument(const std::string &path)
+{
+    return path.find(' ') == std::string::npos ? path : "\"" + path + "\"";
+}
+
+// Runs a PROJ step on longitude, latitude (degrees) and height; false where the grid
+// does not cover the point.
+bool runStep(const std::string &definition, PJ_DIRECTION direction, double *lon, double *lat, double *height)
+{
+    PJ *pj = threadStep(definition);
+    if (!pj)
+        return false;
+    PJ_COORD c = proj_coord(*lon * pi / 180, *lat * pi / 180, *height, 0);
+    proj_errno_reset(pj);
+    c = proj_trans(pj, direction, c);
+    if (proj_errno(pj) != 0 || !std::isfinite(c.xyzt.x) || !std::isfinite(c.xyzt.y) || !std::isfinite(c.xyzt.z)
+        || c.xyzt.x == HUGE_VAL)
+        return false;
+    *lon = c.xyzt.x * 180 / pi;
+    *lat = c.xyzt.y * 180 / pi;
+    *height = c.xyzt.z;
+    return true;
+}
+
+class GeoidStep final : public Operation
+{
+public:
+    GeoidStep(const std::string &path, Datum datum, Form at)
+        : definition("+proj=vgridshift +grids=" + gridsArgument(path) + " +multiplier=-1"), datum(datum), at(at)
+    {
+    }
+    const char *key() const override { return "vgridshift"; }
+    Form source() const override { return at; }
+    Form target() const override { return at; }
+    Datum sourceDatum() const override { return datum; }
+    unsigned traits() const override { return LevelledHeight; }
+    std::string proj() const override { return definition; }
+
+    void forward(PointResult &p) const override { shift(p, PJ_FWD); }
+    void inverse(PointResult &p) const override { shift(p, PJ_INV); }
+
+private:
+    void shift(PointResult &p, PJ_DIRECTION direction) const
+    {
+        if (p.error != PointError::None)
+            return;
+        double lon = p.lon, lat = p.lat, h = p.height;
+        if (!runStep(definition, direction, &lon, &lat, &h)) {
+            p.error = PointError::BeyondGrid;
+            return;
+        }
+        p.height = h;
+        p.hasHeight = true;
+    }
+    std::string definition;
+    Datum datum;
+    Form at;
+};
+
+class HorizontalShiftStep final : public Operation
+{
+public:
+    HorizontalShiftStep(const std::string &path, Datum from, Datum to)
+        : definition("+proj=hgridshift +grids=" + gridsArgument(path)), from(from), to(to)
+    {
+    }
+    const char *key() const override { return "hgridshift"; }
+    Form source() const override { return Form::Geographic; }
+    Form target() const override { return Form::Geographic; }
+    Datum sourceDatum() const override { return from; }
+    Datum targetDatum() const override { return to; }
+    unsigned traits() const override { return JoinsDatums; }
+    std::string proj() const override { return definition; }
+
+    void forward(PointResult &p) const override { shift(p, PJ_FWD); }
+    void inverse(PointResult &p) const override { shift(p, PJ_INV); }
+
+private:
+    void shift(PointResult &p, PJ_DIRECTION direction) const
+    {
+        if (p.error != PointError::None)
+            return;
+        double lon = p.lon, lat = p.lat, h = p.height;
+        if (!runStep(definition, direction, &lon, &lat, &h)) {
+            p.error = PointError::BeyondGrid;
+            return;
+        }
+        p.lon = lon;
+        p.lat = lat;
+    }
+    std::string definition;
+    Datum from;
+    Datum to;
+};
+
+}  // namespace
+
+GridLookup findGridFile(const std::string &given, const std::string &besideFolder)
+{
+    GridLookup out;
+    const bool egm96 = given == egm96Name;
+    const std::string name = egm96 ? egm96File : given;
+    auto tryPath = [&out](const std::string &path) {
+        out.looked.push_back(path);
+        if (!out.found && fileExists(path)) {
+            out.found = true;
+            out.path = path;
+        }
+        return out.found;
+    };
+    if (!egm96) {
+        if (platform::isAbsolutePath(name))
+            return tryPath(name), out;
+        if (!besideFolder.empty() && tryPath(besideFolder + "/" + name))
+            return out;
+        if (tryPath(name))
+            return out;
+    }
+    if (!isBareName(name))
+        return out;
+    // PROJ's data folders, as PROJ itself would search them.
+    const std::string paths = proj_info().searchpath ? proj_info().searchpath : "";
+    for (const std::string &folder : splitSearchPath(paths))
+        if (!folder.empty() && tryPath(folder + "/" + name))
+            return out;
+    return out;
+}
+
+bool isEgm96Grid(const std::string &path)
+{
+    const std::string name = egm96File;
+    return path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0
+           && (path.size() == name.size() || path[path.size() - name.size() - 1] == '/'
+               || path[path.size() - name.size() - 1] == '\\');
+}
+
+bool gridReadable(const std::string &path, GridKind kind, std::string *reason)
+{
+    PJ_CONTEXT *context = proj_context_create();
+    proj_log_level(context, PJ_LOG_NONE);
+    const std::string definition =
+        std::string(kind == GridKind::Vertical ? "+proj=vgridshift" : "+proj=hgridshift") + " +grids=" + gridsArgument(path);
+    PJ *pj = proj_create(context, definition.c_str());
+    const bool ok = pj != nullptr;
+    if (!ok && reason)
+        *reason = proj_context_errno_string(context, proj_context_errno(context));
+    proj_destroy(pj);
+    proj_context_destroy(context);
+    return ok;
+}
+
+OperationPtr geoidHeights(const std::string &path, Datum datum, Form at)
+{
+    return std::make_shared<GeoidStep>(path, datum, at);
+}
+
+OperationPtr horizontalShift(const std::string &path, Datum from, Datum to)
+{
+    return std::make_shared<HorizontalShiftStep>(path, from, to);
+}
