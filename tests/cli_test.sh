@@ -648,6 +648,35 @@ check "a parameter file of a saved grid applies as it is" 0 "$rc"
 grep -q 'reference_latitude' <("$cli" --datum cgcs2000 --to-grid "$work/nolat.json" 2>&1 < /dev/null)
 check "a grid file without its reference latitude: the reason" 0 "$?"
 
+# Heights over a geoid and a horizontal grid of the user's: nothing passes through.
+out=$(echo "P 116 40 50 x" | "$cli" --datum cgcs2000 --forward --geoid egm96 2>"$work/err"); rc=$?
+check "--geoid egm96: H = h - N" "0 P 39414605.380 4430008.068 60.045 x" "$rc $out"
+out=$(cd "$work" && echo "39650000 3500000 50" | "$cli" --datum cgcs2000 --geoid egm2008 2>"$work/err"); rc=$?
+check "--geoid of a missing file: refused before any line, naming where it looked" "2  1" \
+    "$rc $out $(grep -c "找不到格网文件“egm2008”：已查找 egm2008、.*/usr/share/proj/egm2008" "$work/err")"
+out=$(echo "39414605.380 4430008.068 60" | "$cli" --datum beijing1954 --geoid egm96 2>"$work/err"); rc=$?
+check "--geoid egm96 off CGCS2000: refused" "2 1" "$rc $(grep -c 'EGM96' "$work/err")"
+echo "116 40 50" | "$cli" --area --geoid egm96 > /dev/null 2>&1; rc=$?
+check "--geoid with --area: refused" 2 "$rc"
+printf 'ncols 3\nnrows 3\nxllcorner 115.5\nyllcorner 39.5\ncellsize 0.5\n1 2 3\n4 5 6\n7 8 9\n' > "$work/n.asc"
+for band in 1 -2 0 0; do
+    row="$band $band $band $band $band"
+    printf 'ncols 5\nnrows 5\nxllcorner 117.375\nyllcorner 31.375\ncellsize 0.25\n%s\n%s\n%s\n%s\n%s\n' \
+        "$row" "$row" "$row" "$row" "$row" > "$work/b$band.asc"
+done
+gdal_translate -q -a_srs EPSG:4326 -ot Float32 "$work/n.asc" "$work/我的格网.tif"
+gdalbuildvrt -q -separate "$work/s.vrt" "$work/b1.asc" "$work/b-2.asc" "$work/b0.asc" "$work/b0.asc"
+gdal_translate -q -of NTv2 -ot Float32 -a_srs EPSG:4326 "$work/s.vrt" "$work/shift.gsb"
+out=$(printf '116 40 50\n120 40 50\n' | "$cli" --datum cgcs2000 --forward --geoid "$work/我的格网.tif" 2>"$work/err"); rc=$?
+check "a user's GeoTIFF: a point outside it is refused on its line" "1 1" "$rc $(grep -c ':2: 超出格网范围' "$work/err")"
+printf '{"model": "grid-shift", "input": "geographic", "from": "xian1980", "to": "cgcs2000", "grid": "shift.gsb"}\n' > "$work/shift.json"
+out=$(cd / && echo "118 32" | "$cli" --transform "$work/shift.json" 2>"$work/err"); rc=$?
+check "grid-shift: +2\" east, +1\" north, the grid beside the file" "0 118.000555556 32.000277778" "$rc $out"
+out=$(echo "118 32 0" | cct -d 9 +proj=hgridshift +grids="$work/shift.gsb" | awk '{ print $1, $2 }')
+check "grid-shift: as cct" "118.000555556 32.000277778" "$out"
+"$cli" --fit grid-shift "$data/transform/blunder.txt" > /dev/null 2>&1; rc=$?
+check "--fit grid-shift: refused, nothing to fit" 2 "$rc"
+
 # A full disk must fail the run and leave the earlier result file as it was.
 if [ "$(id -u)" = 0 ] && mkdir -p "$work/full" && mount -t tmpfs -o size=64k none "$work/full" 2>/dev/null; then
     echo "earlier result" > "$work/full/result.txt"
