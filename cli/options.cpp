@@ -8,7 +8,9 @@
 #include "textio/fileerrors.h"
 #include "textio/pointtext.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstdlib>
@@ -613,6 +615,20 @@ QString checkPointNames(const FitCommand &fit)
     return QString();
 }
 
+// How a parameter file names its geoid: egm96 as such; a file by its path from the
+// parameter file's folder (found there first, so that the two can move together), or
+// absolute when the parameters go to standard output.
+std::string geoidNameFor(const QString &given, const std::string &found, const QString &output)
+{
+    if (given == QLatin1String(egm96Name))
+        return egm96Name;
+    const QString absolute = QFileInfo(platform::pathsAreUtf8() ? QString::fromStdString(found) : QFile::decodeName(found.c_str()))
+                                 .absoluteFilePath();
+    const bool toFile = !output.isEmpty() && output != QLatin1String("-");
+    const QString named = toFile ? QFileInfo(output).absoluteDir().relativeFilePath(absolute) : absolute;
+    return QDir::fromNativeSeparators(named).toStdString();
+}
+
 QString validateFit(CliOptions *options)
 {
     const auto has = [&](int code) { return options->given.count(code) != 0; };
@@ -639,6 +655,19 @@ QString validateFit(CliOptions *options)
             return QStringLiteral("helmert-7 须用 --datum 和 --to-datum 指明两边的大地基准（经由各自的椭球）");
         t.from = options->job.datum;
         t.to = options->toDatum;
+    }
+    if (has(GeoidOption)) {
+        // Remove-restore: the surface fitted over the geoid, which its file then names.
+        if (!isHeightModel(t.model))
+            return QStringLiteral("--geoid 与 --fit 同用只用于 height-plane 和 height-quadratic：在高程异常格网之上拟合残差曲面");
+        const GridLookup lookup = findGridFile(platformPath(options->geoid));
+        if (!lookup.found)
+            return gridMissingText(options->geoid, lookup);
+        std::string reason;
+        if (!gridReadable(lookup.path, GridKind::Vertical, &reason))
+            return gridUnreadableText(lookup.path, reason);
+        t.geoidPath = lookup.path;
+        t.geoid = geoidNameFor(options->geoid, lookup.path, options->outputName);
     }
     if (const QString problem = checkPointNames(options->fit); !problem.isEmpty())
         return problem;

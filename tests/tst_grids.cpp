@@ -3,8 +3,10 @@
 // an NTv2 shift grid, both made here with GDAL; and what is refused rather than passed
 // through: a grid that is not there, a point the grid does not cover.
 
+#include "adjustment/adjustment.h"
 #include "convertor/gridshift.h"
 #include "convertor/job.h"
+#include "textio/fitreport.h"
 #include "textio/pointtext.h"
 #include "textio/transformfile.h"
 
@@ -100,6 +102,7 @@ private slots:
     void geoidsAsCct();
     void transformationThenGeoid();
     void horizontalGridAsCct();
+    void removeRestoreRecoversTheResidual();
     void refusedNotPassedThrough();
     void threadsShareNothing();
 
@@ -253,6 +256,69 @@ void TestGrids::horizontalGridAsCct()
     QCOMPARE(moved.error, PointError::None);
     QVERIFY2(std::fabs(moved.easting - expectedGrid.easting) < 2e-4 && std::fabs(moved.northing - expectedGrid.northing) < 2e-4,
              qPrintable(QStringLiteral("%1 %2 against %3 %4").arg(moved.easting, 0, 'f', 6).arg(moved.northing, 0, 'f', 6).arg(expectedGrid.easting, 0, 'f', 6).arg(expectedGrid.northing, 0, 'f', 6)));
+}
+
+// Benchmarks whose h - H is EGM96's N plus 0.30 m and 0.02 m/km eastwards: a plane fitted
+// over the geoid recovers H on the benchmarks held back to 1 mm, through the parameter
+// file as it is written and read back, and the report holds the check against GB 50026.
+void TestGrids::removeRestoreRecoversTheResidual()
+{
+    const Job geoid(geoidJob(egm96, Direction::GridToGeographic));
+    const double east0 = 39550000;
+    std::vector<CommonPoint> points;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            CommonPoint p;
+            p.name = "BM" + std::to_string(points.size() + 1);
+            p.source[0] = east0 + 10000.0 * i + 731.0 * j;
+            p.source[1] = 3480000 + 10000.0 * j - 517.0 * i;
+            p.source[2] = 20.0 + 3.7 * i + 11.3 * j;
+            const double n = p.source[2] - geoid.convert(p.source[0], p.source[1], p.source[2]).height;
+            p.target[0] = p.source[2] - n - (0.30 + 0.02 * (p.source[0] - east0) / 1000);
+            p.check = (i + j) % 5 == 2;  // four of twenty, spread over the site
+            points.push_back(p);
+        }
+    }
+    FitOptions options;
+    options.model.model = TransformModel::HeightPlane;
+    options.model.from = Datum::Cgcs2000;
+    options.model.geoid = egm96Name;
+    options.model.geoidPath = egm96;
+    const FitReport report = fitTransformation(points, options);
+    QCOMPARE(report.error, PointError::None);
+    QCOMPARE(report.checkPoints, 4);
+    QVERIFY2(report.externalPlane < 0.001, qPrintable(QString::number(report.externalPlane)));
+    QVERIFY(std::fabs(report.transformation.surface().coefficients[1] - 0.02) < 1e-4);
+
+    // Written, read back beside the file, applied: the file names its geoid.
+    const QByteArray json = transformationJson(report, points);
+    QVERIFY(json.contains("\"geoid\": \"egm96\""));
+    QFile file(work.filePath("surface.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(json) == json.size());
+    file.close();
+    const ParameterFile read = readParameterFile(file.fileName());
+    QVERIFY2(read.ok, qPrintable(read.error));
+    QCOMPARE(read.transformation.geoidPath, egm96);
+    JobOptions apply;
+    apply.datum = Datum::Cgcs2000;
+    apply.transformation = std::make_shared<const Transformation>(read.transformation);
+    const Job surface(apply);
+    for (const CommonPoint &p : points) {
+        if (!p.check)
+            continue;
+        const PointResult r = surface.convert(p.source[0], p.source[1], p.source[2]);
+        QCOMPARE(r.error, PointError::None);
+        QVERIFY2(std::fabs(r.height - p.target[0]) < 0.001, qPrintable(QString::fromStdString(p.name)));
+    }
+    const QString text = fitReportText(report, points);
+    QVERIFY2(text.contains("高程异常模型：EGM96"), qPrintable(text));
+    QVERIFY(text.contains("拟合点 16 个，须不少于未知数 3 个的 1.5 倍（5 个）：满足"));
+    QVERIFY(text.contains("检核点 4 个，须不少于 3 个且不少于拟合点的 10%（3 个）：满足"));
+    // Two benchmarks held back are too few, and the report says which rule they miss.
+    int kept = 0;
+    for (CommonPoint &p : points)
+        p.check = p.check && kept++ < 2;
+    QVERIFY(fitReportText(fitTransformation(points, options), points).contains("检核点 2 个，须不少于 3 个且不少于拟合点的 10%（3 个）：不满足"));
 }
 
 void TestGrids::refusedNotPassedThrough()

@@ -5,6 +5,8 @@
 
 #include "fitmodels.h"
 
+#include "convertor/gridshift.h"
+
 #include "geometry/geometry.h"
 
 #include <boost/math/distributions/fisher_f.hpp>
@@ -125,6 +127,11 @@ std::vector<FramePoint> framePoints(const Transformation &t, const std::vector<C
 {
     const int n = int(input.size());
     std::vector<FramePoint> frame(input.size());
+    // Over a geoid (remove-restore) the surface is fitted on h - N - H, N by the geoid's
+    // own step at each point, as the transformation applies it.
+    Pipeline geoid;
+    if (isHeightModel(t.model) && !t.geoidPath.empty())
+        geoid.then(geoidHeightsOnGrid(t.geoidPath, t.from, t.grid));
     lons->assign(input.size(), 0.0);
     lats->assign(input.size(), 0.0);
     for (int i = 0; i < n; ++i) {
@@ -139,10 +146,17 @@ std::vector<FramePoint> framePoints(const Transformation &t, const std::vector<C
             f.targetLat = lat;
         } else {
             const bool heights = isHeightModel(t.model);
-            const double third = heights ? p.source[2] - p.target[0] : 0.0;
+            double h = p.source[2];
+            if (heights && !geoid.empty()) {
+                PointResult over = startingPoint(Form::Grid, p.source[0], p.source[1], p.source[2]);
+                geoid.run(over);
+                h = over.error == PointError::None ? over.height : NAN;
+                f.error = over.error;
+            }
+            const double third = heights ? h - p.target[0] : 0.0;
             f.source = Vector3d(p.source[0], p.source[1], third);
             f.target = Vector3d(heights ? 0.0 : p.target[0], heights ? 0.0 : p.target[1], 0.0);
-            if (!f.source.allFinite() || !f.target.allFinite())
+            if (f.error == PointError::None && (!f.source.allFinite() || !f.target.allFinite()))
                 f.error = PointError::NotFinite;
         }
         report->points[i].error = f.error;

@@ -100,8 +100,9 @@ bool runStep(const std::string &definition, PJ_DIRECTION direction, double *lon,
 class GeoidStep final : public Operation
 {
 public:
-    GeoidStep(const std::string &path, Datum datum, Form at)
-        : definition("+proj=vgridshift +grids=" + gridsArgument(path) + " +multiplier=-1"), datum(datum), at(at)
+    GeoidStep(const std::string &path, Datum datum, Form at, const GridSystem *locateOn = nullptr)
+        : definition("+proj=vgridshift +grids=" + gridsArgument(path) + " +multiplier=-1"), datum(datum), at(at),
+          locates(locateOn != nullptr), grid(locateOn ? *locateOn : GridSystem())
     {
     }
     const char *key() const override { return "vgridshift"; }
@@ -120,6 +121,15 @@ private:
         if (p.error != PointError::None)
             return;
         double lon = p.lon, lat = p.lat, h = p.height;
+        if (locates) {
+            const PointResult r = gridToGeographic(datum, grid, p.easting, p.northing);
+            if (r.error != PointError::None) {
+                p.error = r.error;
+                return;
+            }
+            lon = r.lon;
+            lat = r.lat;
+        }
         if (!runStep(definition, direction, &lon, &lat, &h)) {
             p.error = PointError::BeyondGrid;
             return;
@@ -130,6 +140,8 @@ private:
     std::string definition;
     Datum datum;
     Form at;
+    bool locates;
+    GridSystem grid;
 };
 
 class HorizontalShiftStep final : public Operation
@@ -227,6 +239,11 @@ bool gridReadable(const std::string &path, GridKind kind, std::string *reason)
 OperationPtr geoidHeights(const std::string &path, Datum datum, Form at)
 {
     return std::make_shared<GeoidStep>(path, datum, at);
+}
+
+OperationPtr geoidHeightsOnGrid(const std::string &path, Datum datum, const GridSystem &grid)
+{
+    return std::make_shared<GeoidStep>(path, datum, Form::Grid, &grid);
 }
 
 OperationPtr horizontalShift(const std::string &path, Datum from, Datum to)

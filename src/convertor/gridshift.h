@@ -42,6 +42,9 @@ bool gridReadable(const std::string &path, GridKind kind, std::string *reason);
 // any form that holds them (a grid point's located ones). at: the form of the point it
 // follows. A point the grid does not cover is BeyondGrid.
 OperationPtr geoidHeights(const std::string &path, Datum datum, Form at);
+// The same on grid points that hold no longitude and latitude yet (a job's input): each
+// located on grid first, a point that cannot be failing with the reason.
+OperationPtr geoidHeightsOnGrid(const std::string &path, Datum datum, const GridSystem &grid);
 
 // The user's horizontal grid between two datums (PROJ's hgridshift): forward adds the
 // shift the grid gives, inverse takes it off (PROJ's iteration). A point the grid does

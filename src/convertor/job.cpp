@@ -107,9 +107,11 @@ void addGeoid(const JobOptions &options, const Pipeline &built, Pipeline *p)
     Pipeline first;
     if (form == Form::Grid) {
         const GridSystem grid = options.transformation ? options.transformation->grid : gridOf(options);
-        first.then(locate(datum, grid, Form::Grid));
+        first.then(geoidHeightsOnGrid(options.geoid, datum, grid), true);
+    } else {
+        first.then(geoidHeights(options.geoid, datum, form), true);
     }
-    first.then(geoidHeights(options.geoid, datum, form), true).then(built);
+    first.then(built);
     *p = first;
 }
 

@@ -220,7 +220,7 @@ public:
         p.then(fitArea(t.area, Form::Grid, t.from));
         // Over a geoid: H = h - N first, then the residual surface.
         if (!t.geoidPath.empty())
-            p.then(locate(t.from, t.grid, Form::Grid)).then(geoidHeights(t.geoidPath, t.from, Form::Grid));
+            p.then(geoidHeightsOnGrid(t.geoidPath, t.from, t.grid));
         return p.then(heightSurface(t.model, t.surface(), t.from));
     }
     std::vector<std::string> residualNames(const Transformation &) const override { return {"ΔH"}; }

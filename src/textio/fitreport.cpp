@@ -76,6 +76,9 @@ QStringList systemsOf(const Transformation &t, const std::vector<CommonPoint> &p
     if (isHeightModel(t.model)) {
         lines << TextioTexts::tr("平面：%1 %2").arg(utf8(datumName(t.from)), gridText(t, points));
         lines << TextioTexts::tr("高程：大地高 h → 正常高 H（%1）").arg(heightDatumName());
+        if (!t.geoid.empty())
+            lines << TextioTexts::tr("高程异常模型：%1（移去—恢复：在其上拟合残差 h − H − N，H = h − N − ζ）")
+                         .arg(t.geoid == egm96Name ? QStringLiteral("EGM96") : QString::fromStdString(t.geoid));
         return lines;
     }
     if (!joins) {
@@ -99,6 +102,27 @@ QStringList systemsOf(const Transformation &t, const std::vector<CommonPoint> &p
                       ? TextioTexts::tr("高程：正常高（%1），保持不变；只按平面求定参数，不评定高程精度").arg(heightDatumName())
                       : TextioTexts::tr("高程：大地高，随之转换"));
     return lines;
+}
+
+// GB 50026 §4.4 on heights fitted on benchmarks: how many fit, how many check, and what
+// such heights serve; each rule said met or not.
+QStringList heightRules(const FitReport &report)
+{
+    const int unknowns = parameterCount(report.transformation.model);
+    const int fitted = (3 * unknowns + 1) / 2;
+    const int checks = std::max(minimumHeightChecks, (report.used + 9) / 10);
+    const auto met = [](bool ok) { return ok ? TextioTexts::tr("满足") : TextioTexts::tr("不满足"); };
+    return {TextioTexts::tr("GB 50026：拟合点 %1 个，须不少于未知数 %2 个的 1.5 倍（%3 个）：%4")
+                .arg(report.used)
+                .arg(unknowns)
+                .arg(fitted)
+                .arg(met(report.used >= fitted)),
+            TextioTexts::tr("GB 50026：检核点 %1 个，须不少于 %2 个且不少于拟合点的 10%（%3 个）：%4")
+                .arg(report.checkPoints)
+                .arg(minimumHeightChecks)
+                .arg(checks)
+                .arg(met(report.checkPoints >= checks)),
+            TextioTexts::tr("GB 50026：GNSS 拟合高程只用于五等及以下的高程测量")};
 }
 
 // A field's standard error, when the fit has one.
@@ -207,6 +231,8 @@ FitReportDocument fitReportDocument(const FitReport &report, const std::vector<C
                           .arg(what, formatted(report.externalPlane, 4),
                                heights ? TextioTexts::tr("，高程 %1 m").arg(formatted(report.externalHeight, 4)) : QString());
     d.accuracy << TextioTexts::tr("粗差检验：α = %1，临界值 F = %2").arg(report.alpha).arg(formatted(report.criticalValue, 2));
+    if (heightModel)
+        d.verdict << heightRules(report);
 
     if (std::isfinite(context.limit)) {
         if (report.checkPoints > 0 && std::isfinite(report.externalPlane))

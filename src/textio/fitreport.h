@@ -26,6 +26,12 @@ struct ReportContext {
     QDateTime when;  // the date it names; none when null (a report on standard output, the same for the same fit)
 };
 
+// GB 50026 §4.4: heights fitted on benchmarks are checked on at least this many of them,
+// and on at least a tenth as many as were fitted; the report of a height surface says
+// whether its check points meet both, and whether its fit points are 1.5 times its
+// unknowns.
+constexpr int minimumHeightChecks = 3;
+
 // The height datum of levelled heights in China, which the reports name.
 QString heightDatumName();
 
@@ -46,7 +52,7 @@ struct FitReportDocument {
     QStringList parameters;  // "tx = 31.4345 ± 0.0021 m", and the strong correlations
     std::vector<ParameterCell> parameterCells;  // the same as numbers
     QStringList accuracy;    // sigma0 and the redundancy, internal and external accuracy, the test
-    QStringList verdict;     // the external accuracy against the limit: 合格 or 不合格
+    QStringList verdict;     // the external accuracy against the limit: 合格 or 不合格; GB 50026's rules for heights
     QStringList prediction;  // the transformed points' predicted error, and how it was worked out
     QStringList summary;     // the points given, used and set aside (each with its reason), the check points
     QString residualSign;    // 残差 = 目标 − 转换值
