@@ -631,20 +631,6 @@ QString checkPointNames(const FitCommand &fit)
     return QString();
 }
 
-// How a parameter file names its geoid: egm96 as such; a file by its path from the
-// parameter file's folder (found there first, so that the two can move together), or
-// absolute when the parameters go to standard output.
-std::string geoidNameFor(const QString &given, const std::string &found, const QString &output)
-{
-    if (given == QLatin1String(egm96Name))
-        return egm96Name;
-    const QString absolute = QFileInfo(platform::pathsAreUtf8() ? QString::fromStdString(found) : QFile::decodeName(found.c_str()))
-                                 .absoluteFilePath();
-    const bool toFile = !output.isEmpty() && output != QLatin1String("-");
-    const QString named = toFile ? QFileInfo(output).absoluteDir().relativeFilePath(absolute) : absolute;
-    return QDir::fromNativeSeparators(named).toStdString();
-}
-
 QString validateFit(CliOptions *options)
 {
     const auto has = [&](int code) { return options->given.count(code) != 0; };
@@ -683,7 +669,7 @@ QString validateFit(CliOptions *options)
         if (!gridReadable(lookup.path, GridKind::Vertical, &reason))
             return gridUnreadableText(lookup.path, reason);
         t.geoidPath = lookup.path;
-        t.geoid = geoidNameFor(options->geoid, lookup.path, options->outputName);
+        t.geoid = gridNameFor(options->geoid, lookup.path, options->outputName);
     }
     if (const QString problem = checkPointNames(options->fit); !problem.isEmpty())
         return problem;

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds gkconvert for Windows x64 on Debian 12, from Debian's own source packages
 # only: installs the toolchain (mingw-w64 with posix threads, Wine, NSIS), fetches the
-# sources of Qt, GeographicLib, SQLite, PROJ, GDAL, FreeXL and expat, builds them into a
-# prefix that is kept and reused, then builds the project and packages it.
+# sources of Qt, GeographicLib, SQLite, PROJ, GDAL, FreeXL, expat, zlib, libpng, PCRE2 and
+# libtiff, builds them into a prefix that is kept and reused, then builds the project and
+# packages it. Each library is built with Debian's patches (the source package's, which
+# apt-get source applies) and the flags its debian/rules gives (deb_flags), and every
+# library another one needs is this prefix's: Qt, GDAL and PROJ use no copy of their own
+# of zlib, libpng, PCRE2 or libtiff.
 #
 #   scripts/build-windows.sh            everything (as root, or with sudo)
 #   scripts/build-windows.sh deps       the dependencies only
@@ -90,6 +94,21 @@ fetch() {
     echo "$dir"
 }
 
+# Debian's compiler flags for amd64 (dpkg-buildflags: CFLAGS and CPPFLAGS, with the
+# hardening a package's debian/rules asks for), and what that debian/rules appends; less
+# what has no meaning in a PE DLL (-fPIE and -pie; stack-clash probes, which Windows'
+# own stack probing makes), so that each library is compiled as Debian compiles it.
+# Usage: deb_flags HARDENING [APPENDED FLAG...]
+deb_flags() {
+    local hardening=$1; shift
+    local flags
+    flags="$(DEB_BUILD_MAINT_OPTIONS=hardening=$hardening dpkg-buildflags --get CFLAGS) $(DEB_BUILD_MAINT_OPTIONS=hardening=$hardening dpkg-buildflags --get CPPFLAGS)"
+    flags=$(printf '%s\n' $flags | grep -vE '^-fPIE$|^-pie$|^-fstack-clash-protection$|^-ffile-prefix-map=' | tr '\n' ' ')
+    printf '%s %s' "$flags" "$*"
+}
+# What a library built with those flags links: the stack protector's runtime.
+deb_ldflags="-fstack-protector-strong"
+
 built() { [ -f "$prefix/.built-$1" ]; }
 done_with() { touch "$prefix/.built-$1"; }
 
@@ -98,8 +117,64 @@ build_expat() {
     # Debian's patch tests XML_DTD == 1, which expat's CMake defines empty.
     { grep -rl 'XML_DTD == 1' "$dir" || true; } | xargs -r sed -i 's/XML_DTD == 1/defined(XML_DTD)/'
     local s=$dir; [ -f "$dir/expat/CMakeLists.txt" ] && s=$dir/expat
+    # debian/rules: -Wall -DXML_GE=1, which compiles in the allocation limits of its
+    # security patches (CVE-2025-59375 and after).
     cmake -S "$s" -B "$dir/build-win" "${cmake_cross[@]}" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
-        -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON -DEXPAT_SHARED_LIBS=ON
+        -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON -DEXPAT_SHARED_LIBS=ON \
+        -DCMAKE_C_FLAGS="$(deb_flags -all -Wall -DXML_GE=1)" -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags"
+    cmake --build "$dir/build-win" -j "$jobs"
+    cmake --install "$dir/build-win"
+    # The allocation tracker is compiled in only with XML_GE=1 (its functions are exported
+    # either way): its debugging switch, read in that code alone, tells.
+    local strings; strings=$(strings "$prefix"/bin/libexpat*.dll)
+    grep -q EXPAT_MALLOC_DEBUG <<< "$strings" || { echo "expat was built without XML_GE=1" >&2; exit 1; }
+}
+
+build_zlib() {
+    local dir; dir=$(fetch zlib)
+    # debian/rules: -Wall -D_REENTRANT -O3, and -DUNALIGNED_OK on amd64. Its CMake file
+    # names the import library libzlib; Qt's and GDAL's checks ask for libz.
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_C_FLAGS="$(deb_flags -all -Wall -D_REENTRANT -O3 -DUNALIGNED_OK)" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DINSTALL_PKGCONFIG_DIR="$prefix/lib/pkgconfig"
+    cmake --build "$dir/build-win" -j "$jobs"
+    cmake --install "$dir/build-win"
+    cp "$prefix/lib/libzlib.dll.a" "$prefix/lib/libz.dll.a"
+    rm -f "$prefix/lib/libzlibstatic.a"
+}
+
+build_libpng() {
+    local dir; dir=$(fetch libpng1.6)
+    # debian/rules: hardening=+all, CPPFLAGS appended to CFLAGS.
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_C_FLAGS="$(deb_flags +all)" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF \
+        -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.dll.a"
+    cmake --build "$dir/build-win" -j "$jobs"
+    cmake --install "$dir/build-win"
+}
+
+build_pcre2() {
+    local dir; dir=$(fetch pcre2)
+    # debian/rules: the 16- and 32-bit libraries (Qt takes the 16-bit one), JIT on amd64,
+    # the POSIX functions renamed.
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" \
+        -DCMAKE_C_FLAGS="$(deb_flags -all -Dregcomp=PCRE2regcomp -Dregexec=PCRE2regexec -Dregerror=PCRE2regerror -Dregfree=PCRE2regfree)" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF \
+        -DPCRE2_BUILD_PCRE2_16=ON -DPCRE2_BUILD_PCRE2_32=ON -DPCRE2_SUPPORT_JIT=ON -DPCRE2_BUILD_PCRE2GREP=OFF \
+        -DPCRE2_BUILD_TESTS=OFF
+    cmake --build "$dir/build-win" -j "$jobs"
+    cmake --install "$dir/build-win"
+}
+
+build_tiff() {
+    local dir; dir=$(fetch tiff)
+    # debian/rules: hardening=+all, -Wall -pedantic -D_REENTRANT. Its codecs are zlib's
+    # (Deflate, which PROJ's GeoTIFF grids use) and the built-in ones; Debian's JPEG,
+    # JBIG, LZMA, ZSTD, WebP and libdeflate codecs are left out, as no grid the tool
+    # reads needs them.
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_C_FLAGS="$(deb_flags +all -Wall -pedantic -D_REENTRANT)" \
+        -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DBUILD_SHARED_LIBS=ON -Dtiff-tools=OFF -Dtiff-tests=OFF \
+        -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF -Dlzma=OFF \
+        -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Dlerc=OFF -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.dll.a"
     cmake --build "$dir/build-win" -j "$jobs"
     cmake --install "$dir/build-win"
 }
@@ -152,8 +227,10 @@ build_geographiclib() {
 build_proj() {
     local dir; dir=$(fetch proj)
     # proj.db is made by the host's sqlite3.
-    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DENABLE_TIFF=OFF -DENABLE_CURL=OFF -DBUILD_TESTING=OFF \
+    # With libtiff, for the user's GeoTIFF grids.
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DENABLE_TIFF=ON -DENABLE_CURL=OFF -DBUILD_TESTING=OFF \
         -DBUILD_APPS=OFF -DBUILD_SHARED_LIBS=ON -DEXE_SQLITE3=/usr/bin/sqlite3 \
+        -DTIFF_INCLUDE_DIR="$prefix/include" -DTIFF_LIBRARY="$prefix/lib/libtiff.dll.a" \
         -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a"
     cmake --build "$dir/build-win" -j "$jobs"
     cmake --install "$dir/build-win"
@@ -166,7 +243,11 @@ build_gdal() {
     cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DBUILD_SHARED_LIBS=ON -DBUILD_APPS=OFF -DBUILD_TESTING=OFF \
         -DBUILD_PYTHON_BINDINGS=OFF -DBUILD_JAVA_BINDINGS=OFF -DBUILD_CSHARP_BINDINGS=OFF \
         -DGDAL_USE_EXTERNAL_LIBS=OFF -DGDAL_USE_SQLITE3=ON -DGDAL_USE_EXPAT=ON -DGDAL_USE_FREEXL=ON \
-        -DGDAL_USE_ICONV=OFF -DGDAL_USE_ZLIB_INTERNAL=ON -DGDAL_USE_TIFF_INTERNAL=ON -DGDAL_USE_GEOTIFF_INTERNAL=ON \
+        -DGDAL_USE_ICONV=OFF -DGDAL_USE_ZLIB=ON -DGDAL_USE_ZLIB_INTERNAL=OFF -DGDAL_USE_TIFF=ON -DGDAL_USE_TIFF_INTERNAL=OFF \
+        -DGDAL_USE_PNG=ON -DGDAL_USE_PNG_INTERNAL=OFF -DGDAL_USE_GEOTIFF_INTERNAL=ON \
+        -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.dll.a" -DZLIB_INCLUDE_DIR="$prefix/include" \
+        -DTIFF_INCLUDE_DIR="$prefix/include" -DTIFF_LIBRARY="$prefix/lib/libtiff.dll.a" \
+        -DPNG_PNG_INCLUDE_DIR="$prefix/include" -DPNG_LIBRARY="$prefix/lib/libpng16.dll.a" \
         -DGDAL_USE_JSONC_INTERNAL=ON -DGDAL_BUILD_OPTIONAL_DRIVERS=OFF -DOGR_BUILD_OPTIONAL_DRIVERS=OFF "${drivers[@]}" \
         -DPROJ_INCLUDE_DIR="$prefix/include" -DPROJ_LIBRARY="$prefix/lib/libproj.dll.a" \
         -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a" \
@@ -184,7 +265,7 @@ build_qtbase() {
         ../configure -prefix "$prefix" -extprefix "$prefix" -hostprefix "$prefix/host" -xplatform win32-g++ \
             -device-option CROSS_COMPILE=$host- -opensource -confirm-license -release -shared -strip \
             -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-openssl -no-sql-sqlite -no-sql-odbc \
-            -no-feature-tabletevent -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
+            -no-feature-tabletevent -system-zlib -system-libpng -system-pcre -qt-libjpeg -qt-harfbuzz -qt-freetype \
             -I "$prefix/include" -L "$prefix/lib" >&2 &&
         make -j "$jobs" >&2 &&
         # Its install rules name the pkg-config files by a path through the build
@@ -200,7 +281,7 @@ build_headers() {
     ln -sfn /usr/include/eigen3 "$prefix/include/eigen3"
 }
 
-for step in headers expat sqlite3 iconv freexl geographiclib proj gdal qtbase; do
+for step in headers expat zlib libpng pcre2 tiff sqlite3 iconv freexl geographiclib proj gdal qtbase; do
     if built "$step"; then
         log "$step: built already"
         continue

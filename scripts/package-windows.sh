@@ -3,7 +3,7 @@
 # dist/gkconvert-VERSION-setup.exe: the three programs in bin/ with the DLLs they import
 # (found by walking their imports, not by a list), Qt's Windows platform and style
 # plugins, Qt's Chinese catalogues and a qt.conf, PROJ's and GDAL's data in share/ beside
-# bin/ (where PROJ finds proj.db by itself and the program points GDAL at its data), the
+# bin/ (where PROJ finds proj.db and EGM96 by itself and the program points GDAL at its data), the
 # outlines and places, and the licences. Binaries are stripped.
 # Usage: scripts/package-windows.sh BUILD-DIR DEPS-PREFIX   (scripts/build-windows.sh calls it)
 set -euo pipefail
@@ -53,6 +53,8 @@ printf '[Paths]\nPrefix = .\nPlugins = .\nTranslations = translations\n' > "$sta
 
 cp "$prefix/share/proj/proj.db" "$stage/share/"
 mkdir -p "$stage/share/proj" && mv "$stage/share/proj.db" "$stage/share/proj/"
+# The geoid PROJ's data ships (Debian's proj-data), for --geoid egm96 and 正反算's EGM96.
+cp /usr/share/proj/egm96_15.gtx "$stage/share/proj/"
 cp -r "$prefix/share/gdal" "$stage/share/gdal"
 cp "$root"/service/data/places.tsv "$root"/service/data/outlines.txt "$stage/share/gkconvert/"
 cp "$root/README.md" "$stage/"

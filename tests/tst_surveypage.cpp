@@ -80,6 +80,7 @@ private slots:
     void transformationThenZoneChangeInOnePass();
     void commandLineTableSavesAsThePage_data();
     void commandLineTableSavesAsThePage();
+    void heightsOverAGeoidAndTheUsersGrid();
 
 private:
     void open(const QString &path);
@@ -861,6 +862,7 @@ void TestSurveyPage::commandLineTableSavesAsThePage_data()
     QTest::newRow("to a Shapefile") << "headers.xlsx" << "out.shp" << QStringList{"--datum", "cgcs2000"};
     QTest::newRow("to a GeoPackage, zone change") << "points.csv" << "out.gpkg"
                                                   << QStringList{"--datum", "cgcs2000", "--to-zone-width", "6"};
+    QTest::newRow("heights over EGM96") << "points.csv" << "out-egm96.csv" << QStringList{"--datum", "cgcs2000", "--geoid", "egm96"};
 }
 
 // gkconvert-cli --table opens, converts and saves as the page does with its defaults:
@@ -871,6 +873,8 @@ void TestSurveyPage::commandLineTableSavesAsThePage()
     QFETCH(QString, name);
     QFETCH(QStringList, options);
     widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    if (options.contains("--geoid"))
+        widget<QComboBox>("geoidComboBox")->setCurrentIndex(1);
     if (options.contains("--to-zone-width")) {
         widget<QComboBox>("directionComboBox")->setCurrentIndex(2);
         widget<QComboBox>("targetComboBox")->setCurrentIndex(1);
@@ -912,6 +916,90 @@ void TestSurveyPage::commandLineTableSavesAsThePage()
     const QStringList expected = cells(page);
     QVERIFY(expected.size() > 10);
     QCOMPARE(cells(cli), expected);
+}
+
+// 正反算's 高程 choice: EGM96 heads its column 正常高 and gives what the command line
+// gives (above); a grid of the user's is asked for, remembered, and named when it has
+// gone. 坐标转换's 格网参数… writes a grid-shift file that 使用转换参数 applies, as
+// gkconvert-cli --transform does.
+void TestSurveyPage::heightsOverAGeoidAndTheUsersGrid()
+{
+    const QString table = work->filePath("h.csv");
+    QFile csv(table);
+    QVERIFY(csv.open(QIODevice::WriteOnly));
+    csv.write("点号,X,Y,大地高\nA,3542326.474,39594457.616,30\n");
+    csv.close();
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(2);
+    open(table);
+    // The user's grid: a GeoTIFF of N = 1 m over the site, chosen when the entry is.
+    const QString geoid = work->filePath("一米.tif");
+    {
+        GDALAllRegister();
+        GDALDatasetUniquePtr file(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(QFile::encodeName(geoid).constData(), 4, 4, 1, GDT_Float32, nullptr));
+        double transform[6] = {117, 0.5, 0, 33, 0, -0.5};
+        file->SetGeoTransform(transform);
+        OGRSpatialReference wgs84;
+        wgs84.importFromEPSG(4326);
+        file->SetSpatialRef(&wgs84);
+        std::vector<float> ones(16, 1.0f);
+        QCOMPARE(file->GetRasterBand(1)->RasterIO(GF_Write, 0, 0, 4, 4, ones.data(), 4, 4, GDT_Float32, 0, 0), CE_None);
+    }
+    auto *box = widget<QComboBox>("geoidComboBox");
+    chooseInNextFileDialog(geoid);
+    box->setCurrentIndex(2);
+    emit box->activated(2);
+    click("convertPointsBtn");
+    QCOMPARE(model()->headerData(model()->resultColumn() + 2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("正常高"));
+    QCOMPARE(result(0, 2), QString("29.000"));
+    restartWindow();
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
+    QCOMPARE(widget<QComboBox>("geoidComboBox")->currentIndex(), 2);
+    QVERIFY(QFile::remove(geoid));
+    open(table);
+    SeenBox gone;
+    closeNextMessageBox(&gone);
+    click("convertPointsBtn");
+    QVERIFY2(gone.text.contains("找不到格网文件") && gone.text.contains("一米.tif"), qPrintable(gone.text));
+    widget<QComboBox>("geoidComboBox")->setCurrentIndex(0);
+
+    // A grid-shift file from 坐标转换: +2″ east, +1″ north over the site.
+    const QString shift = work->filePath("shift.gsb");
+    {
+        GDALDatasetUniquePtr file(GetGDALDriverManager()->GetDriverByName("NTv2")->Create(QFile::encodeName(shift).constData(), 5, 5, 4, GDT_Float32, nullptr));
+        double transform[6] = {117.375, 0.25, 0, 32.625, 0, -0.25};
+        file->SetGeoTransform(transform);
+        for (int band = 1; band <= 4; ++band) {
+            std::vector<float> cells(25, band == 1 ? 1.0f : band == 2 ? -2.0f : 0.0f);
+            QCOMPARE(file->GetRasterBand(band)->RasterIO(GF_Write, 0, 0, 5, 5, cells.data(), 5, 5, GDT_Float32, 0, 0), CE_None);
+        }
+    }
+    const QString params = work->filePath("参数/格网.json");
+    QVERIFY(QDir().mkpath(work->filePath("参数")));
+    widget<QTabWidget>("tabWidget")->setCurrentWidget(widget<QWidget>("transformTab"));
+    onNextModal<QDialog>([&](QDialog *dialog) {
+        dialog->findChild<QLineEdit *>("gridShiftFileEdit")->setText(shift);
+        dialog->findChild<QComboBox *>("gridShiftFromComboBox")->setCurrentIndex(1);
+        dialog->findChild<QComboBox *>("gridShiftToComboBox")->setCurrentIndex(2);
+        chooseInNextFileDialog(params);
+        dialog->accept();
+    });
+    click("gridShiftBtn");
+    QFile written(params);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains("\"grid\": \"../shift.gsb\""));
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(2);
+    widget<QComboBox>("datumComboBox")->setCurrentIndex(1);
+    chooseInNextFileDialog(params);
+    QTest::mouseClick(widget<QCheckBox>("useParamsCheckBox"), Qt::LeftButton);
+    click("convertPointsBtn");
+    QProcess run;
+    run.start(GKCONVERT_CLI, {"--transform", params});
+    run.write("39594457.616 3542326.474\n");
+    run.closeWriteChannel();
+    QVERIFY(run.waitForFinished(60000));
+    const QStringList line = QString::fromUtf8(run.readAllStandardOutput()).split(' ');
+    QCOMPARE(result(0, 0), line.value(1).trimmed());
+    QCOMPARE(result(0, 1), line.value(0));
 }
 
 #include "tst_surveypage.moc"

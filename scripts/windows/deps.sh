@@ -1,7 +1,7 @@
 # Sourced by build-windows.sh and test-windows.sh: where the Windows dependencies live.
 # GKCONVERT_WINDOWS_DEPS (default ~/.cache/gkconvert-windows-deps) holds the fetched
 # sources and one prefix per set of their versions.
-packages=(expat sqlite3 freexl geographiclib proj gdal qtbase-opensource-src)
+packages=(expat zlib libpng1.6 pcre2 tiff sqlite3 freexl geographiclib proj gdal qtbase-opensource-src)
 deps_root=${GKCONVERT_WINDOWS_DEPS:-$HOME/.cache/gkconvert-windows-deps}
 src=$deps_root/sources
 

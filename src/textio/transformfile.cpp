@@ -6,7 +6,9 @@
 #include "texts.h"
 
 #include "common/numbertext.h"
+#include "common/platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -198,6 +200,30 @@ QByteArray transformationJson(const FitReport &report, const std::vector<CommonP
         o.insert(QStringLiteral("proj_zones"), byZone);
     }
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+QByteArray gridShiftJson(const Transformation &t)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("model"), utf8(modelKey(TransformModel::GridShift)));
+    o.insert(QStringLiteral("input"), utf8(inputKey(t.input)));
+    o.insert(QStringLiteral("from"), utf8(datumKey(t.from)));
+    o.insert(QStringLiteral("to"), utf8(datumKey(t.to)));
+    o.insert(QStringLiteral("grid"), QString::fromStdString(t.gridShift().grid));
+    if (t.input == PointInput::Grid && !t.grid.isLocal && t.grid.zone.fixedZone != 0)
+        o.insert(QStringLiteral("zone"), t.grid.zone.fixedZone);
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+std::string gridNameFor(const QString &given, const std::string &path, const QString &parameterFile)
+{
+    if (given == QLatin1String(egm96Name))
+        return egm96Name;
+    const QString absolute =
+        QFileInfo(platform::pathsAreUtf8() ? QString::fromStdString(path) : QFile::decodeName(path.c_str())).absoluteFilePath();
+    const bool toFile = !parameterFile.isEmpty() && parameterFile != QLatin1String("-");
+    const QString named = toFile ? QFileInfo(parameterFile).absoluteDir().relativeFilePath(absolute) : absolute;
+    return QDir::fromNativeSeparators(named).toStdString();
 }
 
 namespace {

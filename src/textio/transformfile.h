@@ -54,6 +54,16 @@ struct ParameterFile {
 // The JSON of a fit. Numbers are written with every digit that tells them apart.
 QByteArray transformationJson(const FitReport &report, const std::vector<CommonPoint> &points);
 
+// The parameter file of a grid-shift transformation (model, input, from, to, grid, and
+// the grid system of grid input), which 坐标转换 writes for a grid the user chose.
+QByteArray gridShiftJson(const Transformation &t);
+
+// How a parameter file at parameterFile names a grid found at path (a geoid, a
+// horizontal grid): egm96 as such (given is egm96Name); else by its path from the
+// parameter file's folder, with forward slashes, so that the two can move together; or
+// absolute when there is no parameter file (parameters on standard output).
+std::string gridNameFor(const QString &given, const std::string &path, const QString &parameterFile);
+
 // Reads a parameter file's JSON; every number must be finite, every key of the model
 // present.
 ParameterFile parseTransformationJson(const QByteArray &json);

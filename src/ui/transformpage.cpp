@@ -1,5 +1,6 @@
 #include "transformpage.h"
 
+#include "gridshiftdialog.h"
 #include "residualplot.h"
 #include "savedgrids.h"
 #include "stepprogress.h"
@@ -133,6 +134,12 @@ TransformPage::TransformPage(QWidget *parent)
     connect(ui->saveParamsBtn, &QPushButton::clicked, this, &TransformPage::saveParams);
     connect(ui->exportReportBtn, &QPushButton::clicked, this, &TransformPage::exportReport);
     connect(ui->loadParamsBtn, &QPushButton::clicked, this, &TransformPage::loadParams);
+    connect(ui->gridShiftBtn, &QPushButton::clicked, this, [this] {
+        GridShiftDialog dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            ui->accuracyLabel->setText(Texts::tr("已保存格网参数文件“%1”：在正反算勾选“使用转换参数”选用它，或用 gkconvert-cli --transform")
+                                           .arg(QDir::toNativeSeparators(dialog.savedFile())));
+    });
     connect(fitted, &ResidualsModel::useChanged, this, &TransformPage::setUse);
     connect(common, &CommonPointsModel::pointsChanged, this, [this] { uses.clear(); });
     optionsChanged();

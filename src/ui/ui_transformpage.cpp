@@ -78,6 +78,7 @@ void Ui_TransformPage::setupUi(QWidget *page)
     button(&saveParamsBtn, "saveParamsBtn");
     button(&exportReportBtn, "exportReportBtn");
     button(&loadParamsBtn, "loadParamsBtn");
+    button(&gridShiftBtn, "gridShiftBtn");
     transformButtonsLayout->addStretch();
     transformLayout->addLayout(transformButtonsLayout);
 
@@ -170,6 +171,9 @@ void Ui_TransformPage::retranslateUi(QWidget *)
     saveParamsBtn->setText(QCoreApplication::translate("MainWindow", "保存参数…"));
     exportReportBtn->setText(QCoreApplication::translate("MainWindow", "导出报告…"));
     loadParamsBtn->setText(QCoreApplication::translate("MainWindow", "载入参数…"));
+    gridShiftBtn->setText(QCoreApplication::translate("MainWindow", "格网参数…"));
+    gridShiftBtn->setToolTip(QCoreApplication::translate(
+        "MainWindow", "用您自己的 NTv2 或 GeoTIFF 格网在两个基准之间转换：选好格网与基准，存成参数文件，供正反算“使用转换参数”和 gkconvert-cli --transform 使用"));
     projectLabel->setText(QCoreApplication::translate("MainWindow", "项目"));
     organizationLabel->setText(QCoreApplication::translate("MainWindow", "单位"));
     limitLabel->setText(QCoreApplication::translate("MainWindow", "限差(m)"));

@@ -49,6 +49,7 @@ public:
     QPushButton *saveParamsBtn = nullptr;
     QPushButton *exportReportBtn = nullptr;
     QPushButton *loadParamsBtn = nullptr;
+    QPushButton *gridShiftBtn = nullptr;
     // What the report to sign says beside the fit.
     QHBoxLayout *reportLayout = nullptr;
     QLabel *projectLabel = nullptr;
