@@ -133,7 +133,14 @@ build_expat() {
 build_zlib() {
     local dir; dir=$(fetch zlib)
     # debian/rules: -Wall -D_REENTRANT -O3, and -DUNALIGNED_OK on amd64. Its CMake file
-    # names the import library libzlib; Qt's and GDAL's checks ask for libz.
+    # names the import library libzlib; Qt's and GDAL's checks ask for libz. Debian's
+    # source leaves out win32/, whose version resource the DLL's rule compiles: a plain one.
+    mkdir -p "$dir/win32"
+    [ -f "$dir/win32/zlib1.rc" ] || printf '%s\n' '#include <winver.h>' '#include "zlib.h"' \
+        'VS_VERSION_INFO VERSIONINFO FILEVERSION ZLIB_VER_MAJOR,ZLIB_VER_MINOR,ZLIB_VER_REVISION,0' \
+        'BEGIN BLOCK "StringFileInfo" BEGIN BLOCK "040904E4" BEGIN' \
+        'VALUE "FileDescription", "zlib data compression library"' 'VALUE "FileVersion", ZLIB_VERSION' \
+        'END END BLOCK "VarFileInfo" BEGIN VALUE "Translation", 0x409, 1252 END END' > "$dir/win32/zlib1.rc"
     cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_C_FLAGS="$(deb_flags -all -Wall -D_REENTRANT -O3 -DUNALIGNED_OK)" \
         -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DINSTALL_PKGCONFIG_DIR="$prefix/lib/pkgconfig"
     cmake --build "$dir/build-win" -j "$jobs"
