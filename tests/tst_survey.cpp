@@ -33,6 +33,8 @@ private slots:
     void cellNumbers_data();
     void cellNumbers();
     void formatsThatTakeTheResults();
+    void saveDialogAnswers_data();
+    void saveDialogAnswers();
     void filesAsUsersMakeThem_data();
     void filesAsUsersMakeThem();
     void chineseHeadersAsSpreadsheetsSaveThem_data();
@@ -127,6 +129,34 @@ void TestSurvey::cellNumbers_data()
     QTest::newRow("empty") << "" << false << 0.0;
     QTest::newRow("NaN") << "nan" << false << 0.0;
     QTest::newRow("1e400") << "1e400" << false << 0.0;
+}
+
+void TestSurvey::saveDialogAnswers_data()
+{
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("the filter's suffix") << "C:/成果/点位.csv" << "csv" << "C:/成果/点位.csv" << "csv";
+    QTest::newRow("a typed suffix chooses") << "点位54_经纬度.xlsx" << "csv" << "点位54_经纬度.xlsx" << "xlsx";
+    QTest::newRow("Windows' dialog appended the filter's") << "C:\\成果\\点位54_经纬度.xlsx.csv" << "csv"
+                                                         << "C:\\成果\\点位54_经纬度.xlsx" << "xlsx";
+    QTest::newRow("in any case") << "点位.XLSX.csv" << "csv" << "点位.XLSX" << "xlsx";
+    QTest::newRow("no suffix: the filter's") << "点位" << "dxf" << "点位.dxf" << "dxf";
+    QTest::newRow("a dot that is no suffix") << "点位.2026" << "kml" << "点位.2026.kml" << "kml";
+    QTest::newRow("the same twice is the filter's") << "a.csv.csv" << "csv" << "a.csv.csv" << "csv";
+}
+
+// What the save dialog's answer names: the file and its format.
+void TestSurvey::saveDialogAnswers()
+{
+    QFETCH(QString, selected);
+    QFETCH(QString, filter);
+    QFETCH(QString, path);
+    QFETCH(QString, format);
+    const SaveTarget target = saveTarget(selected, int(formatOfSuffix(filter) - surveyFormats));
+    QCOMPARE(target.path, path);
+    QCOMPARE(QString::fromLatin1(surveyFormats[target.format].suffix), format);
 }
 
 // Which formats take which results: a plane four-parameter result only where the

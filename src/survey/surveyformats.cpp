@@ -2,6 +2,7 @@
 
 #include "surveywriting.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include <iterator>
@@ -37,6 +38,23 @@ const SurveyFormatInfo *formatOfSuffix(const QString &suffix)
             return &info;
     }
     return nullptr;
+}
+
+SaveTarget saveTarget(const QString &selected, int filterFormat)
+{
+    const QFileInfo file(selected);
+    const QString suffix = file.suffix();
+    const QString filterSuffix = QLatin1String(surveyFormats[filterFormat].suffix);
+    if (suffix.compare(filterSuffix, Qt::CaseInsensitive) == 0) {
+        // "name.xlsx.csv": the dialog's suffix after the one typed.
+        const QString inner = QFileInfo(file.completeBaseName()).suffix();
+        if (const SurveyFormatInfo *typed = formatOfSuffix(inner); typed && typed != &surveyFormats[filterFormat])
+            return {selected.left(selected.size() - suffix.size() - 1), int(typed - surveyFormats)};
+        return {selected, filterFormat};
+    }
+    if (const SurveyFormatInfo *typed = formatOfSuffix(suffix))
+        return {selected, int(typed - surveyFormats)};
+    return {selected + QLatin1Char('.') + filterSuffix, filterFormat};
 }
 
 bool isWgs84Format(SurveyFormat format)

@@ -97,6 +97,16 @@ const SurveyFormatInfo &formatInfo(SurveyFormat format);
 // The format a file's suffix names, in any case (the first of its rows); null for none.
 const SurveyFormatInfo *formatOfSuffix(const QString &suffix);
 
+// What a save dialog's answer names: the file, and its row of surveyFormats. A suffix the
+// user typed that names a format chooses it, whatever the filter; one the dialog added
+// after it (Windows' own dialog makes "点位.xlsx.csv" of "点位.xlsx" under the CSV filter)
+// is taken off again; a name without a format's suffix takes the filter's.
+struct SaveTarget {
+    QString path;
+    int format = 0;
+};
+SaveTarget saveTarget(const QString &selected, int filterFormat);
+
 // KML and GeoJSON hold WGS84 longitude and latitude by definition: CGCS2000 lies within
 // centimetres of it, Beijing 1954 and Xi'an 1980 tens of metres off.
 bool isWgs84Format(SurveyFormat format);

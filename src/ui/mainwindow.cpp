@@ -367,7 +367,7 @@ void MainWindow::loadList(ListReader *reader, const QString &path)
         return;
     }
     progress.reset();
-    ui->filePathLabel->setText(tr("文本路径：") + path);
+    ui->filePathLabel->setText(tr("文本路径：") + QDir::toNativeSeparators(path));
 
     if (loader.unreadableCount() > 0) {
         QVector<qint64> numbers;

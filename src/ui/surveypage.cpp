@@ -597,7 +597,7 @@ void SurveyPage::savePoints()
     // The input's name with the chosen format's suffix, in the folder last saved to.
     const QString folder = settings().value(QStringLiteral("survey/saveFolder")).toString();
     const QString base = sourcePath.isEmpty() ? Texts::tr("测量成果") : QFileInfo(sourcePath).completeBaseName();
-    dialog.setDirectory(!folder.isEmpty() ? folder : !sourcePath.isEmpty() ? QFileInfo(sourcePath).absolutePath() : QString());
+    dialog.setDirectory(QDir::toNativeSeparators(!folder.isEmpty() ? folder : !sourcePath.isEmpty() ? QFileInfo(sourcePath).absolutePath() : QString()));
     // Never a file that is there already, the input least of all: 成果 and a number set
     // the results apart.
     const QDir into = dialog.directory();
@@ -616,18 +616,9 @@ void SurveyPage::savePoints()
     });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    QString path = dialog.selectedFiles().constFirst();
-    int chosen = std::max(0, int(filters.indexOf(dialog.selectedNameFilter())));
-    // A suffix the user typed names the format (the filter's, where it has that suffix);
-    // none takes the filter's.
-    const QString suffix = QFileInfo(path).suffix();
-    if (const SurveyFormatInfo *typed = formatOfSuffix(suffix)) {
-        if (suffix.compare(QLatin1String(surveyFormats[chosen].suffix), Qt::CaseInsensitive) != 0)
-            chosen = int(typed - surveyFormats);
-    } else {
-        path += QLatin1Char('.') + QLatin1String(surveyFormats[chosen].suffix);
-    }
-    if (writeTo(path, chosen))
+    const SaveTarget target = saveTarget(dialog.selectedFiles().constFirst(), std::max(0, int(filters.indexOf(dialog.selectedNameFilter()))));
+    const QString &path = target.path;
+    if (writeTo(path, target.format))
         settings().setValue(QStringLiteral("survey/saveFolder"), QFileInfo(path).absolutePath());
 }
 
