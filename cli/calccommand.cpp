@@ -81,14 +81,15 @@ bool writeOut(const QString &outputName, const QByteArray &bytes, Messages &mess
 struct Output {
     explicit Output(bool json) : json(json) {}
     const bool json;
-    QByteArray text;  // the lines, a header first, in the local encoding
+    QByteArray text;  // what is written: the JSON, or the lines in the system's encoding
     QJsonArray items;
     int refused = 0;
     void line(const QString &text)
     {
         if (!json)
-            this->text += text.toLocal8Bit() + '\n';
+            lines += text + QLatin1Char('\n');
     }
+    QString lines;  // the text form, a header first
 };
 
 void areas(const CalcCommand &c, const QStringList &lines, const QString &shown, Output *out, Messages &messages)
@@ -238,8 +239,13 @@ int runCalc(const CalcCommand &command, bool stdinClosed, bool stdoutClosed, Mes
         break;
     }
     const char *key = command.kind == CalcCommand::Kind::Area ? "parcels" : command.kind == CalcCommand::Kind::Inverse ? "pairs" : "sheets";
-    if (command.json)
+    if (command.json) {
         out.text = QJsonDocument(QJsonObject{{QLatin1String(key), out.items}}).toJson(QJsonDocument::Indented);
+    } else if (command.outputName.isEmpty() && platform::writeToConsole(STDOUT_FILENO, out.lines.toUtf8().toStdString())) {
+        return out.refused > 0 ? 1 : 0;
+    } else {
+        out.text = readableTextBytes(out.lines);
+    }
     const QByteArray &bytes = out.text;
     if (!writeOut(command.outputName, bytes, messages))
         return 2;

@@ -200,6 +200,11 @@ int runFit(const FitCommand &command, bool stdinClosed, bool stdoutClosed, Messa
             return 2;
         }
     }
-    const QByteArray out = command.json ? json : fitReportText(report, common.points, command.context).toLocal8Bit();
-    return writeOut(command.outputName, out, messages) ? 0 : 2;
+    if (command.json)
+        return writeOut(command.outputName, json, messages) ? 0 : 2;
+    // The report is read: on a console as the console's text, else in the system's encoding.
+    const QString text = fitReportText(report, common.points, command.context);
+    if (command.outputName.isEmpty() && platform::writeToConsole(STDOUT_FILENO, text.toUtf8().toStdString()))
+        return 0;
+    return writeOut(command.outputName, readableTextBytes(text), messages) ? 0 : 2;
 }

@@ -43,7 +43,7 @@ int main(int argc, char *argv[])
     arguments.push_back(nullptr);
     ParsedArguments parsed = parseArguments(int(words.size()), arguments.data());
     if (parsed.help || parsed.usage) {
-        std::fputs(usageText().c_str(), parsed.help ? stdout : stderr);
+        writeReadable(parsed.help ? STDOUT_FILENO : STDERR_FILENO, QString::fromStdString(usageText()));
         return parsed.help ? 0 : 2;
     }
     if (!parsed.error.isEmpty())

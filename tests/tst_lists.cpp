@@ -1,5 +1,6 @@
 #include "convertor/convertor.h"
 #include "lists/lists.h"
+#include "textio/systemcodec.h"
 
 #include "testplatform.h"
 
@@ -134,6 +135,7 @@ private slots:
     void readListFile();
     void chineseWindowsEncodings();
     void chineseWindowsFiles();
+    void readableTextInACodePage();
     void readListFileFailures_data();
     void readListFileFailures();
     void unreadableLinesKeepTheirPlace();
@@ -212,6 +214,22 @@ void TestLists::chineseWindowsEncodings()
     QCOMPARE(marked.lines, QStringList{line});
     // UTF-8 without its mark is no GBK text: not taken for another one.
     QVERIFY(unmarked.lines != QStringList{line});
+}
+
+// Help, messages and reports in GBK, as a Chinese Windows' console, file or pipe takes
+// them: what GBK has stays, what it lacks becomes a form it has, never "?".
+void TestLists::readableTextInACodePage()
+{
+    QTextCodec *gbk = QTextCodec::codecForName("GBK");
+    QVERIFY(gbk);
+    const QString report = QStringLiteral("单位权中误差 σ₀ = 0.0021 m\n角度 117°15′30″，面积(m²)，−0.5 ± 0.1\n");
+    const QByteArray bytes = readableTextBytes(report, gbk, "\r\n");
+    QCOMPARE(gbk->toUnicode(bytes), QStringLiteral("单位权中误差 σ0 = 0.0021 m\r\n角度 117°15′30″，面积(m2)，-0.5 ± 0.1\r\n"));
+    QVERIFY(!bytes.contains('?'));
+    // What has no plain form is named by its code.
+    QCOMPARE(gbk->toUnicode(readableTextBytes(QStringLiteral("\U0001F600"), gbk, "\n")), QStringLiteral("U+1F600"));
+    // UTF-8 takes everything as it is.
+    QCOMPARE(readableTextBytes(report, QTextCodec::codecForName("UTF-8"), "\n"), report.toUtf8());
 }
 
 // On a Chinese Windows itself (code page 936), no codec set by the test: list files in

@@ -83,6 +83,12 @@ enum class FileKind { Missing, Regular, Folder, Pipe, Other };
 FileKind fileKind(const std::string &path);
 FileKind descriptorKind(int fd, FileStamp *stamp);
 
+// Writes text a person reads (UTF-8) to a descriptor that is a console as the console's
+// wide text (WriteConsoleW), which shows every character whatever the code page; false,
+// writing nothing, where the descriptor is no console (a file, a pipe) or on POSIX, whose
+// terminals take the locale's bytes as they are.
+bool writeToConsole(int fd, const std::string &utf8);
+
 // How the system's text files end their lines: "\n", or "\r\n" on Windows.
 const char *lineEnd();
 

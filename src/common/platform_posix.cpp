@@ -46,6 +46,11 @@ std::string executablePath()
     return std::string(self, std::size_t(n));
 }
 
+bool writeToConsole(int, const std::string &)
+{
+    return false;
+}
+
 bool isAbsolutePath(const std::string &path)
 {
     return !path.empty() && path[0] == '/';

@@ -96,6 +96,25 @@ std::string executablePath()
     return narrow(self);
 }
 
+bool writeToConsole(int fd, const std::string &utf8)
+{
+    const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    DWORD mode = 0;
+    if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode))
+        return false;
+    const std::wstring text = wide(utf8);
+    std::size_t done = 0;
+    while (done < text.size()) {
+        // The console takes a limited piece at a time.
+        const DWORD piece = DWORD(std::min<std::size_t>(text.size() - done, 8192));
+        DWORD written = 0;
+        if (!WriteConsoleW(console, text.data() + done, piece, &written, nullptr) || written == 0)
+            break;  // nowhere left to show it
+        done += written;
+    }
+    return true;
+}
+
 bool isAbsolutePath(const std::string &path)
 {
     const auto slash = [](char c) { return c == '\\' || c == '/'; };
