@@ -70,6 +70,8 @@ mkdir -p "$prefix/translations"
 cp /usr/share/qt5/translations/qtbase_zh_CN.qm "$prefix/translations/"
 export GDAL_DATA=$prefix/share/gdal
 export PROJ_DATA=$prefix/share/proj
+# The geoid the package carries beside proj.db.
+cp /usr/share/proj/egm96_15.gtx "$PROJ_DATA/"
 status=0
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^(tst_translations|install|cli)$' "$@" || status=$?
 # The CLI against the Linux build's (scripts/setup.sh makes it).

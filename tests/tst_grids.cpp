@@ -23,13 +23,32 @@
 
 namespace {
 
-// cct's results (x y z per line) for lines "x y z", or empty when cct is missing.
+// PROJ's results for lines "x y z" (degrees and metres) by the step's definition, through
+// PROJ's C API: where cct is not installed (the Windows build under Wine).
+std::vector<std::array<double, 3>> runProj(const QStringList &arguments, const QByteArray &input)
+{
+    std::vector<std::array<double, 3>> out;
+    PJ_CONTEXT *context = proj_context_create();
+    PJ *step = proj_create(context, arguments.join(' ').toUtf8().constData());
+    for (const QByteArray &line : input.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (!step || f.size() < 3)
+            continue;
+        PJ_COORD c = proj_trans(step, PJ_FWD, proj_coord(proj_torad(f[0].toDouble()), proj_torad(f[1].toDouble()), f[2].toDouble(), 0));
+        out.push_back({proj_todeg(c.xyz.x), proj_todeg(c.xyz.y), c.xyz.z});
+    }
+    proj_destroy(step);
+    proj_context_destroy(context);
+    return out;
+}
+
+// cct's results (x y z per line) for lines "x y z"; PROJ's own where cct is missing.
 std::vector<std::array<double, 3>> runCct(const QStringList &arguments, const QByteArray &input)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("cct"));
     std::vector<std::array<double, 3>> out;
     if (program.isEmpty())
-        return out;
+        return runProj(arguments, input);
     QProcess cct;
     cct.start(program, QStringList{"-d", "9"} + arguments);
     cct.write(input);
