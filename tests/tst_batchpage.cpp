@@ -215,7 +215,7 @@ void TestBatchPage::loadTwoFilesAndConvert()
             announced << QString(line).remove('\r');
     }
     QCOMPARE(announced, QStringList({"读取文件：" + first, "读取文件：" + second}));
-    QCOMPARE(pathLabel(), "文本路径：" + second);
+    QCOMPARE(pathLabel(), "文本路径：" + QDir::toNativeSeparators(second));
     QCOMPARE(listBox(), QStringList({"40537842 3693672", "40539189 3677506", "40538402 3678624", "39500000 0",
                                      "24539189 3677506"}));
     convert();
@@ -349,7 +349,7 @@ void TestBatchPage::unreadableFileChangesNothing()
     QVERIFY(box.shown);
     QCOMPARE(box.title, QString("警告"));
     QVERIFY2(box.text.contains(name) && box.text.contains(reason), qPrintable(box.text));
-    QCOMPARE(pathLabel(), "文本路径：" + good);
+    QCOMPARE(pathLabel(), "文本路径：" + QDir::toNativeSeparators(good));
     QCOMPARE(listBox().size(), 3);
     convert();
     QCOMPARE(results(), sampleResults);
@@ -395,7 +395,7 @@ void TestBatchPage::dialogOpensFolders()
     QVERIFY(listsFolders);
     QCOMPARE(openedFolder, QDir(work->filePath("sub")).absolutePath());
     QCOMPARE(listBox().size(), 3);
-    QCOMPARE(pathLabel(), "文本路径：" + work->filePath("sub/list.txt"));
+    QCOMPARE(pathLabel(), "文本路径：" + QDir::toNativeSeparators(work->filePath("sub/list.txt")));
 }
 
 void TestBatchPage::largeListLoadsWithProgress()
@@ -417,7 +417,7 @@ void TestBatchPage::cancelledLoadLeavesThePage()
     load(fixture("large.txt", largeList(450000)));
     QVERIFY(cancelled);
     QCOMPARE(listBox(), QStringList({"40537842 3693672", "40539189 3677506", "40538402 3678624"}));
-    QCOMPARE(pathLabel(), "文本路径：" + small);
+    QCOMPARE(pathLabel(), "文本路径：" + QDir::toNativeSeparators(small));
     convert();  // the list in step with the box
     QCOMPARE(results(), sampleResults);
 }

@@ -11,6 +11,7 @@
 #include "ui/mainwindow.h"
 #include "ui/mappage.h"
 #include "ui/mapview.h"
+#include "textio/systemcodec.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -89,7 +90,9 @@ QStringList TestCalcPage::commandLine(const QStringList &arguments) const
     if (!run.waitForFinished(60000))
         qFatal("the command line did not finish");
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(run.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    // Text a person reads: in the system's encoding, its lines ended as its text files'.
+    const QString text = systemCodec()->toUnicode(run.readAllStandardOutput());
+    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts))
         if (!line.startsWith('#'))
             lines << line;
     return lines;

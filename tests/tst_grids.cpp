@@ -1,11 +1,14 @@
 // Heights over a geoid and the user's horizontal grids, against PROJ's cct on the same
-// grid files: EGM96 as PROJ's data ships it, a quasi-geoid of the user's as GeoTIFF and
-// an NTv2 shift grid, both made here with GDAL; and what is refused rather than passed
-// through: a grid that is not there, a point the grid does not cover.
+// grid files: EGM96 as PROJ's data ships it, a quasi-geoid of the user's as GeoTIFF made
+// here with GDAL, an NTv2 shift grid made with GDAL (data/grids/make-shift.sh); and what
+// is refused rather than passed through: a grid that is not there, a point the grid does
+// not cover.
 
 #include "adjustment/adjustment.h"
+#include "common/platform.h"
 #include "convertor/gridshift.h"
 #include "convertor/job.h"
+#include "textio/fileerrors.h"
 #include "textio/fitreport.h"
 #include "textio/pointtext.h"
 #include "textio/transformfile.h"
@@ -72,7 +75,7 @@ bool makeGrid(const QString &path, const char *driverName, int bands, double wes
     GDALDriver *driver = GetGDALDriverManager()->GetDriverByName(driverName);
     if (!driver)
         return false;
-    GDALDatasetUniquePtr file(driver->Create(QFile::encodeName(path).constData(), columns, rows, bands, GDT_Float32, nullptr));
+    GDALDatasetUniquePtr file(driver->Create(platformPath(path).c_str(), columns, rows, bands, GDT_Float32, nullptr));
     if (!file)
         return false;
     double transform[6] = {west, step, 0, north, 0, -step};
@@ -142,11 +145,9 @@ void TestGrids::initTestCase()
     QVERIFY(makeGrid(quasiGeoid, "GTiff", 1, 114.875, 41.125, 0.25, 13, 13, [](int, int c, int r) {
         return float(-8.0 + 0.37 * c - 0.21 * r + 0.013 * c * r - 0.02 * (c - 6) * (c - 6));
     }));
-    // NTv2 holds seconds, its longitude shift positive west.
+    // Made with GDAL's NTv2 driver by data/grids/make-shift.sh.
     shiftGrid = work.filePath("shift.gsb");
-    QVERIFY(makeGrid(shiftGrid, "NTv2", 4, 117.375, 32.625, 0.25, 5, 5, [](int band, int, int) {
-        return float(band == 1 ? 1.0 : band == 2 ? -2.0 : 0.0);
-    }));
+    QVERIFY(QFile::copy(TEST_DATA_DIR "/grids/shift.gsb", shiftGrid));
 }
 
 void TestGrids::geoidsAsCct_data()
@@ -161,7 +162,7 @@ void TestGrids::geoidsAsCct_data()
 void TestGrids::geoidsAsCct()
 {
     QFETCH(bool, own);
-    const std::string grid = own ? QFile::encodeName(quasiGeoid).toStdString() : egm96;
+    const std::string grid = own ? platformPath(quasiGeoid) : egm96;
     std::vector<std::array<double, 3>> points;
     if (own) {
         // The grid's extent is its cells' centres, 115° to 118°.
@@ -173,7 +174,7 @@ void TestGrids::geoidsAsCct()
                                         {126.53, 45.80}, {113.26, 23.13}, {109.5, 18.25}, {103.83, 36.06}, {75.99, 39.47}})
             points.push_back({lon, lat, 120.5});
     }
-    const auto expected = runCct({QStringLiteral("+proj=vgridshift"), QStringLiteral("+grids=") + QFile::decodeName(grid.c_str()),
+    const auto expected = runCct({QStringLiteral("+proj=vgridshift"), QStringLiteral("+grids=") + (own ? quasiGeoid : QString::fromStdString(egm96)),
                                   QStringLiteral("+multiplier=-1")},
                                  lines(points));
     QCOMPARE(expected.size(), points.size());
@@ -343,19 +344,20 @@ void TestGrids::removeRestoreRecoversTheResidual()
 void TestGrids::refusedNotPassedThrough()
 {
     // A grid named that is nowhere: every place looked in is told, PROJ's folders too.
-    const GridLookup missing = findGridFile("egm2008", QFile::encodeName(work.path()).toStdString());
+    const GridLookup missing = findGridFile("egm2008", platformPath(work.path()));
     QVERIFY(!missing.found);
     QVERIFY(missing.looked.size() >= 3);
     QCOMPARE(QString::fromStdString(missing.looked.front()), work.filePath("egm2008"));
     const QString text = gridMissingText(QStringLiteral("egm2008"), missing);
-    QVERIFY2(text.contains("egm2008") && text.contains(QFile::decodeName(proj_info().searchpath).section(':', -1)), qPrintable(text));
+    const QString projFolder = QString::fromUtf8(proj_info().searchpath).split(QChar(platform::searchPathSeparator())).constLast();
+    QVERIFY2(text.contains("egm2008") && text.contains(QDir::toNativeSeparators(projFolder)), qPrintable(text));
     // Beside the parameter file, a bare name; a file that is no grid is refused by PROJ.
-    QVERIFY(findGridFile("shift.gsb", QFile::encodeName(work.path()).toStdString()).found);
+    QVERIFY(findGridFile("shift.gsb", platformPath(work.path())).found);
     QFile notGrid(work.filePath("notagrid.gtx"));
     QVERIFY(notGrid.open(QIODevice::WriteOnly) && notGrid.write("this is no grid\n") > 0);
     notGrid.close();
     std::string reason;
-    QVERIFY(!gridReadable(QFile::encodeName(notGrid.fileName()).toStdString(), GridKind::Vertical, &reason));
+    QVERIFY(!gridReadable(platformPath(notGrid.fileName()), GridKind::Vertical, &reason));
     QVERIFY(!reason.empty());
     ParameterFile file = parseTransformationJson(R"({"model": "height-plane", "origin": [0, 0], "coefficients": [1, 0, 0], "geoid": "egm2008"})");
     QVERIFY(file.ok);
@@ -363,7 +365,7 @@ void TestGrids::refusedNotPassedThrough()
     QVERIFY2(!file.ok && file.error.contains("egm2008"), qPrintable(file.error));
 
     // Outside the user's grid: the point is refused, never given its height unchanged.
-    const Job own(geoidJob(QFile::encodeName(quasiGeoid).toStdString(), Direction::GeographicToGrid));
+    const Job own(geoidJob(platformPath(quasiGeoid), Direction::GeographicToGrid));
     QCOMPARE(own.convert(120.0, 39.0, 50.0).error, PointError::BeyondGrid);
     QCOMPARE(pointErrorText(PointError::BeyondGrid), QString("超出格网范围"));
 
@@ -371,7 +373,7 @@ void TestGrids::refusedNotPassedThrough()
     JobOptions o = geoidJob(egm96, Direction::GridToGeographic);
     o.datum = Datum::Beijing1954;
     QCOMPARE(jobProblem(o), JobProblem::GeoidNotOnWgs84);
-    o.geoid = QFile::encodeName(quasiGeoid).toStdString();
+    o.geoid = platformPath(quasiGeoid);
     QCOMPARE(jobProblem(o), JobProblem::None);  // the user's grid is on the user's datum
     Transformation xyz;
     xyz.input = PointInput::Xyz;

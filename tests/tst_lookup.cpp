@@ -1,4 +1,5 @@
 #include "httpstub.h"
+#include "testplatform.h"
 
 #include "common/numbertext.h"
 #include "convertor/convertor.h"
@@ -289,6 +290,8 @@ void TestLookup::serviceEndsWithItsWindow_data()
 void TestLookup::serviceEndsWithItsWindow()
 {
     QFETCH(bool, killed);
+    if (!killed && !testplatform::terminateAsksToStop())
+        QSKIP("terminate() posts WM_CLOSE here, and the console stand-in has no window to take it");
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 port = probe.serverPort();

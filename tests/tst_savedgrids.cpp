@@ -140,6 +140,8 @@ void TestSavedGrids::unreadableEntriesKeptAndSaid()
 void TestSavedGrids::unwritableSettingsSaid()
 {
     const QString file = settings().fileName();
+    if (settings().format() == QSettings::NativeFormat && file.startsWith(QLatin1String("\\HKEY")))
+        QSKIP("the settings are the registry's, whose keys a test cannot make unwritable");
     QFile::remove(file);
     QVERIFY(QDir().mkpath(file));
     QVERIFY(!SavedGrids::instance()->setGrids({gridNamed("甲")}));

@@ -14,6 +14,7 @@
 
 #include "convertor/transformation.h"
 #include "survey/surveyio.h"
+#include "textio/fileerrors.h"
 
 #include <QtTest>
 #include <QAction>
@@ -935,7 +936,7 @@ void TestSurveyPage::heightsOverAGeoidAndTheUsersGrid()
     const QString geoid = work->filePath("一米.tif");
     {
         GDALAllRegister();
-        GDALDatasetUniquePtr file(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(QFile::encodeName(geoid).constData(), 4, 4, 1, GDT_Float32, nullptr));
+        GDALDatasetUniquePtr file(GetGDALDriverManager()->GetDriverByName("GTiff")->Create(platformPath(geoid).c_str(), 4, 4, 1, GDT_Float32, nullptr));
         double transform[6] = {117, 0.5, 0, 33, 0, -0.5};
         file->SetGeoTransform(transform);
         OGRSpatialReference wgs84;
@@ -964,15 +965,7 @@ void TestSurveyPage::heightsOverAGeoidAndTheUsersGrid()
 
     // A grid-shift file from 坐标转换: +2″ east, +1″ north over the site.
     const QString shift = work->filePath("shift.gsb");
-    {
-        GDALDatasetUniquePtr file(GetGDALDriverManager()->GetDriverByName("NTv2")->Create(QFile::encodeName(shift).constData(), 5, 5, 4, GDT_Float32, nullptr));
-        double transform[6] = {117.375, 0.25, 0, 32.625, 0, -0.25};
-        file->SetGeoTransform(transform);
-        for (int band = 1; band <= 4; ++band) {
-            std::vector<float> cells(25, band == 1 ? 1.0f : band == 2 ? -2.0f : 0.0f);
-            QCOMPARE(file->GetRasterBand(band)->RasterIO(GF_Write, 0, 0, 5, 5, cells.data(), 5, 5, GDT_Float32, 0, 0), CE_None);
-        }
-    }
+    QVERIFY(QFile::copy(dataDir + "../grids/shift.gsb", shift));
     const QString params = work->filePath("参数/格网.json");
     QVERIFY(QDir().mkpath(work->filePath("参数")));
     widget<QTabWidget>("tabWidget")->setCurrentWidget(widget<QWidget>("transformTab"));

@@ -16,6 +16,7 @@
 #include "ui/surveypage.h"
 #include "ui/transformmodel.h"
 #include "ui/transformpage.h"
+#include "textio/systemcodec.h"
 
 #include <QtTest>
 #include <QLineEdit>
@@ -407,7 +408,8 @@ void TestTransformPage::numberedPointsAsTheCommandLineReadsThem()
     QFile in(blunderFile);
     QVERIFY(in.open(QIODevice::ReadOnly));
     // A comment first, as the command line's files begin: read the same.
-    QByteArray numbered = "# 公共点：北京1954 → CGCS2000\n\n";
+    // In the system's encoding, as a list file is (GBK on a Chinese Windows).
+    QByteArray numbered = systemCodec()->fromUnicode(QStringLiteral("# 公共点：北京1954 → CGCS2000\n\n"));
     int number = 100;
     for (const QByteArray &line : in.readAll().split('\n')) {
         if (!line.isEmpty())

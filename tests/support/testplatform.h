@@ -21,6 +21,10 @@ namespace testplatform {
 bool hasPosixFiles();
 constexpr const char *noPosixFiles = "Windows has no FIFOs, /dev devices, POSIX links or permission bits";
 
+// Whether QProcess::terminate asks a console program to stop: SIGTERM on POSIX; on
+// Windows it posts WM_CLOSE to the program's windows, which a console program has none of.
+bool terminateAsksToStop();
+
 // Makes a FIFO at path; false where the system has none.
 bool makeFifo(const QString &path);
 

@@ -15,6 +15,8 @@ namespace testplatform {
 
 bool hasPosixFiles() { return true; }
 
+bool terminateAsksToStop() { return true; }
+
 bool makeFifo(const QString &path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
 
 bool runningAsRoot() { return ::geteuid() == 0; }

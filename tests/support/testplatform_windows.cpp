@@ -20,6 +20,8 @@ void startWinsock()
 
 bool hasPosixFiles() { return false; }
 
+bool terminateAsksToStop() { return false; }
+
 bool makeFifo(const QString &) { return false; }
 
 bool runningAsRoot() { return false; }
