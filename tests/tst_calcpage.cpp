@@ -12,6 +12,7 @@
 #include "ui/mappage.h"
 #include "ui/mapview.h"
 #include "textio/systemcodec.h"
+#include "textio/utf8.h"
 
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
@@ -78,7 +79,10 @@ QString TestCalcPage::write(const QString &name, const QByteArray &text) const
 {
     const QString path = work->filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    // In the system's encoding, as the command line reads list files (GBK on a Chinese
+    // Windows); bytes that are no UTF-8 stay as they are.
+    const QByteArray bytes = isValidUtf8(text) ? systemCodec()->fromUnicode(QString::fromUtf8(text)) : text;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }

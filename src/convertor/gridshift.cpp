@@ -5,9 +5,12 @@
 #include <proj.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -36,41 +39,57 @@ bool isBareName(const std::string &name)
 }
 
 // PROJ's objects are not to be shared between threads: each thread that runs a step
-// makes its own context and its own copy of the step, once, and frees them when it ends.
-class ThreadSteps
+// gets its own context and copy of it, made on its first point there. The step owns
+// them all and frees them when it goes (with its job); a thread finds its own through a
+// cache of its own that owns nothing, by the step's serial number, which no later step
+// takes. (PROJ's objects freed at a thread's end instead crash on Windows, as the
+// process ends.)
+class ProjSteps
 {
 public:
-    ~ThreadSteps()
+    explicit ProjSteps(std::string definition) : definition(std::move(definition)), serial(++lastSerial) {}
+    ProjSteps(const ProjSteps &) = delete;
+    ProjSteps &operator=(const ProjSteps &) = delete;
+    ~ProjSteps()
     {
-        for (auto &[definition, pj] : steps)
+        for (const auto &[context, pj] : made) {
             proj_destroy(pj);
-        if (context)
             proj_context_destroy(context);
-    }
-    PJ *step(const std::string &definition)
-    {
-        const auto it = steps.find(definition);
-        if (it != steps.end())
-            return it->second;
-        if (!context) {
-            context = proj_context_create();
-            proj_log_level(context, PJ_LOG_NONE);
         }
+    }
+    const std::string &text() const { return definition; }
+
+    // This thread's copy; null when PROJ cannot make the step.
+    PJ *forThisThread() const
+    {
+        // The last steps this thread ran: a job has few, and a dead step's entry is
+        // never matched again.
+        thread_local std::vector<std::pair<std::uint64_t, PJ *>> mine;
+        for (const auto &[s, pj] : mine) {
+            if (s == serial)
+                return pj;
+        }
+        PJ_CONTEXT *context = proj_context_create();
+        proj_log_level(context, PJ_LOG_NONE);
         PJ *pj = proj_create(context, definition.c_str());
-        steps.emplace(definition, pj);
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            made.emplace_back(context, pj);
+        }
+        if (mine.size() >= maxRemembered)
+            mine.erase(mine.begin());
+        mine.emplace_back(serial, pj);
         return pj;
     }
 
 private:
-    PJ_CONTEXT *context = nullptr;
-    std::unordered_map<std::string, PJ *> steps;
+    static constexpr std::size_t maxRemembered = 64;
+    static inline std::atomic<std::uint64_t> lastSerial{0};
+    std::string definition;
+    std::uint64_t serial;
+    mutable std::mutex mutex;
+    mutable std::vector<std::pair<PJ_CONTEXT *, PJ *>> made;
 };
-
-PJ *threadStep(const std::string &definition)
-{
-    thread_local ThreadSteps steps;
-    return steps.step(definition);
-}
 
 // PROJ reads a path with spaces only in quotes.
 std::string gridsArgument(const std::string &path)
@@ -80,9 +99,9 @@ std::string gridsArgument(const std::string &path)
 
 // Runs a PROJ step on longitude, latitude (degrees) and height; false where the grid
 // does not cover the point.
-bool runStep(const std::string &definition, PJ_DIRECTION direction, double *lon, double *lat, double *height)
+bool runStep(const ProjSteps &step, PJ_DIRECTION direction, double *lon, double *lat, double *height)
 {
-    PJ *pj = threadStep(definition);
+    PJ *pj = step.forThisThread();
     if (!pj)
         return false;
     PJ_COORD c = proj_coord(*lon * pi / 180, *lat * pi / 180, *height, 0);
@@ -101,7 +120,7 @@ class GeoidStep final : public Operation
 {
 public:
     GeoidStep(const std::string &path, Datum datum, Form at, const GridSystem *locateOn = nullptr)
-        : definition("+proj=vgridshift +grids=" + gridsArgument(path) + " +multiplier=-1"), datum(datum), at(at),
+        : step("+proj=vgridshift +grids=" + gridsArgument(path) + " +multiplier=-1"), datum(datum), at(at),
           locates(locateOn != nullptr), grid(locateOn ? *locateOn : GridSystem())
     {
     }
@@ -110,7 +129,7 @@ public:
     Form target() const override { return at; }
     Datum sourceDatum() const override { return datum; }
     unsigned traits() const override { return LevelledHeight; }
-    std::string proj() const override { return definition; }
+    std::string proj() const override { return step.text(); }
 
     void forward(PointResult &p) const override { shift(p, PJ_FWD); }
     void inverse(PointResult &p) const override { shift(p, PJ_INV); }
@@ -130,14 +149,14 @@ private:
             lon = r.lon;
             lat = r.lat;
         }
-        if (!runStep(definition, direction, &lon, &lat, &h)) {
+        if (!runStep(step, direction, &lon, &lat, &h)) {
             p.error = PointError::BeyondGrid;
             return;
         }
         p.height = h;
         p.hasHeight = true;
     }
-    std::string definition;
+    ProjSteps step;
     Datum datum;
     Form at;
     bool locates;
@@ -148,7 +167,7 @@ class HorizontalShiftStep final : public Operation
 {
 public:
     HorizontalShiftStep(const std::string &path, Datum from, Datum to)
-        : definition("+proj=hgridshift +grids=" + gridsArgument(path)), from(from), to(to)
+        : step("+proj=hgridshift +grids=" + gridsArgument(path)), from(from), to(to)
     {
     }
     const char *key() const override { return "hgridshift"; }
@@ -157,7 +176,7 @@ public:
     Datum sourceDatum() const override { return from; }
     Datum targetDatum() const override { return to; }
     unsigned traits() const override { return JoinsDatums; }
-    std::string proj() const override { return definition; }
+    std::string proj() const override { return step.text(); }
 
     void forward(PointResult &p) const override { shift(p, PJ_FWD); }
     void inverse(PointResult &p) const override { shift(p, PJ_INV); }
@@ -168,14 +187,14 @@ private:
         if (p.error != PointError::None)
             return;
         double lon = p.lon, lat = p.lat, h = p.height;
-        if (!runStep(definition, direction, &lon, &lat, &h)) {
+        if (!runStep(step, direction, &lon, &lat, &h)) {
             p.error = PointError::BeyondGrid;
             return;
         }
         p.lon = lon;
         p.lat = lat;
     }
-    std::string definition;
+    ProjSteps step;
     Datum from;
     Datum to;
 };
