@@ -117,7 +117,9 @@ void ResultCollector::convertedUtf8(std::size_t, const char *line, int length)
         text += QString::fromUtf8(line, length);
     }
     if (keep & Bytes) {
-        if (utf8)
+        // ASCII (nearly every result line) is the same bytes in every code page: no
+        // conversion, and no allocation per line, which threads contend for on Windows.
+        if (utf8 || isAscii(line, length))
             bytes.append(line, length);
         else
             bytes += systemCodec()->fromUnicode(QString::fromUtf8(line, length));

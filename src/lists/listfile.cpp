@@ -20,24 +20,6 @@ namespace {
 
 constexpr int utf8Mib = 106;
 
-bool isAscii(const char *data, qsizetype size)
-{
-    // Eight bytes at a time: lists are nearly always plain ASCII, and this decides it
-    // at memory speed.
-    qsizetype i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            return false;
-    }
-    for (; i < size; ++i) {
-        if (data[i] & 0x80)
-            return false;
-    }
-    return true;
-}
-
 // Calls take(start, length) for every line of data[0, size), split at LF, CR LF and CR.
 template<typename Char, typename Take>
 void forEachLine(const Char *data, qsizetype size, Take take)
@@ -163,6 +145,24 @@ qsizetype firstBadByte(QTextCodec *codec, const char *data, qsizetype size)
 }
 
 }  // namespace
+
+bool isAscii(const char *data, qsizetype size)
+{
+    // Eight bytes at a time: lists are nearly always plain ASCII, and this decides it
+    // at memory speed.
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < size; ++i) {
+        if (data[i] & 0x80)
+            return false;
+    }
+    return true;
+}
 
 
 ListReader::ListReader(qsizetype blockBytes)

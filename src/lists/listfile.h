@@ -195,4 +195,7 @@ ListReadResult readListFile(const QString &path);
 QStringList normaliseEditedText(const QString &text);
 
 
+// Whether bytes are all ASCII, which every encoding of the lists' takes as it is.
+bool isAscii(const char *data, qsizetype size);
+
 #endif
