@@ -77,6 +77,8 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)" -E '^(tst_translation
 # The CLI against the Linux build's (scripts/setup.sh makes it).
 if [ -x "$root/build/gkconvert-cli" ]; then
     "$root/tests/cli_windows.sh" "$root/build/gkconvert-cli" "$build/gkconvert-cli.exe" "$root/tests/data" || status=1
+    # The product: its libraries, resources, console text and the datum mode's CPU.
+    "$root/tests/windows_product.sh" "$build" "$prefix" "$root/build/gkconvert-cli" || status=1
 else
     echo "CLI under Wine: no Linux build in build/ to compare with (scripts/setup.sh makes it); not compared"
 fi
