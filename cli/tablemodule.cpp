@@ -3,6 +3,8 @@
 // otherwise be loaded at every start of the command line (0.04 s becomes 0.15 s).
 #include "tablemodule.h"
 
+#include "common/platform.h"
+
 #include "survey/commonpointtable.h"
 #include "survey/fitreportfile.h"
 
@@ -47,6 +49,11 @@ void withoutSessionNotes(QtMsgType type, const QMessageLogContext &context, cons
 extern "C" Q_DECL_EXPORT QCoreApplication *gkconvertMakeGuiApplication(int &argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform reads its fonts from one folder: the system's (Windows'
+    // Fonts, with its Chinese fonts), unless the user names another.
+    const std::string fonts = platform::systemFontFolder();
+    if (!fonts.empty() && qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
+        qputenv("QT_QPA_FONTDIR", QByteArray::fromStdString(fonts));
     qtHandler = qInstallMessageHandler(withoutSessionNotes);
     return new QGuiApplication(argc, argv);
 }

@@ -20,6 +20,8 @@ rm -rf "$stage"
 mkdir -p "$stage/bin/platforms" "$stage/bin/styles" "$stage/bin/translations" "$stage/share/gkconvert" "$stage/licences"
 cp "$build"/gkconvert.exe "$build"/gkconvert-cli.exe "$build"/regeo-service.exe "$build"/gkconvert-tables.dll "$stage/bin/"
 cp "$prefix/plugins/platforms/qwindows.dll" "$stage/bin/platforms/"
+# The command line's PDF reports draw on the offscreen platform, which needs no display.
+cp "$prefix/plugins/platforms/qoffscreen.dll" "$stage/bin/platforms/"
 cp "$prefix/plugins/styles/qwindowsvistastyle.dll" "$stage/bin/styles/"
 
 # Every DLL a binary imports that is not Windows' own, and theirs in turn.
@@ -82,5 +84,8 @@ rm -f "$zip"
 log "$zip: $(du -k "$zip" | cut -f1) KiB"
 
 setup=$root/dist/$name-setup.exe
-makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" "$root/scripts/windows/gkconvert.nsi" >&2
+# The publisher the programs' version information names (cmake/WindowsResources.cmake).
+publisher=$(sed -n 's/^GKCONVERT_PUBLISHER:STRING=//p' "$build/CMakeCache.txt")
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" -DPUBLISHER="$publisher" \
+    -DICON="$root/data/icons/gkconvert.ico" "$root/scripts/windows/gkconvert.nsi" >&2
 log "$setup: $(du -k "$setup" | cut -f1) KiB"

@@ -71,6 +71,20 @@ check "--help to a file: GBK that reads back, with 度分秒" yes \
 check "--help to a file: every line ended by CR LF" "$(wc -l < "$build/help-gbk.txt")" "$(grep -c $'\r$' "$build/help-gbk.txt")"
 check "--help to a file: no character lost to ?" 0 "$(grep -c '?' "$build/help-gbk.txt")"
 
+# The CLI's report to sign as PDF, as on a Chinese Windows: the offscreen platform with the
+# fonts of Windows' Fonts folder (a Chinese font put there, as Windows has its own), no
+# display, no font folder named; every glyph from an embedded Chinese font.
+data=$(cd "$(dirname "$0")/data" && pwd)
+fonts=$(winepath -u 'C:\windows\Fonts')
+mkdir -p "$fonts" && cp "$(fc-list :lang=zh file | cut -d: -f1 | head -1)" "$fonts/"
+report=$(winepath -u 'C:\users\Public\报告.pdf')
+rm -f "$report"
+env -u QT_QPA_FONTDIR -u QT_QPA_PLATFORM wine "$build/gkconvert-cli.exe" --fit helmert-7 --datum beijing1954 \
+    --to-datum cgcs2000 --convention position-vector --report 'C:\users\Public\报告.pdf' "$data/transform/blunder.txt" > /dev/null 2>&1
+check "--report PDF without a display: written" yes "$([ -s "$report" ] && echo yes || echo no)"
+check "--report PDF: its font embedded, Chinese" yes "$(pdffonts "$report" 2>/dev/null | awk 'NR > 2 && $(NF-4) == "yes" { found = 1 } END { print found ? "yes" : "no" }')"
+check "--report PDF: the Chinese text is there" yes "$(pdftotext "$report" - 2>/dev/null | grep -q '坐标转换参数报告' && echo yes || echo no)"
+
 # The datum mode's CPU: at most 4 times the Linux CLI's and 1 s for Wine's start.
 work=$(mktemp -d)
 awk 'BEGIN { srand(42); for (i = 0; i < 1000000; i++) printf "%.3f %.3f\n", 39400000 + rand() * 200000, 3000000 + rand() * 1000000 }' > "$work/in.txt"

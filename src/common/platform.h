@@ -89,6 +89,11 @@ FileKind descriptorKind(int fd, FileStamp *stamp);
 // terminals take the locale's bytes as they are.
 bool writeToConsole(int fd, const std::string &utf8);
 
+// The folder of the system's fonts, for Qt's offscreen platform, which draws the command
+// line's PDF reports: Windows' Fonts folder (UTF-8); empty on POSIX, where fontconfig
+// finds them.
+std::string systemFontFolder();
+
 // How the system's text files end their lines: "\n", or "\r\n" on Windows.
 const char *lineEnd();
 

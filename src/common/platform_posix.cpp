@@ -46,6 +46,11 @@ std::string executablePath()
     return std::string(self, std::size_t(n));
 }
 
+std::string systemFontFolder()
+{
+    return std::string();
+}
+
 bool writeToConsole(int, const std::string &)
 {
     return false;

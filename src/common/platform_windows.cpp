@@ -96,6 +96,15 @@ std::string executablePath()
     return narrow(self);
 }
 
+std::string systemFontFolder()
+{
+    wchar_t folder[MAX_PATH];
+    const UINT n = GetWindowsDirectoryW(folder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH)
+        return std::string();
+    return narrow(folder) + "\\Fonts";
+}
+
 bool writeToConsole(int fd, const std::string &utf8)
 {
     const HANDLE console = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
