@@ -27,7 +27,8 @@ log() { printf '== %s\n' "$*" >&2; }
 # --- The toolchain ---------------------------------------------------------------
 tools=(mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 nsis
        dpkg-dev cmake ninja-build pkg-config make perl python3 sqlite3 tcl zip unzip
-       libboost-dev libeigen3-dev qtbase5-dev-tools qttools5-dev-tools qttranslations5-l10n autoconf automake libtool)
+       libboost-dev libeigen3-dev qtbase5-dev-tools qttools5-dev-tools qttranslations5-l10n autoconf automake libtool
+       ccache poppler-utils fontconfig fonts-wqy-microhei)
 missing=()
 for p in "${tools[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -308,8 +309,11 @@ done
 build=${GKCONVERT_WINDOWS_BUILD:-$root/build-windows}
 log "building the project in $build"
 start=$(date +%s)
+# ccache, where the machine has it, for the project's own rebuilds.
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 PKG_CONFIG_LIBDIR=$prefix/lib/pkgconfig PKG_CONFIG_PATH= \
-cmake -S "$root" -B "$build" "${cmake_cross[@]}" -DCMAKE_INSTALL_PREFIX=/ \
+cmake -S "$root" -B "$build" "${cmake_cross[@]}" "${launcher[@]}" -DCMAKE_INSTALL_PREFIX=/ \
     -DGKCONVERT_BUILD_TESTS="${GKCONVERT_WINDOWS_TESTS:-OFF}" -DGKCONVERT_BUILD_BENCH=OFF \
     -DEigen3_DIR=/usr/share/eigen3/cmake -DBoost_INCLUDE_DIR="$prefix/include"
 cmake --build "$build" -j "$jobs"

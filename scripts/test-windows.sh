@@ -82,5 +82,13 @@ if [ -x "$root/build/gkconvert-cli" ]; then
 else
     echo "CLI under Wine: no Linux build in build/ to compare with (scripts/setup.sh makes it); not compared"
 fi
+# The installer made of this build, per user and for all users.
+if "$root/scripts/package-windows.sh" "$build" "$prefix" > "$build/package.log" 2>&1; then
+    version=$(sed -n 's/^project(gkconvert VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+    "$root/tests/windows_install.sh" "$root/dist/gkconvert-$version-setup.exe" "$version" || status=1
+else
+    echo "FAIL the package: $build/package.log"
+    status=1
+fi
 endWine
 exit $status
