@@ -4,7 +4,8 @@
 # embeds), expat with XML_GE=1, Qt, GDAL and PROJ importing the prefix's zlib, libpng,
 # PCRE2 and libtiff (no copies of their own); the three programs' icon, version
 # information and manifest; the CLI's help in the code page with CR LF, every character
-# kept; and its datum mode's CPU on 1,000,000 lines against the Linux CLI's.
+# kept; its fit report in GBK; its PDF report with no display; and, for the record, its
+# datum mode's CPU on 1,000,000 lines beside the Linux CLI's.
 # Usage: tests/windows_product.sh BUILD-DIR DEPS-PREFIX LINUX-CLI   (test-windows.sh runs it,
 # with Wine set up)
 set -u
@@ -70,11 +71,15 @@ check "--help to a file: GBK that reads back, with 度分秒" yes \
     "$(iconv -f GBK -t UTF-8 "$build/help-gbk.txt" 2>/dev/null | grep -q '度分秒' && echo yes || echo no)"
 check "--help to a file: every line ended by CR LF" "$(wc -l < "$build/help-gbk.txt")" "$(grep -c $'\r$' "$build/help-gbk.txt")"
 check "--help to a file: no character lost to ?" 0 "$(grep -c '?' "$build/help-gbk.txt")"
+data=$(cd "$(dirname "$0")/data" && pwd)
+wine "$build/gkconvert-cli.exe" --fit helmert-7 --datum beijing1954 --to-datum cgcs2000 --convention position-vector \
+    "$data/transform/blunder.txt" > "$build/report-gbk.txt" 2>/dev/null
+check "the fit's report to a file: σ0 in GBK, nothing lost to ?" "yes 0" \
+    "$(iconv -f GBK -t UTF-8 "$build/report-gbk.txt" 2>/dev/null | grep -q 'σ0 = ' && echo yes || echo no) $(grep -c '?' "$build/report-gbk.txt")"
 
 # The CLI's report to sign as PDF, as on a Chinese Windows: the offscreen platform with the
 # fonts of Windows' Fonts folder (a Chinese font put there, as Windows has its own), no
 # display, no font folder named; every glyph from an embedded Chinese font.
-data=$(cd "$(dirname "$0")/data" && pwd)
 fonts=$(winepath -u 'C:\windows\Fonts')
 mkdir -p "$fonts" && cp "$(fc-list :lang=zh file | cut -d: -f1 | head -1)" "$fonts/"
 report=$(winepath -u 'C:\users\Public\报告.pdf')
@@ -85,14 +90,14 @@ check "--report PDF without a display: written" yes "$([ -s "$report" ] && echo 
 check "--report PDF: its font embedded, Chinese" yes "$(pdffonts "$report" 2>/dev/null | awk 'NR > 2 && $(NF-4) == "yes" { found = 1 } END { print found ? "yes" : "no" }')"
 check "--report PDF: the Chinese text is there" yes "$(pdftotext "$report" - 2>/dev/null | grep -q '坐标转换参数报告' && echo yes || echo no)"
 
-# The datum mode's CPU: at most 4 times the Linux CLI's and 1 s for Wine's start.
+# The datum mode's CPU beside the Linux CLI's, reported, not judged: a speed is a
+# benchmark's to hold (bench/wine-datum.sh), never a test's, which a busy machine fails.
 work=$(mktemp -d)
 awk 'BEGIN { srand(42); for (i = 0; i < 1000000; i++) printf "%.3f %.3f\n", 39400000 + rand() * 200000, 3000000 + rand() * 1000000 }' > "$work/in.txt"
 cpu() { /usr/bin/time -f "%U %S" -o "$work/t" "$@" > /dev/null 2>&1; awk '{ print $1 + $2 }' "$work/t"; }
 linux_cpu=$(cpu "$linux" --datum beijing1954 "$work/in.txt")
 wine_cpu=$(cpu wine "$build/gkconvert-cli.exe" --datum beijing1954 "$work/in.txt")
-echo "     datum mode, 1,000,000 lines: Linux ${linux_cpu} s CPU, Windows under Wine ${wine_cpu} s CPU"
-check "datum mode under Wine within 4x the Linux CPU + 1 s" yes \
-    "$(awk -v w="$wine_cpu" -v l="$linux_cpu" 'BEGIN { print (w <= 4 * l + 1) ? "yes" : "no" }')"
+echo "     datum mode, 1,000,000 lines: Linux ${linux_cpu} s CPU, Windows under Wine ${wine_cpu} s CPU" \
+    "(the goal: at most 4x the Linux CPU + 1 s)"
 rm -rf "$work"
 [ "$failures" -eq 0 ]
