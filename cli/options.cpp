@@ -662,14 +662,10 @@ QString validateFit(CliOptions *options)
         // Remove-restore: the surface fitted over the geoid, which its file then names.
         if (!isHeightModel(t.model))
             return QStringLiteral("--geoid 与 --fit 同用只用于 height-plane 和 height-quadratic：在高程异常格网之上拟合残差曲面");
-        const GridLookup lookup = findGridFile(platformPath(options->geoid));
-        if (!lookup.found)
-            return gridMissingText(options->geoid, lookup);
-        std::string reason;
-        if (!gridReadable(lookup.path, GridKind::Vertical, &reason))
-            return gridUnreadableText(lookup.path, reason);
-        t.geoidPath = lookup.path;
-        t.geoid = gridNameFor(options->geoid, lookup.path, options->outputName);
+        QString problem;
+        if (!findReadableGrid(options->geoid, GridKind::Vertical, QString(), &t.geoidPath, &problem))
+            return problem;
+        t.geoid = gridNameFor(options->geoid, t.geoidPath, options->outputName);
     }
     if (const QString problem = checkPointNames(options->fit); !problem.isEmpty())
         return problem;
@@ -968,13 +964,9 @@ QString prepareGeoid(CliOptions *options)
 {
     if (options->geoid.isEmpty())
         return QString();
-    const GridLookup lookup = findGridFile(platformPath(options->geoid));
-    if (!lookup.found)
-        return gridMissingText(options->geoid, lookup);
-    std::string reason;
-    if (!gridReadable(lookup.path, GridKind::Vertical, &reason))
-        return gridUnreadableText(lookup.path, reason);
-    options->job.geoid = lookup.path;
+    QString problem;
+    if (!findReadableGrid(options->geoid, GridKind::Vertical, QString(), &options->job.geoid, &problem))
+        return problem;
     options->job.geoidName = options->geoid.toStdString();
     return QString();
 }

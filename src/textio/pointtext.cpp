@@ -239,3 +239,22 @@ QString gridUnreadableText(const std::string &path, const std::string &reason)
 {
     return TextioTexts::tr("无法读取格网文件“%1”：%2").arg(pathText(path), QString::fromStdString(reason));
 }
+
+bool findReadableGrid(const QString &given, GridKind kind, const QString &besideFolder, std::string *path, QString *problem)
+{
+    const auto inPlatformForm = [](const QString &text) {
+        return platform::pathsAreUtf8() ? text.toUtf8().toStdString() : QFile::encodeName(text).toStdString();
+    };
+    const GridLookup lookup = findGridFile(inPlatformForm(given), besideFolder.isEmpty() ? std::string() : inPlatformForm(besideFolder));
+    if (!lookup.found) {
+        *problem = gridMissingText(given == QLatin1String(egm96Name) ? given : QDir::toNativeSeparators(given), lookup);
+        return false;
+    }
+    std::string reason;
+    if (!gridReadable(lookup.path, kind, &reason)) {
+        *problem = gridUnreadableText(lookup.path, reason);
+        return false;
+    }
+    *path = lookup.path;
+    return true;
+}

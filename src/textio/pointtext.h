@@ -39,5 +39,9 @@ QString jobProblemText(JobProblem problem, const JobOptions &options);
 // every place it was looked for; one that PROJ did not read, with PROJ's reason.
 QString gridMissingText(const QString &given, const GridLookup &lookup);
 QString gridUnreadableText(const std::string &path, const std::string &reason);
+// A grid named by the user, found (findGridFile, a relative one in besideFolder first) and
+// read by PROJ: its path, or false with why not in the words above.
+bool findReadableGrid(const QString &given, GridKind kind, const QString &besideFolder, std::string *path,
+                      QString *problem);
 
 #endif

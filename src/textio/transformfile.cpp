@@ -450,15 +450,7 @@ bool findGrids(ParameterFile *file, const QString &folder)
 {
     Transformation &t = file->transformation;
     const auto find = [&](const std::string &given, GridKind kind, std::string *path) {
-        const GridLookup lookup = findGridFile(given, platformPath(folder));
-        std::string reason;
-        if (!lookup.found)
-            file->error = gridMissingText(QString::fromStdString(given), lookup);
-        else if (!gridReadable(lookup.path, kind, &reason))
-            file->error = gridUnreadableText(lookup.path, reason);
-        else
-            *path = lookup.path;
-        file->ok = file->error.isEmpty();
+        file->ok = findReadableGrid(QString::fromStdString(given), kind, folder, path, &file->error);
         return file->ok;
     };
     if (t.model == TransformModel::GridShift && !find(t.gridShift().grid, GridKind::Horizontal, &t.gridShift().path))

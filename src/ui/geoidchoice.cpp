@@ -74,19 +74,7 @@ bool GeoidChoice::resolve(std::string *path, QString *why) const
     const int index = box->currentIndex();
     if (index != Egm96Entry && index != FileEntry)
         return false;
-    const QString given = index == Egm96Entry ? QString::fromLatin1(egm96Name) : file;
-    const GridLookup lookup = findGridFile(platformPath(given));
-    if (!lookup.found) {
-        *why = gridMissingText(index == Egm96Entry ? given : QDir::toNativeSeparators(given), lookup);
-        return false;
-    }
-    std::string reason;
-    if (!gridReadable(lookup.path, GridKind::Vertical, &reason)) {
-        *why = gridUnreadableText(lookup.path, reason);
-        return false;
-    }
-    *path = lookup.path;
-    return true;
+    return findReadableGrid(index == Egm96Entry ? QString::fromLatin1(egm96Name) : file, GridKind::Vertical, QString(), path, why);
 }
 
 void GeoidChoice::fill(JobOptions *options) const

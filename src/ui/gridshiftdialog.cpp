@@ -90,14 +90,10 @@ void GridShiftDialog::accept()
         warn(Texts::tr("请选择格网文件"));
         return;
     }
-    const GridLookup lookup = findGridFile(platformPath(given));
-    if (!lookup.found) {
-        warn(gridMissingText(QDir::toNativeSeparators(given), lookup));
-        return;
-    }
-    std::string reason;
-    if (!gridReadable(lookup.path, GridKind::Horizontal, &reason)) {
-        warn(gridUnreadableText(lookup.path, reason));
+    std::string found;
+    QString problem;
+    if (!findReadableGrid(given, GridKind::Horizontal, QString(), &found, &problem)) {
+        warn(problem);
         return;
     }
     QFileDialog dialog(this, Texts::tr("保存参数"));
@@ -113,7 +109,7 @@ void GridShiftDialog::accept()
     t.from = allDatums[std::max(0, fromBox->currentIndex())];
     t.to = allDatums[std::max(0, toBox->currentIndex())];
     t.input = inputBox->currentIndex() == 0 ? PointInput::Grid : PointInput::Geographic;
-    t.gridShift().grid = gridNameFor(given, lookup.path, path);
+    t.gridShift().grid = gridNameFor(given, found, path);
     SafeFileWriter file;
     if (!file.open(path) || !file.write(gridShiftJson(t)) || !file.commit()) {
         warn(Texts::tr("无法保存“%1”：%2").arg(QDir::toNativeSeparators(path), file.error()));
