@@ -9,6 +9,8 @@
 # Usage: tests/windows_product.sh BUILD-DIR DEPS-PREFIX LINUX-CLI   (test-windows.sh runs it,
 # with Wine set up)
 set -u
+# As a Chinese Windows: code page 936.
+export LC_ALL=zh_CN.UTF-8
 build=$1
 prefix=$2
 linux=$3
