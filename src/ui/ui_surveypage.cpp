@@ -71,6 +71,7 @@ void Ui_SurveyPage::setupUi(QWidget *page)
     label(&projectionHeightLabel, "projectionHeightLabel");
     edit(&projectionHeightEdit, "projectionHeightEdit", 9);
     // Heights over a geoid.
+    label(&geoidLabel, "geoidLabel");
     combo(&geoidComboBox, "geoidComboBox", 3);
     keepComboBoxWidth(geoidComboBox, 8);
     // A parameter file's transformation to another datum, or to levelled heights.
@@ -175,6 +176,7 @@ void Ui_SurveyPage::retranslateUi(QWidget *)
     heightsComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "高程：拟合为正常高…"));
     heightsComboBox->setToolTip(QCoreApplication::translate(
         "MainWindow", "七参数与三参数：表中高程是大地高时随点转换到目标椭球；是正常高（水准高程）时按近似大地高参与转换，原值写出，只转换平面；或者转换后按高程拟合参数文件（在目标坐标系的水准点上求得）换成正常高"));
+    geoidLabel->setText(QCoreApplication::translate("MainWindow", "高程"));
     geoidComboBox->setItemText(0, QCoreApplication::translate("MainWindow", "大地高"));
     geoidComboBox->setItemText(1, QCoreApplication::translate("MainWindow", "正常高 EGM96"));
     geoidComboBox->setItemText(2, QCoreApplication::translate("MainWindow", "正常高 格网…"));

@@ -44,7 +44,8 @@ public:
     QPushButton *paramsFileBtn = nullptr;
     QLabel *paramsFileLabel = nullptr;
     QComboBox *heightsComboBox = nullptr;
-    QComboBox *geoidComboBox = nullptr;  // heights over a geoid, beside the datum
+    QLabel *geoidLabel = nullptr;
+    QComboBox *geoidComboBox = nullptr;  // heights over a geoid
     QHBoxLayout *buttonsLayout = nullptr;
     QPushButton *openPointsBtn = nullptr;
     QPushButton *pastePointsBtn = nullptr;
