@@ -964,8 +964,13 @@ void TestTransformation::modelTableHoldsTogether()
         const Job made(job);
         QVERIFY(made.pipeline().formsChain());
         QVERIFY(made.pipeline().inverted().formsChain());
-        if (shift)
+        if (shift) {
+            // Nothing to fit: refused, whatever the points (a fuzzer's find).
+            FitOptions options;
+            options.model = t;
+            QCOMPARE(fitTransformation({}, options).error, PointError::NothingToFit);
             continue;  // its grid is a file's (tst_grids)
+        }
         const PointResult moved = made.convert(40539189.0, 3677506.0, 12.0);
         QCOMPARE(moved.error, PointError::None);
         QCOMPARE(moved.hasHeight, !plane);

@@ -424,6 +424,11 @@ FitReport fitTransformation(const std::vector<CommonPoint> &input, const FitOpti
     report.alpha = options.alpha;
     Transformation &t = report.transformation;
     const ModelInfo &info = modelInfo(t.model);
+    // grid-shift's parameter is a grid file: nothing to fit.
+    if (info.parameters == 0) {
+        report.error = PointError::NothingToFit;
+        return report;
+    }
     if (!info.choosesInput)
         t.input = PointInput::Grid;
     // The models that join datums are fitted on geocentric coordinates.

@@ -57,6 +57,7 @@ ErrorKind errorKind(PointError error)
     case PointError::ClassicNeedsWholeMetres:
     case PointError::TooFewPoints:
     case PointError::DegeneratePoints:
+    case PointError::NothingToFit:
     case PointError::DifferentZones:
     case PointError::ParcelTooFewVertices:
     case PointError::ParcelRepeatedVertex:

@@ -45,6 +45,7 @@ enum class PointError {
     // A set of common points for a transformation's parameters:
     TooFewPoints,      // fewer points than the model needs
     DegeneratePoints,  // the points cannot determine the model: coincident, on a line
+    NothingToFit,      // the model has no parameters to fit (grid-shift: a grid file)
     // The points of one survey calculation (a parcel, a pair):
     DifferentZones,          // they lie in different zones or systems, which no one plane joins
     ParcelTooFewVertices,    // a parcel of fewer than three vertices

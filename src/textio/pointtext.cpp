@@ -107,6 +107,8 @@ QString pointErrorText(PointError error)
         return TextioTexts::tr("同一宗地的界址点行不相连，中间隔着别的宗地");
     case PointError::ParcelHasHoles:
         return TextioTexts::tr("宗地多边形带内环（岛），无法按单一边界计算面积");
+    case PointError::NothingToFit:
+        return TextioTexts::tr("这个模型不用拟合：它的参数是格网文件");
     case PointError::DegeneratePoints:
         return TextioTexts::tr("公共点的分布无法求定参数：点重合或共线，或二次高程曲面的点同在一个圆（一条二次曲线）上");
     }
