@@ -91,6 +91,12 @@ env -u QT_QPA_FONTDIR -u QT_QPA_PLATFORM wine "$build/gkconvert-cli.exe" --fit h
 check "--report PDF without a display: written" yes "$([ -s "$report" ] && echo yes || echo no)"
 check "--report PDF: its font embedded, Chinese" yes "$(pdffonts "$report" 2>/dev/null | awk 'NR > 2 && $(NF-4) == "yes" { found = 1 } END { print found ? "yes" : "no" }')"
 check "--report PDF: the Chinese text is there" yes "$(pdftotext "$report" - 2>/dev/null | grep -q '坐标转换参数报告' && echo yes || echo no)"
+workbook=$(winepath -u 'C:\users\Public\报告.xlsx')
+rm -f "$workbook"
+wine "$build/gkconvert-cli.exe" --fit helmert-7 --datum beijing1954 --to-datum cgcs2000 --convention position-vector \
+    --report 'C:\users\Public\报告.xlsx' "$data/transform/blunder.txt" > /dev/null 2>&1
+check "--report XLSX: the Chinese text is there" yes \
+    "$(unzip -p "$workbook" 2>/dev/null | grep -q '坐标转换参数报告' && echo yes || echo no)"
 
 # The datum mode's CPU beside the Linux CLI's, reported, not judged: a speed is a
 # benchmark's to hold (bench/wine-datum.sh), never a test's, which a busy machine fails.
