@@ -99,16 +99,24 @@ fetch() {
 # hardening a package's debian/rules asks for), and what that debian/rules appends; less
 # what has no meaning in a PE DLL (-fPIE and -pie; stack-clash probes, which Windows'
 # own stack probing makes), so that each library is compiled as Debian compiles it.
+# HARDENING is +all where the debian/rules asks for all of it, default where it asks for
+# none (dpkg's default hardening: the stack protector, fortified functions, format checks).
 # Usage: deb_flags HARDENING [APPENDED FLAG...]
 deb_flags() {
     local hardening=$1; shift
+    local options=""
+    [ "$hardening" = default ] || options="hardening=$hardening"
     local flags
-    flags="$(DEB_BUILD_MAINT_OPTIONS=hardening=$hardening dpkg-buildflags --get CFLAGS) $(DEB_BUILD_MAINT_OPTIONS=hardening=$hardening dpkg-buildflags --get CPPFLAGS)"
+    flags="$(DEB_BUILD_MAINT_OPTIONS=$options dpkg-buildflags --get CFLAGS) $(DEB_BUILD_MAINT_OPTIONS=$options dpkg-buildflags --get CPPFLAGS)"
     flags=$(printf '%s\n' $flags | grep -vE '^-fPIE$|^-pie$|^-fstack-clash-protection$|^-ffile-prefix-map=' | tr '\n' ' ')
     printf '%s %s' "$flags" "$*"
 }
 # What a library built with those flags links: the stack protector's runtime.
 deb_ldflags="-fstack-protector-strong"
+# A CMake build as debhelper makes it for a debian/rules of hardening=+all (GeographicLib,
+# PROJ, GDAL): build type None, so the flags are Debian's alone.
+debian_cmake=(-DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$(deb_flags +all)" -DCMAKE_CXX_FLAGS="$(deb_flags +all)"
+              -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DCMAKE_EXE_LINKER_FLAGS="$deb_ldflags")
 
 built() { [ -f "$prefix/.built-$1" ]; }
 done_with() { touch "$prefix/.built-$1"; }
@@ -120,9 +128,9 @@ build_expat() {
     local s=$dir; [ -f "$dir/expat/CMakeLists.txt" ] && s=$dir/expat
     # debian/rules: -Wall -DXML_GE=1, which compiles in the allocation limits of its
     # security patches (CVE-2025-59375 and after).
-    cmake -S "$s" -B "$dir/build-win" "${cmake_cross[@]}" -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
+    cmake -S "$s" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_BUILD_TYPE=None -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF \
         -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_PKGCONFIG=ON -DEXPAT_SHARED_LIBS=ON \
-        -DCMAKE_C_FLAGS="$(deb_flags -all -Wall -DXML_GE=1)" -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags"
+        -DCMAKE_C_FLAGS="$(deb_flags default -Wall -DXML_GE=1)" -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags"
     cmake --build "$dir/build-win" -j "$jobs"
     cmake --install "$dir/build-win"
     # The allocation tracker is compiled in only with XML_GE=1 (its functions are exported
@@ -142,7 +150,7 @@ build_zlib() {
         'BEGIN BLOCK "StringFileInfo" BEGIN BLOCK "040904E4" BEGIN' \
         'VALUE "FileDescription", "zlib data compression library"' 'VALUE "FileVersion", ZLIB_VERSION' \
         'END END BLOCK "VarFileInfo" BEGIN VALUE "Translation", 0x409, 1252 END END' > "$dir/win32/zlib1.rc"
-    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_C_FLAGS="$(deb_flags -all -Wall -D_REENTRANT -O3 -DUNALIGNED_OK)" \
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$(deb_flags default -Wall -D_REENTRANT -O3 -DUNALIGNED_OK)" \
         -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DINSTALL_PKGCONFIG_DIR="$prefix/lib/pkgconfig"
     cmake --build "$dir/build-win" -j "$jobs"
     cmake --install "$dir/build-win"
@@ -153,7 +161,7 @@ build_zlib() {
 build_libpng() {
     local dir; dir=$(fetch libpng1.6)
     # debian/rules: hardening=+all, CPPFLAGS appended to CFLAGS.
-    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_C_FLAGS="$(deb_flags +all)" \
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$(deb_flags +all)" \
         -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DPNG_SHARED=ON -DPNG_STATIC=OFF -DPNG_TESTS=OFF \
         -DPNG_EXECUTABLES=OFF -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.dll.a"
     cmake --build "$dir/build-win" -j "$jobs"
@@ -164,8 +172,8 @@ build_pcre2() {
     local dir; dir=$(fetch pcre2)
     # debian/rules: the 16- and 32-bit libraries (Qt takes the 16-bit one), JIT on amd64,
     # the POSIX functions renamed.
-    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" \
-        -DCMAKE_C_FLAGS="$(deb_flags -all -Dregcomp=PCRE2regcomp -Dregexec=PCRE2regexec -Dregerror=PCRE2regerror -Dregfree=PCRE2regfree)" \
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_BUILD_TYPE=None \
+        -DCMAKE_C_FLAGS="$(deb_flags default -Dregcomp=PCRE2regcomp -Dregexec=PCRE2regexec -Dregerror=PCRE2regerror -Dregfree=PCRE2regfree)" \
         -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DBUILD_SHARED_LIBS=ON -DBUILD_STATIC_LIBS=OFF \
         -DPCRE2_BUILD_PCRE2_16=ON -DPCRE2_BUILD_PCRE2_32=ON -DPCRE2_SUPPORT_JIT=ON -DPCRE2_BUILD_PCRE2GREP=OFF \
         -DPCRE2_BUILD_TESTS=OFF
@@ -179,7 +187,7 @@ build_tiff() {
     # (Deflate, which PROJ's GeoTIFF grids use) and the built-in ones; Debian's JPEG,
     # JBIG, LZMA, ZSTD, WebP and libdeflate codecs are left out, as no grid the tool
     # reads needs them.
-    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_C_FLAGS="$(deb_flags +all -Wall -pedantic -D_REENTRANT)" \
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DCMAKE_BUILD_TYPE=None -DCMAKE_C_FLAGS="$(deb_flags +all -Wall -pedantic -D_REENTRANT)" \
         -DCMAKE_SHARED_LINKER_FLAGS="$deb_ldflags" -DBUILD_SHARED_LIBS=ON -Dtiff-tools=OFF -Dtiff-tests=OFF \
         -Dtiff-contrib=OFF -Dtiff-docs=OFF -Dcxx=OFF -Dzlib=ON -Djpeg=OFF -Dold-jpeg=OFF -Djbig=OFF -Dlzma=OFF \
         -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Dlerc=OFF -DZLIB_ROOT="$prefix" -DZLIB_LIBRARY="$prefix/lib/libz.dll.a"
@@ -193,8 +201,16 @@ build_sqlite3() {
     mkdir -p "$dir/build-host"
     (cd "$dir/build-host" && ../configure --disable-tcl >&2 && make sqlite3.c sqlite3.h sqlite3ext.h >&2)
     mkdir -p "$prefix/bin" "$prefix/lib" "$prefix/include"
-    $host-gcc -O2 -shared -DSQLITE_ENABLE_RTREE=1 -DSQLITE_ENABLE_COLUMN_METADATA=1 -DSQLITE_ENABLE_FTS3=1 \
-        -DSQLITE_ENABLE_MATH_FUNCTIONS=1 -DSQLITE_THREADSAFE=1 "$dir/build-host/sqlite3.c" \
+    # debian/rules: hardening=+all, and its list of SQLITE_ options (configure adds the
+    # math functions).
+    # shellcheck disable=SC2046
+    $host-gcc -shared $(deb_flags +all -O2 -fno-strict-aliasing -DSQLITE_SECURE_DELETE -DSQLITE_ENABLE_COLUMN_METADATA \
+        -DSQLITE_ENABLE_FTS3 -DSQLITE_ENABLE_FTS3_PARENTHESIS -DSQLITE_ENABLE_RTREE=1 -DSQLITE_SOUNDEX=1 \
+        -DSQLITE_ENABLE_UNLOCK_NOTIFY -DSQLITE_OMIT_LOOKASIDE=1 -DSQLITE_ENABLE_DBSTAT_VTAB -DSQLITE_ALLOW_ROWID_IN_VIEW \
+        -DSQLITE_ENABLE_UPDATE_DELETE_LIMIT=1 -DSQLITE_ENABLE_LOAD_EXTENSION -DSQLITE_ENABLE_JSON1 \
+        -DSQLITE_LIKE_DOESNT_MATCH_BLOBS -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS3_TOKENIZER=1 -DSQLITE_USE_URI=1 \
+        -DSQLITE_MAX_SCHEMA_RETRY=25 -DSQLITE_ENABLE_PREUPDATE_HOOK -DSQLITE_ENABLE_SESSION -DSQLITE_ENABLE_STMTVTAB \
+        -DSQLITE_MAX_VARIABLE_NUMBER=250000 -DSQLITE_ENABLE_MATH_FUNCTIONS=1) $deb_ldflags "$dir/build-host/sqlite3.c" \
         -o "$prefix/bin/libsqlite3-0.dll" -Wl,--out-implib,"$prefix/lib/libsqlite3.dll.a"
     cp "$dir/build-host/sqlite3.h" "$dir/build-host/sqlite3ext.h" "$prefix/include/"
     # What PROJ's pkg-config file asks for.
@@ -218,14 +234,14 @@ build_freexl() {
     mkdir -p "$dir/build-win"
     # Static only: linked into GDAL's DLL, whose exports it would otherwise replace.
     (cd "$dir/build-win" &&
-        CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" LIBS="-liconv -lcharset" \
+        CFLAGS="$(deb_flags +all)" CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib $deb_ldflags" LIBS="-liconv -lcharset" \
         ../configure --host=$host --prefix="$prefix" --disable-shared --enable-static >&2 &&
         make -j "$jobs" >&2 && make install >&2)
 }
 
 build_geographiclib() {
     local dir; dir=$(fetch geographiclib)
-    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DBUILD_SHARED_LIBS=ON -DGEOGRAPHICLIB_LIB_TYPE=SHARED \
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" "${debian_cmake[@]}" -DBUILD_SHARED_LIBS=ON -DGEOGRAPHICLIB_LIB_TYPE=SHARED \
         -DBUILD_DOCUMENTATION=OFF -DEXAMPLEDIR= -DMANDIR= -DDOCDIR= -DBINDIR= -DSBINDIR= -DCMAKEDIR=lib/cmake/GeographicLib
     cmake --build "$dir/build-win" -j "$jobs" --target GeographicLib_SHARED 2>/dev/null \
         || cmake --build "$dir/build-win" -j "$jobs"
@@ -236,7 +252,7 @@ build_proj() {
     local dir; dir=$(fetch proj)
     # proj.db is made by the host's sqlite3.
     # With libtiff, for the user's GeoTIFF grids.
-    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DENABLE_TIFF=ON -DENABLE_CURL=OFF -DBUILD_TESTING=OFF \
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" "${debian_cmake[@]}" -DENABLE_TIFF=ON -DENABLE_CURL=OFF -DBUILD_TESTING=OFF \
         -DBUILD_APPS=OFF -DBUILD_SHARED_LIBS=ON -DEXE_SQLITE3=/usr/bin/sqlite3 \
         -DTIFF_INCLUDE_DIR="$prefix/include" -DTIFF_LIBRARY="$prefix/lib/libtiff.dll.a" \
         -DSQLite3_INCLUDE_DIR="$prefix/include" -DSQLite3_LIBRARY="$prefix/lib/libsqlite3.dll.a"
@@ -248,7 +264,7 @@ build_gdal() {
     local dir; dir=$(fetch gdal)
     local drivers=()
     for d in XLSX XLS ODS CSV SQLITE GPKG DXF KML GEOJSON MEM; do drivers+=("-DOGR_ENABLE_DRIVER_$d=ON"); done
-    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" -DBUILD_SHARED_LIBS=ON -DBUILD_APPS=OFF -DBUILD_TESTING=OFF \
+    cmake -S "$dir" -B "$dir/build-win" "${cmake_cross[@]}" "${debian_cmake[@]}" -DBUILD_SHARED_LIBS=ON -DBUILD_APPS=OFF -DBUILD_TESTING=OFF \
         -DBUILD_PYTHON_BINDINGS=OFF -DBUILD_JAVA_BINDINGS=OFF -DBUILD_CSHARP_BINDINGS=OFF \
         -DGDAL_USE_EXTERNAL_LIBS=OFF -DGDAL_USE_SQLITE3=ON -DGDAL_USE_EXPAT=ON -DGDAL_USE_FREEXL=ON \
         -DGDAL_USE_ICONV=ON -DIconv_INCLUDE_DIR="$prefix/include" -DIconv_LIBRARY="$prefix/lib/libiconv.a" \
@@ -275,7 +291,8 @@ build_qtbase() {
             -device-option CROSS_COMPILE=$host- -opensource -confirm-license -release -shared -strip \
             -nomake examples -nomake tests -no-opengl -no-dbus -no-icu -no-openssl -no-sql-sqlite -no-sql-odbc \
             -no-feature-tabletevent -system-zlib -system-libpng -system-pcre -qt-libjpeg -qt-harfbuzz -qt-freetype \
-            -I "$prefix/include" -L "$prefix/lib" >&2 &&
+            -I "$prefix/include" -L "$prefix/lib" \
+            QMAKE_CFLAGS="$(deb_flags default)" QMAKE_CXXFLAGS="$(deb_flags default)" QMAKE_LFLAGS="$deb_ldflags" >&2 &&
         make -j "$jobs" >&2 &&
         # Its install rules name the pkg-config files by a path through the build
         # folder's own name, one level too deep.

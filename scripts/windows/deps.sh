@@ -19,8 +19,10 @@ depsVersions() {
     printf '%s' "$versions"
 }
 
-# The prefix those versions key.
+# The prefix those versions and the recipe that builds them key: a change of how a
+# library is built (build-windows.sh) makes a new prefix rather than reusing an old one.
 depsPrefix() {
     local versions; versions=$(depsVersions) || return 1
-    printf '%s/%s' "$deps_root" "$(printf '%s' "$versions" | sha256sum | cut -c1-12)"
+    local here; here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+    printf '%s/%s' "$deps_root" "$( (printf '%s' "$versions"; sed '/^# --- The project/,$d' "$here/../build-windows.sh"; cat "$here/iconv.c") | sha256sum | cut -c1-12)"
 }
