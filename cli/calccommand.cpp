@@ -53,30 +53,6 @@ bool readInput(const QString &path, bool stdinClosed, QStringList *lines, QStrin
     return true;
 }
 
-bool writeOut(const QString &outputName, const QByteArray &bytes, Messages &messages)
-{
-    if (outputName.isEmpty()) {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                messages.line(QStringLiteral("gkconvert-cli: 写入标准输出失败：%1").arg(fileErrorText(errno)));
-                return false;
-            }
-            done += n;
-        }
-        return true;
-    }
-    SafeFileWriter file;
-    if (!file.open(outputName) || !file.write(bytes) || !file.commit()) {
-        messages.line(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, file.error()));
-        return false;
-    }
-    return true;
-}
-
 // Only the form asked for is built: a million lines hold one of them, not both.
 struct Output {
     explicit Output(bool json) : json(json) {}
@@ -145,13 +121,10 @@ void pairs(const CalcCommand &c, const QStringList &lines, const QString &shown,
     for (int i = 0; i < lines.size(); ++i) {
         if (isCalcComment(lines[i]))
             continue;
-        PointPair pair;
-        PointError error = readPointPair(lines[i], &pair);
-        InverseProblem r;
-        if (error == PointError::None) {
-            r = inverseProblem(c.datum, c.grid, pair.eastingA, pair.northingA, pair.eastingB, pair.northingB);
-            error = r.error;
-        }
+        const PairLine line = inverseOfLine(lines[i], c.datum, c.grid);
+        const PointPair &pair = line.pair;
+        const InverseProblem &r = line.result;
+        const PointError error = line.error;
         if (error != PointError::None) {
             messages.line(QStringLiteral("%1:%2: %3").arg(shown).arg(i + 1).arg(pointErrorText(error)));
             ++out->refused;
@@ -247,7 +220,7 @@ int runCalc(const CalcCommand &command, bool stdinClosed, bool stdoutClosed, Mes
         out.text = readableTextBytes(out.lines);
     }
     const QByteArray &bytes = out.text;
-    if (!writeOut(command.outputName, bytes, messages))
+    if (!writeOutput(command.outputName, bytes, messages))
         return 2;
     return out.refused > 0 ? 1 : 0;
 }

@@ -23,30 +23,6 @@ bool names(const CommonPoint &point, const QString &given)
     return QString::fromStdString(point.name) == given || (point.name.empty() && QString::number(point.line) == given);
 }
 
-bool writeOut(const QString &outputName, const QByteArray &bytes, Messages &messages)
-{
-    if (outputName.isEmpty()) {
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(STDOUT_FILENO, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                messages.line(QStringLiteral("gkconvert-cli: 写入标准输出失败：%1").arg(fileErrorText(errno)));
-                return false;
-            }
-            done += n;
-        }
-        return true;
-    }
-    SafeFileWriter file;
-    if (!file.open(outputName) || !file.write(bytes) || !file.commit()) {
-        messages.line(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, file.error()));
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 
@@ -201,10 +177,10 @@ int runFit(const FitCommand &command, bool stdinClosed, bool stdoutClosed, Messa
         }
     }
     if (command.json)
-        return writeOut(command.outputName, json, messages) ? 0 : 2;
+        return writeOutput(command.outputName, json, messages) ? 0 : 2;
     // The report is read: on a console as the console's text, else in the system's encoding.
     const QString text = fitReportText(report, common.points, command.context);
     if (command.outputName.isEmpty() && platform::writeToConsole(STDOUT_FILENO, text.toUtf8().toStdString()))
         return 0;
-    return writeOut(command.outputName, readableTextBytes(text), messages) ? 0 : 2;
+    return writeOutput(command.outputName, readableTextBytes(text), messages) ? 0 : 2;
 }

@@ -2,6 +2,8 @@
 #define GKCONVERT_CLI_MESSAGES_H
 
 #include "common/platform.h"
+#include "textio/fileerrors.h"
+#include "textio/safefile.h"
 #include "textio/systemcodec.h"
 
 #include <QByteArray>
@@ -59,5 +61,24 @@ public:
 private:
     QString buffer;
 };
+
+// A command's whole output: to standard output, or to a file through the safe writer (an
+// earlier file replaced only when all of it is written); false, said in messages, when
+// it could not be written.
+inline bool writeOutput(const QString &outputName, const QByteArray &bytes, Messages &messages)
+{
+    if (outputName.isEmpty()) {
+        if (writeAll(STDOUT_FILENO, bytes))
+            return true;
+        messages.line(QStringLiteral("gkconvert-cli: 写入标准输出失败：%1").arg(fileErrorText(errno)));
+        return false;
+    }
+    SafeFileWriter file;
+    if (!file.open(outputName) || !file.write(bytes) || !file.commit()) {
+        messages.line(QStringLiteral("%1: 无法写入结果文件：%2").arg(outputName, file.error()));
+        return false;
+    }
+    return true;
+}
 
 #endif

@@ -95,3 +95,15 @@ PointError readPointPair(QStringView line, PointPair *pair)
     pair->northingB = v[3];
     return PointError::None;
 }
+
+PairLine inverseOfLine(QStringView line, Datum datum, const GridSystem &grid)
+{
+    PairLine out;
+    out.error = readPointPair(line, &out.pair);
+    if (out.error == PointError::None) {
+        const PointPair &p = out.pair;
+        out.result = inverseProblem(datum, grid, p.eastingA, p.northingA, p.eastingB, p.northingB);
+        out.error = out.result.error;
+    }
+    return out;
+}

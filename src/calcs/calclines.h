@@ -42,4 +42,13 @@ struct PointPair {
 };
 PointError readPointPair(QStringView line, PointPair *pair);
 
+// A line of a pair read and its inverse problem solved; error is the first fault, the
+// reading's or the problem's (the pair's names kept either way).
+struct PairLine {
+    PointPair pair;
+    InverseProblem result;
+    PointError error = PointError::None;
+};
+PairLine inverseOfLine(QStringView line, Datum datum, const GridSystem &grid);
+
 #endif

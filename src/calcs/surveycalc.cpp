@@ -22,6 +22,17 @@ bool sameZone(const Zone &a, const Zone &b)
 
 }  // namespace
 
+std::vector<std::array<double, 2>> parcelOutline(const Parcel &parcel, Datum datum, const GridSystem &grid)
+{
+    std::vector<std::array<double, 2>> out;
+    for (const ParcelVertex &v : parcel.vertices) {
+        const PointResult p = gridToGeographic(datum, grid, v.easting, v.northing);
+        if (p.error == PointError::None)
+            out.push_back({p.lon, p.lat});
+    }
+    return out;
+}
+
 ParcelArea parcelArea(const Parcel &parcel, Datum datum, const GridSystem &grid)
 {
     ParcelArea out;

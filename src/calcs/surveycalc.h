@@ -4,6 +4,7 @@
 #include "convertor/gausskruger.h"
 #include "geometry/mapsheet.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ struct ParcelArea {
 // inverse-projected, and measured as a geodesic polygon (GeographicLib). 亩 and 公顷 are of
 // the ellipsoidal area, the area land surveys report.
 ParcelArea parcelArea(const Parcel &parcel, Datum datum, const GridSystem &grid);
+// The parcel's vertices as longitude and latitude (degrees), for a map; a vertex that is
+// no point of the grid is left out.
+std::vector<std::array<double, 2>> parcelOutline(const Parcel &parcel, Datum datum, const GridSystem &grid);
 
 struct InverseProblem {
     PointError error = PointError::None;

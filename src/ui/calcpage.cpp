@@ -219,10 +219,8 @@ void CalcPage::showAreas(const QString &path)
         ellipsoidal += a.ellipsoidalArea;
         ++counted;
         std::vector<QPointF> outline;
-        for (const ParcelVertex &v : parcel.vertices) {
-            const PointResult p = gridToGeographic(d, g, v.easting, v.northing);
-            outline.emplace_back(p.lon, p.lat);
-        }
+        for (const auto &[lon, lat] : parcelOutline(parcel, d, g))
+            outline.emplace_back(lon, lat);
         outlines.push_back(outline);
     }
     // What could not be read is listed too, so that no line goes missing unsaid.
@@ -262,13 +260,10 @@ void CalcPage::showPairs(const QStringList &lines)
             return;
         if (isCalcComment(lines[i]))
             continue;
-        PointPair pair;
-        PointError error = readPointPair(lines[i], &pair);
-        InverseProblem r;
-        if (error == PointError::None) {
-            r = inverseProblem(d, g, pair.eastingA, pair.northingA, pair.eastingB, pair.northingB);
-            error = r.error;
-        }
+        const PairLine line = inverseOfLine(lines[i], d, g);
+        const PointPair &pair = line.pair;
+        const InverseProblem &r = line.result;
+        const PointError error = line.error;
         if (error != PointError::None) {
             rows.push_back({QString::fromStdString(pair.from), QString::fromStdString(pair.to), QVariant(), QVariant(), QVariant(),
                             QVariant(), QVariant(), QVariant(), Texts::tr("第 %1 行：%2").arg(i + 1).arg(pointErrorText(error))});
