@@ -326,6 +326,14 @@ done
 build=${GKCONVERT_WINDOWS_BUILD:-$root/build-windows}
 log "building the project in $build"
 start=$(date +%s)
+# A build made on another prefix (its recipe or versions changed) keeps that prefix's
+# paths in its cache (pkg-config's among them): configured afresh.
+if [ -f "$build/CMakeCache.txt" ] && [ "$(cat "$build/.windows-prefix" 2>/dev/null)" != "$prefix" ]; then
+    log "the build in $build was made on another prefix: configured afresh"
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+mkdir -p "$build"
+echo "$prefix" > "$build/.windows-prefix"
 # ccache, where the machine has it, for the project's own rebuilds.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
